@@ -91,6 +91,13 @@ std::string RuntimeReport(int errorNumber, Place at) {
   EndProgram(errorNumber);
 }
 
+[[noreturn]] void RuntimeErrorOn(int errorNumber, const Text& dosName, const std::string& hostPath,
+                                 Place at) {
+  (void)dosName;
+  (void)hostPath;
+  RuntimeError(errorNumber, at);
+}
+
 void* HeapGet(std::size_t size, Place at) {
   HeapAccount& h = Heap();
   std::size_t cost = RoundUp8(size);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
+
 // The place of a check: the source line of the call that is tested.
 using Place = std::source_location;
 
@@ -30,6 +32,10 @@ constexpr int KeyScriptEnded = -1;
 // A failed check: "Runtime error NNN at SSSS:OOOO." and a line end at the
 // cursor, then the end with exit code NNN.
 [[noreturn]] void RuntimeError(int errorNumber, Place at);
+// The same for a check on a named file or folder: the report line is the
+// same, and the line that explains it names the DOS name and the host path.
+[[noreturn]] void RuntimeErrorOn(int errorNumber, const Text& dosName, const std::string& hostPath,
+                                 Place at);
 
 // SSSS is the number of the source file (its index in the runtime's table of
 // source files, from 1), OOOO its line; both as four upper-case hex digits.
