@@ -11,7 +11,7 @@
 #include "calcpack/varfile.h"
 
 const char* const CalcpackUsage =
-    "Usage: Calcpack [--charset=SET] [--strict] IN.dat OUT.89s FOLDER\n"
+    "Usage: Calcpack [--charset=SET] [--strict] [--] IN.dat OUT.89s FOLDER\n"
     "       Calcpack --help | --version\n"
     "Wraps the calculator text file IN.dat (0x00, the text, 0x00, 0x2D) into a\n"
     "variable file holding one string variable in the calculator folder FOLDER.\n"
@@ -29,7 +29,8 @@ const char* const CalcpackUsage =
     "                   write it\n"
     "  --charset=utf8   the text is UTF-8\n"
     "  --charset=raw    no conversion: every byte goes to the calculator as it is\n"
-    "  --strict         refuse a text holding a character the calculator lacks\n"
+    "  --strict         refuse a text holding a character the calculator lacks,\n"
+    "                   instead of writing \"?\" for it\n"
     "  --help           show this text\n"
     "  --version        show the version\n"
     "Exit code: 0 written, 1 refused or not written, 2 wrong usage.\n";
@@ -91,7 +92,17 @@ bool CharsetNamed(const std::string& name, TextCharset& set) {
 }  // namespace
 
 int RunCalcpack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  for (const std::string& a : args) {
+  // Options come before the three words, so that a file named "--x" can
+  // follow them; "--" ends the options.
+  PackOptions options;
+  std::size_t first = 0;
+  const std::string charsetOption = "--charset=";
+  for (; first < args.size() && args[first].starts_with("--"); ++first) {
+    const std::string& a = args[first];
+    if (a == "--") {
+      ++first;
+      break;
+    }
     if (a == "--help") {
       out << CalcpackUsage;
       return 0;
@@ -100,11 +111,6 @@ int RunCalcpack(const std::vector<std::string>& args, std::ostream& out, std::os
       out << "Calcpack " CALCTOOLS_VERSION "\n";
       return 0;
     }
-  }
-  PackOptions options;
-  std::vector<std::string> words;
-  const std::string charsetOption = "--charset=";
-  for (const std::string& a : args) {
     if (a == "--strict") {
       options.Strict = true;
     } else if (a.starts_with(charsetOption)) {
@@ -114,14 +120,12 @@ int RunCalcpack(const std::vector<std::string>& args, std::ostream& out, std::os
             << CalcpackUsage;
         return 2;
       }
-    } else if (a.starts_with("--")) {
+    } else {
       err << "Calcpack: unknown option \"" << a << "\"\n" << CalcpackUsage;
       return 2;
-    } else {
-      words.push_back(a);
     }
   }
-  if (words.size() != 3) {
+  if (args.size() - first != 3) {
     err << CalcpackUsage;
     return 2;
   }
@@ -129,7 +133,7 @@ int RunCalcpack(const std::vector<std::string>& args, std::ostream& out, std::os
   // temporary file, not as the signal that would end the process.
   std::signal(SIGXFSZ, SIG_IGN);
   try {
-    Pack(words[0], words[1], words[2], options, out, err);
+    Pack(args[first], args[first + 1], args[first + 2], options, out, err);
   } catch (const PackRefusal& refusal) {
     err << "Calcpack: " << refusal.Message << "\n";
     return refusal.ExitCode;
