@@ -122,21 +122,28 @@ std::vector<std::string> MissingCharLines(const std::vector<MissingChar>& missin
   std::vector<std::string> lines;
   for (std::size_t k = 0; k < missing.size() && k < MissingLinesShown; ++k) {
     const MissingChar& m = missing[k];
+    // A control character (U+0080 to U+009F) is named only: sent to the
+    // terminal it could start an escape sequence.
     std::string glyph;
-    AppendUtf8(glyph, m.CodePoint);
+    if (m.CodePoint >= 0xA0) {
+      glyph = " \"";
+      AppendUtf8(glyph, m.CodePoint);
+      glyph += "\"";
+    }
     std::string bytes;
     for (std::size_t j = 0; j < m.Length; ++j)
       bytes += (j ? " " : "") + HexByte(input[m.Offset + j]);
     std::string where = m.Entry == 0 ? "the header" : "entry " + std::to_string(m.Entry);
-    lines.push_back("Calcpack: warning: " + path + ": " + CodePointName(m.CodePoint) + " \"" +
-                    glyph + "\" (" + bytes + ") in " + where + " at byte offset " +
+    lines.push_back("Calcpack: warning: " + path + ": " + CodePointName(m.CodePoint) + glyph +
+                    " (" + bytes + ") in " + where + " at byte offset " +
                     std::to_string(m.Offset) +
                     " is not in the calculator's character set; written as \"?\"");
   }
   if (missing.size() > MissingLinesShown) {
     const std::size_t more = missing.size() - MissingLinesShown;
-    lines.push_back("Calcpack: warning: " + path + ": " + std::to_string(more) + " more character" +
-                    (more == 1 ? "" : "s") + " not in the calculator's character set written as \"?\" (" +
+    lines.push_back("Calcpack: warning: " + path + ": " + std::to_string(more) +
+                    " more character" + (more == 1 ? "" : "s") +
+                    " not in the calculator's character set written as \"?\" (" +
                     std::to_string(missing.size()) + " in all)");
   }
   return lines;

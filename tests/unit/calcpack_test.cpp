@@ -650,12 +650,14 @@ TEST(CalcpackProgram, AccentsReachTheCalculatorAsTheSameText) {
       {"çà:à", "\x87\x85:\x85"},
       {"Noël", "No\x89l"},
       {"Ça va ?", "\x80" "a va ?"},
-      {"T89:Francais\\English|fenêtre:window|île:island", "T89:Francais\\English|fen\x88tre:window|\x8Cle:island"},
+      {"T89:Francais\\English|fenêtre:window|île:island",
+       "T89:Francais\\English|fen\x88tre:window|\x8Cle:island"},
   };
   const struct {
     const char* Out;
     CalcForm Form;
-  } forms[] = {{"fr.89s", CalcForm::Ti89}, {"fr.9xs", CalcForm::Ti92Plus}, {"fr.v2s", CalcForm::Voyage200}};
+  } forms[] = {
+      {"fr.89s", CalcForm::Ti89}, {"fr.9xs", CalcForm::Ti92Plus}, {"fr.v2s", CalcForm::Voyage200}};
   const struct {
     bool Utf8Input;
     std::vector<std::string> Options;
@@ -689,10 +691,12 @@ TEST(CalcpackProgram, RawKeepsTheBytes) {
   TempFolder dir;
   const Bytes object = StringObject("T89:x|\x82t\x82:summer|\xB0");
   WriteBytes(dir / "in.dat", object);
-  RunResult run = RunCalcpackProgram(dir.Path, {"--charset=raw", "--strict", "in.dat", "fr.89s", "main"});
+  RunResult run =
+      RunCalcpackProgram(dir.Path, {"--charset=raw", "--strict", "in.dat", "fr.89s", "main"});
   ASSERT_EQ(run.Exit, 0) << run.Err;
   EXPECT_EQ(run.Err, "");
-  EXPECT_EQ(run.Out, "Calcpack: fr.89s: string \"fr\" in folder main, 111 bytes, text read as raw bytes\n");
+  EXPECT_EQ(run.Out,
+            "Calcpack: fr.89s: string \"fr\" in folder main, 111 bytes, text read as raw bytes\n");
   EXPECT_EQ(ReadBytes(dir / "fr.89s"), BuildVarFile(object, "main", "fr", CalcForm::Ti89));
   // The calculator shows code page 437's é as its own Γ.
   EXPECT_EQ(TextReadBack(dir / "fr.89s"), "T89:x|ΓtΓ:summer|°");
@@ -718,6 +722,12 @@ TEST(CalcpackProgram, CharactersTheCalculatorLacks) {
   } cases[] = {
       // dioexport folds a head word's É (0x90) to 0xB0.
       {"box drawing in code page 437", "T89:x|\xB0t\x82:summer|", box, "T89:x|?té:summer|",
+       "Calcpack: in.dat: 1 character is not in the calculator's character set; nothing written "
+       "(--strict)\n"},
+      {"a control character named, not printed", "T89:\xC2\x9B",
+       "Calcpack: warning: in.dat: U+009B (C2 9B) in the header at byte offset 5 is not in the "
+       "calculator's character set; written as \"?\"\n",
+       "T89:?",
        "Calcpack: in.dat: 1 character is not in the calculator's character set; nothing written "
        "(--strict)\n"},
       {"seven in UTF-8: five named, then the count",
