@@ -64,7 +64,7 @@ void Pack(const std::string& in, const std::string& outPath, const std::string& 
 
   Bytes file = BuildVarFile(converted.Object, folder, name.Name, form);
   WriteFileInPlace(outPath, file);
-  // After the write, so that a refused run prints its one line only.
+  // After the write, so that a run refused on the way prints only why.
   for (const std::string& line : warnings) err << line << "\n";
   if (name.Name != name.Base)
     err << "Calcpack: variable name \"" << name.Name << "\" used for \"" << name.Base << "\"\n";
