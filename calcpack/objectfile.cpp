@@ -1,6 +1,7 @@
 #include "calcpack/objectfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,12 +18,39 @@ std::string Hex(std::uint8_t b) {
   return buf;
 }
 
+// What a file that is not a regular one is, for the refusal.
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "something other than a regular file";
+}
+
+[[noreturn]] void RefuseTooLong(const std::string& path, const std::string& detail) {
+  Refuse(path + " is longer than the " + std::to_string(MaxObjectLength) +
+         " bytes a calculator string can hold" + detail);
+}
+
 }  // namespace
 
 Bytes ReadObjectFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a FIFO with no writer would wait for one.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) Refuse("cannot open " + path + ": " + std::strerror(errno));
-  Bytes bytes(MaxObjectLength + 1);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int err = errno;
+    close(fd);
+    Refuse("cannot read " + path + ": " + std::strerror(err));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    Refuse("cannot read " + path + ": it is " + KindOf(st.st_mode) +
+           ", not a calculator text file");
+  }
+  Bytes bytes(MaxTextFileLength + 1);
   std::size_t got = 0;
   while (got < bytes.size()) {
     ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
@@ -43,9 +71,7 @@ Bytes ReadObjectFile(const std::string& path) {
 void CheckStringObject(const Bytes& object, const std::string& path) {
   const std::size_t n = object.size();
   if (n == 0) Refuse(path + " is empty; a calculator text file holds 0x00, the text, 0x00, 0x2D");
-  if (n > MaxObjectLength)
-    Refuse(path + " is longer than the " + std::to_string(MaxObjectLength) +
-           " bytes a calculator string can hold");
+  if (n > MaxTextFileLength) RefuseTooLong(path, "");
   if (object[0] != 0x00)
     Refuse(path + " does not begin with the byte 0x00 of a calculator string (it begins with " +
            Hex(object[0]) + ")");
@@ -59,4 +85,11 @@ void CheckStringObject(const Bytes& object, const std::string& path) {
     if (object[i] == 0x00)
       Refuse(path + " holds a 0x00 byte at offset " + std::to_string(i) +
              ", inside the text, where the calculator would cut the string");
+}
+
+void CheckObjectLength(std::size_t length, std::size_t convertedFrom, const std::string& path) {
+  if (length <= MaxObjectLength) return;
+  RefuseTooLong(path, length == convertedFrom ? ""
+                                              : " (" + std::to_string(length) +
+                                                    " bytes in the calculator's character set)");
 }

@@ -1,15 +1,26 @@
 // The calculator text file: read whole and checked to be a string object the
 // calculator can hold.
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "calcpack/varfile.h"
 
-// The file's bytes; at most MaxObjectLength + 1 of them are read, enough to
-// tell that a file is too long. Refuses a file that cannot be opened or read.
+// The longest text file whose text can still fit once converted: UTF-8 takes
+// at most four bytes for a character that the calculator stores in one.
+constexpr std::size_t MaxTextFileLength = 4 * (MaxObjectLength - 3) + 3;
+
+// The file's bytes; at most MaxTextFileLength + 1 of them are read, enough to
+// tell that a file is too long. Refuses at once, without waiting on it,
+// anything but a regular file (a FIFO, a device, a folder), and a file that
+// cannot be opened or read.
 Bytes ReadObjectFile(const std::string& path);
 
 // Refuses (exit 1, naming path) anything but a string object: empty, longer
-// than MaxObjectLength, a first byte other than 0x00, an end other than
+// than MaxTextFileLength, a first byte other than 0x00, an end other than
 // 0x00 0x2D, or a 0x00 inside the text, where the calculator would cut it.
 void CheckStringObject(const Bytes& object, const std::string& path);
+
+// Refuses an object longer than MaxObjectLength. convertedFrom: the length of
+// the text file it was converted from, named when it differs.
+void CheckObjectLength(std::size_t length, std::size_t convertedFrom, const std::string& path);

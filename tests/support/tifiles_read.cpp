@@ -3,6 +3,7 @@
 #include <clocale>
 
 #define restrict __restrict__
+#include <tilp2/ticonv.h>
 #include <tilp2/tifiles.h>
 #undef restrict
 
@@ -43,4 +44,20 @@ TiRead ReadWithTifiles(const std::string& path) {
   }
   tifiles_content_delete_regular(content);
   return r;
+}
+
+std::string CalcStringAsUtf8(const std::vector<std::uint8_t>& data) {
+  const std::size_t n = data.size();
+  if (n < 5 || data[2] != 0x00 || data[n - 2] != 0x00 || data[n - 1] != 0x2D)
+    return "(not a string)";
+  const std::string ti(data.begin() + 3, data.end() - 2);
+  // Both calls return new texts, each freed by the library's own function.
+  unsigned short* utf16 = ticonv_charset_ti_to_utf16(CALC_TI89, ti.c_str());
+  if (utf16 == nullptr) return "(not converted)";
+  char* utf8 = ticonv_utf16_to_utf8(utf16);
+  ticonv_utf16_free(utf16);
+  if (utf8 == nullptr) return "(not converted)";
+  std::string out = utf8;
+  ticonv_utf8_free(utf8);
+  return out;
 }

@@ -1,5 +1,5 @@
 // Reading a variable file back with libtifiles, as the calculator link
-// software reads it.
+// software reads it, and its string back to Unicode with libticonv.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,3 +17,8 @@ struct TiRead {
 };
 
 TiRead ReadWithTifiles(const std::string& path);
+
+// The text of a string variable's data (the length word, 0x00, the text,
+// 0x00, 0x2D) turned from the calculator's character set into UTF-8 by
+// libticonv; "(not a string)" when the data is not framed so.
+std::string CalcStringAsUtf8(const std::vector<std::uint8_t>& data);

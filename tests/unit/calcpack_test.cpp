@@ -1,6 +1,7 @@
-// Calcpack: the bytes of the variable file, the name rules, and whole runs of
-// the built program (build/Calcpack), each file it writes read back with
-// libtifiles as the calculator link software reads it.
+// Calcpack: the bytes of the variable file, the name rules, the character set
+// conversion, and whole runs of the built program (build/Calcpack), each file
+// it writes read back with libtifiles as the calculator link software reads
+// it and its text turned back into Unicode with libticonv.
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,14 +25,19 @@
 #include <gtest/gtest.h>
 
 #define restrict __restrict__
+#include <tilp2/ticonv.h>
 #include <tilp2/tifiles.h>
 #undef restrict
 
 #include "support/tifiles_read.h"
 
+#include "calcpack/calcchars.h"
+#include "calcpack/charset.h"
 #include "calcpack/names.h"
+#include "calcpack/objectfile.h"
 #include "calcpack/refusal.h"
 #include "calcpack/varfile.h"
+#include "platform/codepage.h"
 
 namespace fs = std::filesystem;
 
@@ -132,6 +139,8 @@ RunResult RunCalcpackProgram(const std::string& cwd, const std::vector<std::stri
       struct rlimit limit = {fileSizeLimit, fileSizeLimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
+    // A run that waits on its input ends here instead of holding the test.
+    alarm(30);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -235,6 +244,13 @@ TEST(CalcpackVarFile, WorkedExampleByteForByte) {
   ASSERT_EQ(run.Exit, 0) << run.Err;
   EXPECT_EQ(ReadBytes(dir / "fr.89s"), expected);
   ExpectReadsBack(dir / "fr.89s", StringObject("T89:fr"), "main", "fr", CalcForm::Ti89, CALC_TI89);
+
+  // ASCII is the same in every character set.
+  for (const char* charset : {"--charset=cp437", "--charset=utf8", "--charset=raw", "--strict"}) {
+    run = RunCalcpackProgram(dir.Path, {charset, "FR.dat", "fr.89s", "main"});
+    ASSERT_EQ(run.Exit, 0) << charset << ": " << run.Err;
+    EXPECT_EQ(ReadBytes(dir / "fr.89s"), expected) << charset;
+  }
 }
 
 TEST(CalcpackVarFile, LongestStringTheCalculatorHolds) {
@@ -338,16 +354,43 @@ TEST(CalcpackNames, TheCalculatorsOwnNames) {
 // ---- whole runs of the program ----
 
 TEST(CalcpackProgram, Usage) {
+  const std::string usage = "Usage: Calcpack [--charset=SET] [--strict] [--] IN.dat OUT.89s FOLDER";
   TempFolder dir;
   RunResult help = RunCalcpackProgram(dir.Path, {"--help"});
   EXPECT_EQ(help.Exit, 0);
-  EXPECT_NE(help.Out.find("Usage: Calcpack IN.dat OUT.89s FOLDER"), std::string::npos);
+  EXPECT_TRUE(help.Out.starts_with(usage)) << help.Out;
+  for (const char* option : {"--charset=auto", "--charset=cp437", "--charset=utf8",
+                             "--charset=raw", "--strict", "--help", "--version"})
+    EXPECT_NE(help.Out.find("\n  " + std::string(option) + " "), std::string::npos) << option;
   EXPECT_EQ(help.Err, "");
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"in.dat"}, {"in.dat", "fr.89s"}, {"in.dat", "fr.89s", "main", "x"}}) {
-    RunResult run = RunCalcpackProgram(dir.Path, args);
-    EXPECT_EQ(run.Exit, 2) << args.size() << " words";
-    EXPECT_NE(run.Err.find("Usage: Calcpack IN.dat OUT.89s FOLDER"), std::string::npos);
+  RunResult version = RunCalcpackProgram(dir.Path, {"--version"});
+  EXPECT_EQ(version.Exit, 0);
+  EXPECT_EQ(version.Out, "Calcpack 1.0.0\n");
+  EXPECT_EQ(version.Err, "");
+
+  const struct {
+    std::vector<std::string> Args;
+    std::string FirstLine;  // of standard error, before the usage text
+  } wrong[] = {
+      {{}, usage},
+      {{"in.dat"}, usage},
+      {{"in.dat", "fr.89s"}, usage},
+      {{"in.dat", "fr.89s", "main", "x"}, usage},
+      {{"--strict", "in.dat", "fr.89s"}, usage},
+      {{"--charset=latin1", "in.dat", "fr.89s", "main"},
+       "Calcpack: unknown character set \"latin1\"; use auto, cp437, utf8 or raw"},
+      {{"--charset=", "in.dat", "fr.89s", "main"},
+       "Calcpack: unknown character set \"\"; use auto, cp437, utf8 or raw"},
+      {{"--charset", "in.dat", "fr.89s", "main"}, "Calcpack: unknown option \"--charset\""},
+      {{"--quiet", "in.dat", "fr.89s", "main"}, "Calcpack: unknown option \"--quiet\""},
+      {{"in.dat", "fr.89s", "main", "--strict"}, usage},
+      {{"--", "--strict", "in.dat", "fr.89s", "main"}, usage},
+  };
+  for (const auto& w : wrong) {
+    RunResult run = RunCalcpackProgram(dir.Path, w.Args);
+    EXPECT_EQ(run.Exit, 2) << w.FirstLine;
+    EXPECT_TRUE(run.Err.starts_with(w.FirstLine + "\n")) << run.Err;
+    EXPECT_NE(run.Err.find(usage), std::string::npos);
     EXPECT_EQ(run.Out, "");
   }
   EXPECT_TRUE(Listing(dir.Path).empty());
@@ -356,9 +399,10 @@ TEST(CalcpackProgram, Usage) {
 // Runs that write a file: the name used, the form, the lines printed, the
 // bytes, and what a reader makes of them.
 TEST(CalcpackProgram, WritesTheVariableFile) {
-  // The header of our programs and two entries, with a code page 437 byte
-  // (0x82) that must reach the calculator unchanged.
+  // The header of our programs and two entries, with code page 437's é
+  // (0x82), which the calculator codes as 0xE9.
   const Bytes object = StringObject("T89:francais\\english|chat:cat|\x82t\x82:summer|");
+  const Bytes converted = StringObject("T89:francais\\english|chat:cat|\xE9t\xE9:summer|");
   const struct {
     const char* What;
     std::string Out;       // relative to the working folder
@@ -391,13 +435,14 @@ TEST(CalcpackProgram, WritesTheVariableFile) {
     if (c.OutExists) WriteBytes(dir / c.Out, Bytes(500, 0xEE));
 
     RunResult run = RunCalcpackProgram(dir.Path, {"in.dat", c.Out, c.Folder});
-    const Bytes expected = BuildVarFile(object, c.Folder, c.Name, c.Form);
+    const Bytes expected = BuildVarFile(converted, c.Folder, c.Name, c.Form);
     EXPECT_EQ(run.Exit, 0);
     EXPECT_EQ(run.Err, c.Note);
-    EXPECT_EQ(run.Out, "Calcpack: wrote " + c.Out + " (" + c.Folder + "\\" + c.Name + ", " +
-                           std::to_string(expected.size()) + " bytes)\n");
+    EXPECT_EQ(run.Out, "Calcpack: " + c.Out + ": string \"" + c.Name + "\" in folder " + c.Folder +
+                           ", " + std::to_string(expected.size()) +
+                           " bytes, text read as code page 437\n");
     EXPECT_EQ(ReadBytes(dir / c.Out), expected);
-    ExpectReadsBack(dir / c.Out, object, c.Folder, c.Name, c.Form, c.FileModel);
+    ExpectReadsBack(dir / c.Out, converted, c.Folder, c.Name, c.Form, c.FileModel);
     // Nothing else beside it: no temporary file.
     std::set<std::string> top{"in.dat", "sub"}, inSub;
     (c.Out.starts_with("sub/") ? inSub : top).insert(fs::path(c.Out).filename());
@@ -430,8 +475,21 @@ TEST(CalcpackProgram, Refusals) {
     std::string MakeFile;        // a regular file put in the folder beforehand
     std::string MakeDir;         // a folder put there beforehand
     rlim_t FileSizeLimit = 0;
+    std::vector<std::string> Options = {};  // before the three words
+    const char* InputIs = "";    // "fifo", "folder", or a device that in.dat links to
   } cases[] = {
       {"missing input", std::nullopt, "fr.89s", "main", "cannot open in.dat", "", ""},
+      // Refused at once: the FIFO has no writer, /dev/zero never ends.
+      {"input a FIFO", std::nullopt, "fr.89s", "main", "cannot read in.dat: it is a FIFO", "", "", 0,
+       {}, "fifo"},
+      {"input a device", std::nullopt, "fr.89s", "main",
+       "cannot read in.dat: it is a character device", "", "", 0, {}, "/dev/zero"},
+      {"input a folder", std::nullopt, "fr.89s", "main", "cannot read in.dat: it is a folder", "", "",
+       0, {}, "folder"},
+      {"not UTF-8 as asked", StringObject("T89:x|\x82t\x82"), "fr.89s", "main",
+       "in.dat is not valid UTF-8: the byte 0x82 at offset 7", "", "", 0, {"--charset=utf8"}},
+      {"UTF-8 cut by the closing 0x00", StringObject("T89:\xC3"), "fr.89s", "main",
+       "the byte 0xC3 at offset 5", "", "", 0, {"--charset=utf8"}},
       {"empty input", Bytes{}, "fr.89s", "main", "in.dat is empty", "", ""},
       {"first byte not 0x00", badFirst, "fr.89s", "main", "does not begin with the byte 0x00", "", ""},
       {"last byte not 0x2D", badTag, "fr.89s", "main", "does not end with the bytes 0x00 0x2D", "", ""},
@@ -471,11 +529,19 @@ TEST(CalcpackProgram, Refusals) {
     TempFolder dir;
     std::set<std::string> before;
     if (c.Input) WriteBytes(dir / "in.dat", *c.Input);
+    const std::string inputIs = c.InputIs;
+    if (inputIs == "fifo") {
+      ASSERT_EQ(mkfifo((dir / "in.dat").c_str(), 0600), 0);
+    }
+    if (inputIs == "folder") fs::create_directory(dir / "in.dat");
+    if (inputIs.starts_with("/")) fs::create_symlink(inputIs, dir / "in.dat");
     if (!c.MakeFile.empty()) WriteBytes(dir / c.MakeFile, Bytes{'x'});
     if (!c.MakeDir.empty()) fs::create_directory(dir / c.MakeDir);
     before = Listing(dir.Path);
 
-    RunResult run = RunCalcpackProgram(dir.Path, {"in.dat", c.Out, c.Folder}, c.FileSizeLimit);
+    std::vector<std::string> args = c.Options;
+    args.insert(args.end(), {"in.dat", c.Out, c.Folder});
+    RunResult run = RunCalcpackProgram(dir.Path, args, c.FileSizeLimit);
     EXPECT_EQ(run.Exit, 1);
     EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
     EXPECT_TRUE(run.Err.starts_with("Calcpack: ")) << run.Err;
@@ -502,6 +568,229 @@ TEST(CalcpackProgram, FailedWriteKeepsTheOlderFile) {
   EXPECT_EQ(run.Exit, 1);
   EXPECT_EQ(ReadBytes(dir / "fr.89s"), older);
   EXPECT_EQ(Listing(dir.Path), (std::set<std::string>{"fr.89s", "in.dat"}));
+}
+
+// ---- the calculator's character set ----
+
+// The character libticonv reads for a calculator code.
+char32_t CalcCodeAsUnicode(std::uint8_t code) {
+  const char ti[2] = {static_cast<char>(code), 0};
+  unsigned short* utf16 = ticonv_charset_ti_to_utf16(CALC_TI89, ti);
+  char32_t cp = utf16 != nullptr && utf16[0] != 0 && utf16[1] == 0 ? utf16[0] : 0;
+  ticonv_utf16_free(utf16);
+  return cp;
+}
+
+TEST(CalcpackCharset, CalculatorCodes) {
+  const struct {
+    char32_t CodePoint;
+    int Code;
+  } cases[] = {
+      {U'é', 0xE9}, {U'è', 0xE8}, {U'ê', 0xEA}, {U'à', 0xE0}, {U'ç', 0xE7}, {U'î', 0xEE},
+      {U'É', 0xC9}, {U'Ç', 0xC7}, {U'ß', 0xDF}, {U'°', 0xB0},
+      // The Greek letters and signs the calculator codes from 0x80 up.
+      {U'Γ', 0x82}, {U'ζ', 0x87}, {U'θ', 0x88}, {U'π', 0x8C}, {U'≤', 0x9C}, {U'√', 0xA8},
+      {U'?', 0x3F},
+      // Not in the calculator's set.
+      {U'░', NoCalcChar}, {U'─', NoCalcChar}, {U'€', NoCalcChar}, {U'Φ', NoCalcChar},
+      {U'\u00A0', NoCalcChar}, {U'😀', NoCalcChar}, {0xD800, NoCalcChar}, {0x110000, NoCalcChar},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CalcCharFor(c.CodePoint), c.Code) << static_cast<unsigned>(c.CodePoint);
+
+  // Every code page 437 character the calculator has reads back as itself.
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const char32_t cp = Cp437CodePoint(static_cast<std::uint8_t>(b));
+    const int code = CalcCharFor(cp);
+    if (code != NoCalcChar) {
+      EXPECT_EQ(CalcCodeAsUnicode(static_cast<std::uint8_t>(code)), cp) << "code page 437 " << b;
+    }
+  }
+}
+
+TEST(CalcpackCharset, AutoTakesUtf8OnlyWhenTheTextIsUtf8WithAMultiByteCharacter) {
+  const struct {
+    const char* What;
+    std::string Text;
+    TextCharset Auto;
+  } cases[] = {
+      {"ASCII only", "T89:chat:cat", TextCharset::Cp437},
+      {"UTF-8 é", "\xC3\xA9t\xC3\xA9:summer", TextCharset::Utf8},
+      {"UTF-8 four-byte", "\xF0\x9F\x98\x80", TextCharset::Utf8},
+      {"code page 437 é", "\x82t\x82:summer", TextCharset::Cp437},
+      {"UTF-8 and one stray byte", "\xC3\xA9t\x82", TextCharset::Cp437},
+      {"overlong /", "\xC0\xAF", TextCharset::Cp437},
+      {"encoded surrogate", "\xED\xA0\x80", TextCharset::Cp437},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", TextCharset::Cp437},
+      {"cut at the end of the text", "ab\xC3", TextCharset::Cp437},
+      // Code page 437's "├⌐" happens to be UTF-8's é: auto reads it as UTF-8.
+      {"code page 437 that is UTF-8", "\xC3\xA9", TextCharset::Utf8},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ResolveCharset(StringObject(c.Text), TextCharset::Auto), c.Auto) << c.What;
+    for (TextCharset asked : {TextCharset::Cp437, TextCharset::Utf8, TextCharset::Raw})
+      EXPECT_EQ(ResolveCharset(StringObject(c.Text), asked), asked) << c.What;
+  }
+}
+
+// The text of the object in a file, as libticonv reads it back.
+std::string TextReadBack(const std::string& path) {
+  TiRead r = ReadWithTifiles(path);
+  EXPECT_EQ(r.Result, 0) << path;
+  EXPECT_EQ(r.Stored, r.Computed) << path;
+  return CalcStringAsUtf8(r.Data);
+}
+
+TEST(CalcpackProgram, AccentsReachTheCalculatorAsTheSameText) {
+  const struct {
+    const char* Utf8;
+    const char* Cp437;
+  } texts[] = {
+      {"été:summer", "\x82t\x82:summer"},
+      {"çà:à", "\x87\x85:\x85"},
+      {"Noël", "No\x89l"},
+      {"Ça va ?", "\x80" "a va ?"},
+      {"T89:Francais\\English|fenêtre:window|île:island",
+       "T89:Francais\\English|fen\x88tre:window|\x8Cle:island"},
+  };
+  const struct {
+    const char* Out;
+    CalcForm Form;
+  } forms[] = {
+      {"fr.89s", CalcForm::Ti89}, {"fr.9xs", CalcForm::Ti92Plus}, {"fr.v2s", CalcForm::Voyage200}};
+  const struct {
+    bool Utf8Input;
+    std::vector<std::string> Options;
+    const char* ReadAs;
+  } runs[] = {
+      {false, {}, "code page 437"},
+      {true, {}, "UTF-8"},
+      {false, {"--charset=cp437"}, "code page 437"},
+      {true, {"--charset=utf8", "--strict"}, "UTF-8"},
+  };
+  for (const auto& t : texts)
+    for (const auto& f : forms)
+      for (const auto& r : runs) {
+        SCOPED_TRACE(std::string(t.Utf8) + " " + f.Out + " " + r.ReadAs);
+        TempFolder dir;
+        WriteBytes(dir / "in.dat", StringObject(r.Utf8Input ? t.Utf8 : t.Cp437));
+        std::vector<std::string> args = r.Options;
+        args.insert(args.end(), {"in.dat", f.Out, "main"});
+        RunResult run = RunCalcpackProgram(dir.Path, args);
+        ASSERT_EQ(run.Exit, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        EXPECT_TRUE(run.Out.ends_with(std::string(", text read as ") + r.ReadAs + "\n")) << run.Out;
+        EXPECT_EQ(TextReadBack(dir / f.Out), t.Utf8);
+        const Bytes file = ReadBytes(dir / f.Out);
+        EXPECT_EQ(file.size(), VarFileOverhead + std::strlen(t.Cp437) + 3);
+        EXPECT_EQ(std::string(file.begin(), file.begin() + 8), FormSignature(f.Form));
+      }
+}
+
+TEST(CalcpackProgram, RawKeepsTheBytes) {
+  TempFolder dir;
+  const Bytes object = StringObject("T89:x|\x82t\x82:summer|\xB0");
+  WriteBytes(dir / "in.dat", object);
+  RunResult run =
+      RunCalcpackProgram(dir.Path, {"--charset=raw", "--strict", "in.dat", "fr.89s", "main"});
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.Out,
+            "Calcpack: fr.89s: string \"fr\" in folder main, 111 bytes, text read as raw bytes\n");
+  EXPECT_EQ(ReadBytes(dir / "fr.89s"), BuildVarFile(object, "main", "fr", CalcForm::Ti89));
+  // The calculator shows code page 437's é as its own Γ.
+  EXPECT_EQ(TextReadBack(dir / "fr.89s"), "T89:x|ΓtΓ:summer|°");
+}
+
+// A character the calculator lacks: "?" and a warning naming it, or under
+// --strict a refusal with the same warnings.
+TEST(CalcpackProgram, CharactersTheCalculatorLacks) {
+  const std::string box =
+      "Calcpack: warning: in.dat: U+2591 \"░\" (B0) in entry 1 at byte offset 7 is not in the "
+      "calculator's character set; written as \"?\"\n";
+  auto dash = [](int entry, int offset) {
+    return "Calcpack: warning: in.dat: U+2500 \"─\" (E2 94 80) in entry " + std::to_string(entry) +
+           " at byte offset " + std::to_string(offset) +
+           " is not in the calculator's character set; written as \"?\"\n";
+  };
+  const struct {
+    const char* What;
+    std::string Text;
+    std::string Warnings;
+    std::string ReadBack;
+    std::string StrictRefusal;
+  } cases[] = {
+      // dioexport folds a head word's É (0x90) to 0xB0.
+      {"box drawing in code page 437", "T89:x|\xB0t\x82:summer|", box, "T89:x|?té:summer|",
+       "Calcpack: in.dat: 1 character is not in the calculator's character set; nothing written "
+       "(--strict)\n"},
+      {"a control character named, not printed", "T89:\xC2\x9B",
+       "Calcpack: warning: in.dat: U+009B (C2 9B) in the header at byte offset 5 is not in the "
+       "calculator's character set; written as \"?\"\n",
+       "T89:?",
+       "Calcpack: in.dat: 1 character is not in the calculator's character set; nothing written "
+       "(--strict)\n"},
+      {"seven in UTF-8: five named, then the count",
+       "T89:é|\xE2\x94\x80|\xE2\x94\x80\xE2\x94\x80|a\xE2\x94\x80|\xE2\x94\x80|\xE2\x94\x80|\xE2\x94\x80",
+       dash(1, 8) + dash(2, 12) + dash(2, 15) + dash(3, 20) + dash(4, 24) +
+           "Calcpack: warning: in.dat: 2 more characters not in the calculator's character set "
+           "written as \"?\" (7 in all)\n",
+       "T89:é|?|??|a?|?|?|?",
+       "Calcpack: in.dat: 7 characters are not in the calculator's character set; nothing written "
+       "(--strict)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempFolder dir;
+    WriteBytes(dir / "in.dat", StringObject(c.Text));
+    RunResult run = RunCalcpackProgram(dir.Path, {"in.dat", "fr.89s", "main"});
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Err, c.Warnings);
+    EXPECT_EQ(TextReadBack(dir / "fr.89s"), c.ReadBack);
+
+    fs::remove(dir / "fr.89s");
+    RunResult strict = RunCalcpackProgram(dir.Path, {"--strict", "in.dat", "fr.89s", "main"});
+    EXPECT_EQ(strict.Exit, 1);
+    EXPECT_EQ(strict.Err, c.Warnings + c.StrictRefusal);
+    EXPECT_EQ(strict.Out, "");
+    EXPECT_EQ(Listing(dir.Path), std::set<std::string>{"in.dat"});
+  }
+}
+
+// The calculator's limit holds for the converted text: UTF-8 shrinks.
+TEST(CalcpackProgram, TheLimitCountsTheConvertedText) {
+  auto utf8Object = [](std::size_t accents) {
+    std::string text;
+    for (std::size_t i = 0; i < accents; ++i) text += "é";
+    return StringObject(text);
+  };
+  const std::size_t fits = MaxObjectLength - 3;  // one calculator byte each
+  const struct {
+    const char* What;
+    Bytes Input;
+    std::string Says;  // the refusal, or empty when written
+  } cases[] = {
+      {"exactly the limit", utf8Object(fits), ""},
+      {"one over", utf8Object(fits + 1),
+       "Calcpack: in.dat is longer than the 65518 bytes a calculator string can hold (65519 bytes "
+       "in the calculator's character set)\n"},
+      {"longer than any text that could fit", LongObject(MaxTextFileLength + 1),
+       "Calcpack: in.dat is longer than the 65518 bytes a calculator string can hold\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempFolder dir;
+    WriteBytes(dir / "in.dat", c.Input);
+    RunResult run = RunCalcpackProgram(dir.Path, {"in.dat", "fr.89s", "main"});
+    EXPECT_EQ(run.Err, c.Says);
+    EXPECT_EQ(run.Exit, c.Says.empty() ? 0 : 1);
+    if (c.Says.empty()) {
+      Bytes expected = StringObject(std::string(fits, '\xE9'));
+      EXPECT_EQ(ReadBytes(dir / "fr.89s"), BuildVarFile(expected, "main", "fr", CalcForm::Ti89));
+    } else {
+      EXPECT_EQ(Listing(dir.Path), std::set<std::string>{"in.dat"});
+    }
+  }
 }
 
 }  // namespace

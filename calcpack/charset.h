@@ -1,0 +1,47 @@
+// The text of a calculator text file read in its own character set (code page
+// 437 as our programs write it, or UTF-8 as a Linux editor saves a word list)
+// and written in the calculator's, character for character.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calcpack/varfile.h"
+
+// The character set of a text file's bytes 0x80 to 0xFF. Raw takes every
+// byte as the calculator's own code, unchanged.
+enum class TextCharset { Auto, Cp437, Utf8, Raw };
+
+// "code page 437", "UTF-8", "raw bytes": for the success line. Not for Auto.
+std::string_view CharsetDescription(TextCharset set);
+
+// The set Auto stands for with this object: UTF-8 when its text is valid
+// UTF-8 and holds at least one multi-byte sequence, code page 437 otherwise.
+// Any other set is given back as it is.
+TextCharset ResolveCharset(const Bytes& object, TextCharset asked);
+
+// A character of the text that the calculator's set lacks; "?" stands for it.
+struct MissingChar {
+  char32_t CodePoint = 0;
+  std::size_t Offset = 0;  // of its first byte in the text file
+  std::size_t Length = 0;  // its bytes in the text file
+  std::size_t Entry = 0;   // 0 in the header, n in the n-th "|" entry
+};
+
+struct ConvertedObject {
+  Bytes Object;  // the framing bytes kept, the text in the calculator's set
+  std::vector<MissingChar> Missing;
+};
+
+// The converted object (set is not Auto; the object's framing is checked).
+// Bytes 0x01 to 0x7F stay as they are. Refuses (exit 1, naming path and the
+// offset) a text that is not valid UTF-8 when set is Utf8.
+ConvertedObject ConvertObject(const Bytes& object, TextCharset set, const std::string& path);
+
+// The warning lines for the missing characters of input (without line ends):
+// one per character, at most MissingLinesShown, then one with the count of
+// the others.
+constexpr std::size_t MissingLinesShown = 5;
+std::vector<std::string> MissingCharLines(const std::vector<MissingChar>& missing,
+                                          const Bytes& input, const std::string& path);
