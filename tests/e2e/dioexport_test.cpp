@@ -74,7 +74,9 @@ TEST_F(DioexportTerminal, EscEndsWithNothingWritten) {
 TEST_F(DioexportTerminal, WrongArgumentCountShowsNoChooser) {
   PtyProgram run(BUILD_ROOT "/dioexport", Options({"0"}));
   ASSERT_TRUE(run.WaitForExit());
-  EXPECT_EQ(run.ExitCode(), 0);
+  EXPECT_EQ(run.ExitCode(), 2);
+  EXPECT_NE(run.ScreenText().find("\nusage: dioexport HEADER-OFFSET RECORD-SIZE "), std::string::npos)
+      << run.ScreenText();
   EXPECT_EQ(run.ScreenText().find("╔"), std::string::npos) << run.ScreenText();
   EXPECT_FALSE(PathExists(Dir + "/FR.dat"));
 }
