@@ -99,6 +99,23 @@ void StartUp(const std::string& name, const char* usage, const std::vector<std::
   signal(SIGCHLD, SIG_DFL);
 }
 
+// The line that explains a report: the program, the meaning, what failed on.
+std::string ErrorExplanation(int errorNumber, const std::string& subject) {
+  std::string meaning = std::exchange(FailureMeaning, {});
+  if (meaning.empty()) meaning = ErrorMeaning(errorNumber);
+  return ProgramName + ": " + meaning + (subject.empty() ? "" : ": " + subject) + "\n";
+}
+
+// How many entries of a list fit under the heap limit, their table included.
+std::size_t HeapListRoom(std::size_t slotSize, std::size_t blockSize) {
+  std::size_t limit = Heap().Limit, block = RoundUp8(blockSize);
+  auto fits = [&](std::size_t n) { return RoundUp8(slotSize * n) + n * block <= limit; };
+  std::size_t n = limit / (slotSize + block);
+  while (fits(n + 1)) ++n;
+  while (n > 0 && !fits(n)) --n;
+  return n;
+}
+
 }  // namespace
 
 [[noreturn]] void EndProgram(int exitCode) { throw ProgramEnd{exitCode}; }
@@ -138,12 +155,6 @@ std::string RuntimeReport(int errorNumber, Place at) {
   RuntimeError(errorNumber, at);
 }
 
-std::string ErrorExplanation(int errorNumber, const std::string& subject) {
-  std::string meaning = std::exchange(FailureMeaning, {});
-  if (meaning.empty()) meaning = ErrorMeaning(errorNumber);
-  return ProgramName + ": " + meaning + (subject.empty() ? "" : ": " + subject) + "\n";
-}
-
 void ErrorWrite(std::string_view line) {
   if (KeepErrors) {
     KeptErrors.append(line);
@@ -168,15 +179,6 @@ void* HeapGet(std::size_t size, Place at) {
   h.InUse += cost;
   h.Live[block] = cost;
   return block;
-}
-
-std::size_t HeapListRoom(std::size_t slotSize, std::size_t blockSize) {
-  std::size_t limit = Heap().Limit, block = RoundUp8(blockSize);
-  auto fits = [&](std::size_t n) { return RoundUp8(slotSize * n) + n * block <= limit; };
-  std::size_t n = limit / (slotSize + block);
-  while (fits(n + 1)) ++n;
-  while (n > 0 && !fits(n)) --n;
-  return n;
 }
 
 void* HeapGetForList(std::size_t size, std::size_t slotSize, std::size_t blockSize, Place at) {

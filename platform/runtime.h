@@ -40,8 +40,6 @@ constexpr int KeyScriptEnded = -1;
 // be empty.
 [[noreturn]] void RuntimeErrorOn(int errorNumber, const Text& dosName, const std::string& hostPath,
                                  Place at);
-// The explaining line for an error number and the names of what failed.
-std::string ErrorExplanation(int errorNumber, const std::string& subject);
 
 // The error stream: explanations and the refusal of bad arguments. Standard
 // error in a real run; kept in tests, where ErrorsCaptured holds it.
@@ -65,8 +63,6 @@ void* HeapGet(std::size_t size, Place at = Place::current());
 // has more entries than the list can hold, and how many the heap limit allows.
 void* HeapGetForList(std::size_t size, std::size_t slotSize, std::size_t blockSize,
                      Place at = Place::current());
-// How many entries of that kind fit under the heap limit, table included.
-std::size_t HeapListRoom(std::size_t slotSize, std::size_t blockSize);
 void HeapFree(void* block, std::size_t size);
 void HeapSetLimit(std::size_t limit);
 std::size_t HeapInUse();

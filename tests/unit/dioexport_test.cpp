@@ -344,11 +344,12 @@ TEST_F(DioexportRun, FailedPackagingThatRemovedTheFileSaysNothingWasKept) {
 // learn its end, and an end it cannot learn is a failed packaging.
 TEST_F(DioexportRun, IgnoredSigchldStillLearnsThePackagersEnd) {
   WriteAll(Dict() / "FR.DIO", Dictionary40({{"cat", "chat"}}));
+  setenv("RECORD_STATUS", "3", 1);
   signal(SIGCHLD, SIG_IGN);
-  EXPECT_EQ(Run({"0", "40"}), 0);
+  EXPECT_EQ(Run({"0", "40"}), 3);
   EXPECT_EQ(signal(SIGCHLD, SIG_DFL), SIG_DFL) << "the start-up sets the default";
-  EXPECT_EQ(Copied(), "00 " + HeaderHex + " 7C 63 68 61 74 3A 63 61 74 7C 00 2D");
-  EXPECT_FALSE(fs::exists(Dict() / "FR.dat"));
+  EXPECT_EQ(Hex(ReadAll(Dict() / "FR.dat")), "00 " + HeaderHex + " 7C 63 68 61 74 3A 63 61 74 7C 00 2D");
+  unsetenv("RECORD_STATUS");
 
   // Ignored after the start-up: the wait fails with ECHILD.
   WriteAll(Dict() / "FR.dat", "kept");
