@@ -2,29 +2,44 @@
 
 #include "calctext/calctext.h"
 #include "platform/codepage.h"
+#include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/video.h"
 
 namespace {
+
 constexpr int NotStarted = 127;
+constexpr int EndUnknown = 126;
+constexpr std::uint8_t HiddenAndOther = 2 | 4;  // ".dat" alone is a hidden name
+
+// Whether the file is in the current directory now, asked through the
+// directory search so that asking can never end the program.
+bool FileIsThere(const Text& name) {
+  SearchRec rec;
+  return FindFirst(name, HiddenAndOther, rec) == 0;
 }
 
-Text PackagerCommandLine(const Text& outputName) {
-  Text line = Text("/C Calcpack ") + outputName + Text(".dat ") + outputName + Text(".89s ") + Text("main");
-  line.Truncate(126);
-  return line;
+}  // namespace
+
+std::vector<Text> PackagerWords(const Text& outputName) {
+  return {Text("/C"), Text("Calcpack"), CalcTextName(outputName), outputName + Text(".89s"), Text("main")};
 }
 
 void RunPackager(const Text& outputName, Place at) {
   Text interpreter = EnvironmentValue("COMSPEC");
-  ChildResult child = RunInterpreter(interpreter, PackagerCommandLine(outputName));
+  ChildResult child = RunInterpreter(interpreter, PackagerWords(outputName));
   Text dat = CalcTextName(outputName);
-  if (!child.Started || child.Status != 0) {
-    // The user's only output must not be erased after a failed packaging.
-    ConsoleWrite("Packaging failed; the calculator text file " + Cp437ToUtf8(dat.Str()) +
-                 " was kept.\n");
-    EndProgram(child.Started ? child.Status : NotStarted);
+  if (!child.Started || !child.Ended || child.Status != 0) {
+    // The user's only output must not be erased after a failed packaging, and
+    // the message must not promise a file the packager took away.
+    std::string why = child.Ended || !child.Started ? "" : " (the packager's end could not be learned)";
+    std::string file = Cp437ToUtf8(dat.Str());
+    ConsoleWrite(FileIsThere(dat)
+                     ? "Packaging failed" + why + "; the calculator text file " + file + " was kept.\n"
+                     : "Packaging failed" + why + "; the calculator text file " + file +
+                           " is gone, nothing was kept.\n");
+    EndProgram(!child.Started ? NotStarted : !child.Ended ? EndUnknown : child.Status);
   }
   FileErase(dat, at);
 }

@@ -26,9 +26,8 @@ int DigitValue(unsigned char c, int base) {
 
 }  // namespace
 
-std::int32_t ArgumentValue(const Text& word) {
+std::optional<std::int32_t> ArgumentNumber(const Text& word) {
   std::size_t i = 0;
-  while (i < word.size() && word[i] == ' ') ++i;
   bool negative = false;
   if (i < word.size() && (word[i] == '+' || word[i] == '-')) negative = word[i++] == '-';
   int base = 10;
@@ -36,16 +35,16 @@ std::int32_t ArgumentValue(const Text& word) {
     base = 16;
     ++i;
   }
-  if (i == word.size()) return 0;
+  if (i == word.size()) return std::nullopt;
   // Decimal: the magnitude may reach 2^31 only for a negative number.
   // Hexadecimal: any 32-bit pattern.
   const std::uint64_t limit = base == 16 ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
   std::uint64_t value = 0;
   for (; i < word.size(); ++i) {
     int d = DigitValue(word[i], base);
-    if (d < 0) return 0;
+    if (d < 0) return std::nullopt;
     value = value * base + d;
-    if (value > limit) return 0;
+    if (value > limit) return std::nullopt;
   }
   std::uint32_t pattern = static_cast<std::uint32_t>(value);
   if (negative) pattern = 0u - pattern;

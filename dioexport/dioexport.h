@@ -11,5 +11,10 @@ constexpr std::size_t DioexportHeapLimit = 65536;
 // ".", at most 8 characters.
 Text NamePart(const Text& path);
 
-// The whole run, from the clearing of the screen to the hand-off.
+// The command line must be two numbers (decimal or "$" hexadecimal); anything
+// else is refused with the usage line before the screen is touched.
+void DioexportCheckArguments();
+
+// The whole run once the arguments passed the check, from the clearing of the
+// screen to the hand-off.
 void DioexportMain();

@@ -1,4 +1,3 @@
-#include "dioexport/dioexport.h"
-#include "platform/runtime.h"
+#include "dioexport/help.h"
 
-int main(int argc, char** argv) { return RunProgram(argc, argv, DioexportHeapLimit, DioexportMain); }
+int main(int argc, char** argv) { return RunProgram(argc, argv, DioexportProgram); }

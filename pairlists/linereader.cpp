@@ -29,15 +29,16 @@ bool ReaderAtEnd(LineReader& reader) {
 
 Text ReaderLine(LineReader& reader) {
   Text line;
-  for (int c = Peek(reader); c != EndOfData && c != CR && c != CtrlZ && line.size() < Text::Capacity;
-       c = Peek(reader)) {
+  for (int c = Peek(reader);
+       c != EndOfData && c != CR && c != LF && c != CtrlZ && line.size() < Text::Capacity; c = Peek(reader)) {
     line.Append(static_cast<unsigned char>(c));
     ++reader.Next;
   }
-  // Past the line end: everything up to and including the next CR, and one LF
-  // right after it; never past a Ctrl-Z.
+  // Past the line end: everything up to and including the next CR or LF, and
+  // one LF right after a CR; never past a Ctrl-Z.
   for (int c = Peek(reader); c != EndOfData && c != CtrlZ; c = Peek(reader)) {
     ++reader.Next;
+    if (c == LF) break;
     if (c == CR) {
       if (Peek(reader) == LF) ++reader.Next;
       break;

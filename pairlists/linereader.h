@@ -1,8 +1,8 @@
 // A text file read line by line through a 128-byte buffer of its own.
 //
-// A line ends at CR, at Ctrl-Z or at the end of the data and holds at most 255
-// characters; the rest of a longer line is skipped, and one LF right after the
-// CR is skipped with it. A Ctrl-Z is never consumed: once the reader stands in
+// A line ends at CR, at LF, at Ctrl-Z or at the end of the data and holds at
+// most 255 characters; the rest of a longer line is skipped. CR LF is one line
+// end, so files with DOS and with Linux line ends read alike. A Ctrl-Z is never consumed: once the reader stands in
 // front of it every further line is empty.
 #pragma once
 #include <cstdint>

@@ -1,4 +1,3 @@
-#include "pairlists/pairlists.h"
-#include "platform/runtime.h"
+#include "pairlists/help.h"
 
-int main(int argc, char** argv) { return RunProgram(argc, argv, PairlistsHeapLimit, PairlistsMain); }
+int main(int argc, char** argv) { return RunProgram(argc, argv, PairlistsProgram); }

@@ -55,8 +55,14 @@ ChildResult SpawnAndWait(const std::vector<std::string>& words) {
 
   result.Started = true;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  pid_t waited;
+  do {
+    waited = waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  // A failed wait (ECHILD when SIGCHLD is ignored and the child was reaped
+  // behind our back) says nothing about how the child ended.
+  if (waited != pid) return result;
+  result.Ended = true;
   if (WIFEXITED(status)) result.Status = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) result.Status = 128 + WTERMSIG(status);
   return result;
@@ -80,23 +86,9 @@ Text EnvironmentValue(const char* name) {
   return value ? FromHost(value) : Text();
 }
 
-std::vector<std::string> CommandWords(const Text& commandLine) {
-  Text line = commandLine.Sub(0, 126);
+ChildResult RunInterpreter(const Text& program, const std::vector<Text>& commandWords) {
   std::vector<std::string> words;
-  std::string word;
-  for (std::size_t i = 0; i <= line.size(); ++i) {
-    if (i == line.size() || line[i] <= 0x20) {
-      if (!word.empty()) words.push_back(Cp437ToUtf8(word));
-      word.clear();
-    } else {
-      word += static_cast<char>(line[i]);
-    }
-  }
-  return words;
-}
-
-ChildResult RunInterpreter(const Text& program, const Text& commandLine) {
-  std::vector<std::string> words = CommandWords(commandLine);
+  for (const Text& word : commandWords) words.push_back(Cp437ToUtf8(word.Str()));
   std::vector<std::string> run;
   if (!program.empty()) {
     run.push_back(Cp437ToUtf8(program.Sub(0, 79).Str()));

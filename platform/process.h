@@ -17,17 +17,15 @@ Text EnvironmentValue(const char* name);
 // Runs a program the way the packager hand-off needs it. The terminal is given
 // back first and taken over again afterwards; the child gets default signal
 // handling while this program ignores SIGINT and SIGQUIT, as system(3) does.
-// The words of the command line (cut to 126 characters, split at blanks) are
-// passed as words, converted to UTF-8; no shell ever parses them.
+// The words are passed whole, each as one argument converted to UTF-8; no
+// shell ever parses them.
 // - program not empty (cut to 79): that program runs with the words as its
 //   arguments;
 // - program empty: our own interpreter carries out "/C name words...": the
 //   named command, found on PATH, with the remaining words.
 struct ChildResult {
   bool Started = false;  // false: the program could not be started
+  bool Ended = false;    // false: its end could not be learned (the wait failed)
   int Status = 0;        // its exit code; 128 + n when signal n ended it
 };
-ChildResult RunInterpreter(const Text& program, const Text& commandLine);
-
-// The words of a command line as the interpreter passes them on.
-std::vector<std::string> CommandWords(const Text& commandLine);
+ChildResult RunInterpreter(const Text& program, const std::vector<Text>& words);

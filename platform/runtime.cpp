@@ -1,11 +1,17 @@
 #include "platform/runtime.h"
 
+#include <signal.h>
+
+#include <cerrno>  // program_invocation_short_name
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <unordered_map>
+#include <utility>
 
+#include "platform/codepage.h"
+#include "platform/errorwords.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/process.h"
@@ -52,12 +58,62 @@ HeapAccount& Heap() {
 
 std::size_t RoundUp8(std::size_t n) { return (n + 7) & ~std::size_t(7); }
 
+// The program's name in explanations; what a failed check failed on, set by
+// the caller that knows it just before the report.
+std::string ProgramName = "program";
+const char* ProgramUsage = "";
+std::string FailedOn;
+std::string FailureMeaning;  // instead of the error number's words
+
+bool KeepErrors = false;  // tests: the error stream is kept, not written
+std::string KeptErrors;
+
+std::string WithThousands(std::size_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 void HeapReset(std::size_t limit) {
   HeapAccount& h = Heap();
   for (auto& [block, size] : h.Live) ::operator delete(block);
   h.Live.clear();
   h.InUse = 0;
   h.Limit = limit;
+}
+
+// Start-up shared by real and test runs.
+void StartUp(const std::string& name, const char* usage, const std::vector<std::string>& args,
+             std::size_t heapLimit) {
+  ProgramName = name;
+  ProgramUsage = usage;
+  FailedOn.clear();
+  FailureMeaning.clear();
+  SetCommandTail(args);
+  HeapReset(heapLimit);
+  // An ignored SIGCHLD, handed down by a parent, would make the wait for the
+  // packager fail and its end unknown.
+  signal(SIGCHLD, SIG_DFL);
+}
+
+// The line that explains a report: the program, the meaning, what failed on.
+std::string ErrorExplanation(int errorNumber, const std::string& subject) {
+  std::string meaning = std::exchange(FailureMeaning, {});
+  if (meaning.empty()) meaning = ErrorMeaning(errorNumber);
+  return ProgramName + ": " + meaning + (subject.empty() ? "" : ": " + subject) + "\n";
+}
+
+// How many entries of a list fit under the heap limit, their table included.
+std::size_t HeapListRoom(std::size_t slotSize, std::size_t blockSize) {
+  std::size_t limit = Heap().Limit, block = RoundUp8(blockSize);
+  auto fits = [&](std::size_t n) { return RoundUp8(slotSize * n) + n * block <= limit; };
+  std::size_t n = limit / (slotSize + block);
+  while (fits(n + 1)) ++n;
+  while (n > 0 && !fits(n)) --n;
+  return n;
 }
 
 }  // namespace
@@ -88,14 +144,31 @@ std::string RuntimeReport(int errorNumber, Place at) {
 
 [[noreturn]] void RuntimeError(int errorNumber, Place at) {
   ConsoleWrite(RuntimeReport(errorNumber, at));
+  ErrorWrite(ErrorExplanation(errorNumber, std::exchange(FailedOn, {})));
   EndProgram(errorNumber);
 }
 
 [[noreturn]] void RuntimeErrorOn(int errorNumber, const Text& dosName, const std::string& hostPath,
                                  Place at) {
-  (void)dosName;
-  (void)hostPath;
+  std::string dos = Cp437ToUtf8(dosName.Str());
+  FailedOn = dos.empty() ? hostPath : hostPath.empty() ? dos : dos + " (" + hostPath + ")";
   RuntimeError(errorNumber, at);
+}
+
+void ErrorWrite(std::string_view line) {
+  if (KeepErrors) {
+    KeptErrors.append(line);
+  } else {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  }
+}
+
+std::string& ErrorsCaptured() { return KeptErrors; }
+
+[[noreturn]] void EndWithUsage(const std::string& problem) {
+  ErrorWrite(ProgramName + ": " + problem + "\nusage: " + ProgramUsage + "\n");
+  EndProgram(2);
 }
 
 void* HeapGet(std::size_t size, Place at) {
@@ -106,6 +179,14 @@ void* HeapGet(std::size_t size, Place at) {
   h.InUse += cost;
   h.Live[block] = cost;
   return block;
+}
+
+void* HeapGetForList(std::size_t size, std::size_t slotSize, std::size_t blockSize, Place at) {
+  HeapAccount& h = Heap();
+  if (RoundUp8(size) > h.Limit - h.InUse)
+    FailureMeaning = "the folder has more entries than the list can hold (" +
+                     WithThousands(HeapListRoom(slotSize, blockSize)) + ")";
+  return HeapGet(size, at);
 }
 
 void HeapFree(void* block, std::size_t size) {
@@ -120,10 +201,58 @@ void HeapSetLimit(std::size_t limit) { HeapReset(limit); }
 
 std::size_t HeapInUse() { return Heap().InUse; }
 
+namespace {
+
+// Help and version: on standard output, without the terminal.
+bool AnsweredWithoutTerminal(const ProgramInfo& program, const std::vector<std::string>& args) {
+  if (!program.Help || args.empty()) return false;
+  if (args[0] == "--help" || args[0] == "-h") {
+    std::printf("usage: %s\n%s", program.Usage, program.Help);
+  } else if (args[0] == "--version") {
+    std::printf("%s %s\n", program.Name, CALCTOOLS_VERSION);
+  } else {
+    return false;
+  }
+  std::fflush(stdout);
+  return true;
+}
+
+int RunTestRun(const char* name, const char* usage, const std::vector<std::string>& args,
+               std::size_t heapLimit, const std::function<void()>& body) {
+  VideoSetTestMode(true);
+  ConsoleCaptured().clear();
+  KeepErrors = true;
+  KeptErrors.clear();
+  StartUp(name, usage, args, heapLimit);
+  try {
+    body();
+  } catch (const ProgramEnd& end) {
+    return end.ExitCode;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)()) {
+  const ProgramInfo tool = {program_invocation_short_name, "", nullptr, heapLimit, nullptr, body};
+  return RunProgram(argc, argv, tool);
+}
+
+int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  SetCommandTail(args);
-  HeapReset(heapLimit);
+  if (AnsweredWithoutTerminal(program, args)) return 0;
+  const std::size_t heapLimit = program.HeapLimit;
+  void (*body)() = program.Body;
+  KeepErrors = false;
+  StartUp(program.Name, program.Usage, args, heapLimit);
+  if (program.CheckArguments) {
+    try {
+      program.CheckArguments();
+    } catch (const ProgramEnd& end) {
+      return end.ExitCode;
+    }
+  }
   std::string problem = TerminalOpen();
   if (!problem.empty()) {
     std::fprintf(stderr, "%s\n", problem.c_str());
@@ -147,14 +276,12 @@ int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)()) {
 
 int RunTestProgram(const std::vector<std::string>& args, std::size_t heapLimit,
                    const std::function<void()>& body) {
-  VideoSetTestMode(true);
-  ConsoleCaptured().clear();
-  SetCommandTail(args);
-  HeapReset(heapLimit);
-  try {
-    body();
-  } catch (const ProgramEnd& end) {
-    return end.ExitCode;
-  }
-  return 0;
+  return RunTestRun("program", "", args, heapLimit, body);
+}
+
+int RunTestProgram(const std::vector<std::string>& args, const ProgramInfo& program) {
+  return RunTestRun(program.Name, program.Usage, args, program.HeapLimit, [&] {
+    if (program.CheckArguments) program.CheckArguments();
+    program.Body();
+  });
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <source_location>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text.h"
@@ -30,12 +31,20 @@ constexpr int KeyScriptEnded = -1;
 [[noreturn]] void EndProgram(int exitCode);
 
 // A failed check: "Runtime error NNN at SSSS:OOOO." and a line end at the
-// cursor, then the end with exit code NNN.
+// cursor, then one line on the error stream that says it in words
+// ("dioexport: file not found"), then the end with exit code NNN.
 [[noreturn]] void RuntimeError(int errorNumber, Place at);
 // The same for a check on a named file or folder: the report line is the
-// same, and the line that explains it names the DOS name and the host path.
+// same, and the line that explains it names the DOS name and the host path
+// ("dioexport: file not found: C:\HOME\FR.dio (/home/FR.dio)"); either may
+// be empty.
 [[noreturn]] void RuntimeErrorOn(int errorNumber, const Text& dosName, const std::string& hostPath,
                                  Place at);
+
+// The error stream: explanations and the refusal of bad arguments. Standard
+// error in a real run; kept in tests, where ErrorsCaptured holds it.
+void ErrorWrite(std::string_view line);
+std::string& ErrorsCaptured();
 
 // SSSS is the number of the source file (its index in the runtime's table of
 // source files, from 1), OOOO its line; both as four upper-case hex digits.
@@ -48,13 +57,39 @@ const std::vector<std::string>& SourceFileTable();
 // Heap account: requests are rounded up to multiples of 8 bytes; a request
 // that would pass the program's limit ends it with runtime error 203.
 void* HeapGet(std::size_t size, Place at = Place::current());
+// A request for a list of folder entries, each of which takes a slot of
+// slotSize bytes in one table and a block of blockSize bytes: the table or one
+// block. When the heap cannot give it, the explanation says that the folder
+// has more entries than the list can hold, and how many the heap limit allows.
+void* HeapGetForList(std::size_t size, std::size_t slotSize, std::size_t blockSize,
+                     Place at = Place::current());
 void HeapFree(void* block, std::size_t size);
 void HeapSetLimit(std::size_t limit);
 std::size_t HeapInUse();
 
-// A program's main: start-up on the real terminal (the size check, raw mode,
-// signal handlers, the text attribute), the body, and the end. Returns the
-// exit code.
+// What a program tells the runtime about itself. --help, -h and --version as
+// the first argument, and arguments that CheckArguments refuses, are answered
+// before the terminal is opened, so they need none and leave it untouched.
+struct ProgramInfo {
+  const char* Name;       // "dioexport": the version line, explanations
+  const char* Usage;      // the usage line, "dioexport HEADER-OFFSET RECORD-SIZE"
+  const char* Help;       // the text after the usage line for --help
+  std::size_t HeapLimit;
+  void (*CheckArguments)();  // nullptr when every command line is taken
+  void (*Body)();            // the run, once the arguments passed the check
+};
+
+// Refuses the command line: "NAME: problem" and "usage: USAGE" on the error
+// stream, then the end with exit code 2.
+[[noreturn]] void EndWithUsage(const std::string& problem);
+
+// A program's main: help and version, the argument check, start-up on the
+// real terminal (the size check, raw mode, signal handlers, the text
+// attribute; SIGCHLD set to its default so that the packager's end can be
+// learned whatever the parent handed down), the body, and the end. Returns
+// the exit code.
+int RunProgram(int argc, char** argv, const ProgramInfo& program);
+// The same for a tool without help, version or argument check.
 int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)());
 
 // The same for tests, in-process and without a terminal: the command tail is
@@ -63,3 +98,5 @@ int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)());
 // set by the test beforehand. Returns the exit code.
 int RunTestProgram(const std::vector<std::string>& args, std::size_t heapLimit,
                    const std::function<void()>& body);
+// A whole program in-process: its argument check, then its body.
+int RunTestProgram(const std::vector<std::string>& args, const ProgramInfo& program);

@@ -94,14 +94,14 @@ Text Padded(Text name) {
 // Allocates the 14-byte block for an entry text of 13 characters and puts it
 // in the next slot.
 void StoreEntry(ChooserList& list, std::size_t& stored, const Text& text) {
-  auto* block = static_cast<unsigned char*>(HeapGet(EntryBlockSize));
+  auto* block = static_cast<unsigned char*>(HeapGetForList(EntryBlockSize, EntrySlotCost, EntryBlockSize));
   block[0] = static_cast<unsigned char>(EntryLength);
   std::memcpy(block + 1, text.data(), EntryLength);
   list.Entries.Slot[stored++] = block;
 }
 
 void TableGet(ChooserList& list, std::size_t slots) {
-  list.Entries.HeapBlock = HeapGet(EntrySlotCost * slots);
+  list.Entries.HeapBlock = HeapGetForList(EntrySlotCost * slots, EntrySlotCost, EntryBlockSize);
   list.Entries.Slot.assign(slots, nullptr);
 }
 

@@ -71,10 +71,47 @@ TEST_F(DioexportTerminal, EscEndsWithNothingWritten) {
   EXPECT_FALSE(PathExists(Record + "/args"));
 }
 
+// The packager took the file away, so erasing it fails: the report line, and
+// under it the line that says what failed.
+TEST_F(DioexportTerminal, RuntimeErrorIsExplainedUnderItsReport) {
+  PtyOptions o = Options({"0", "40"});
+  o.Env.push_back({"RECORD_REMOVE", "1"});
+  PtyProgram run(BUILD_ROOT "/dioexport", o);
+  ASSERT_TRUE(run.WaitForText(8, "FR.DIO")) << run.ScreenText();
+  run.Type("\x1b[B");
+  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 8).Attribute() == 0x2F; })) << run.ScreenText();
+  run.Type("\r");
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.ExitCode(), 2);
+  int row = 0;
+  while (row < 24 && run.RowText(row).rfind("Runtime error 002 at ", 0) != 0) ++row;
+  ASSERT_LT(row, 24) << run.ScreenText();
+  EXPECT_EQ(run.RowText(row + 1).rfind("dioexport: file not found", 0), 0u) << run.ScreenText();
+}
+
+// Started with SIGCHLD ignored, as a parent may hand it down: the packager's
+// failure is still seen, and the calculator text file kept.
+TEST_F(DioexportTerminal, IgnoredSigchldHandedDownStillSeesTheFailedPackager) {
+  // bash ignores SIGCHLD for trap '' CHLD and hands that on through exec.
+  PtyOptions o = Options({"-c", "trap '' CHLD; exec \"$0\" 0 40", BUILD_ROOT "/dioexport"});
+  o.Env.push_back({"RECORD_STATUS", "3"});
+  PtyProgram run("/bin/bash", o);
+  ASSERT_TRUE(run.WaitForText(8, "FR.DIO")) << run.ScreenText();
+  run.Type("\x1b[B");
+  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 8).Attribute() == 0x2F; })) << run.ScreenText();
+  run.Type("\r");
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.ExitCode(), 3);
+  EXPECT_TRUE(PathExists(Dir + "/FR.dat"));
+  EXPECT_TRUE(run.WaitForScreenText("FR.dat was kept.")) << run.ScreenText();
+}
+
 TEST_F(DioexportTerminal, WrongArgumentCountShowsNoChooser) {
   PtyProgram run(BUILD_ROOT "/dioexport", Options({"0"}));
   ASSERT_TRUE(run.WaitForExit());
-  EXPECT_EQ(run.ExitCode(), 0);
+  EXPECT_EQ(run.ExitCode(), 2);
+  EXPECT_NE(run.ScreenText().find("\nusage: dioexport HEADER-OFFSET RECORD-SIZE "), std::string::npos)
+      << run.ScreenText();
   EXPECT_EQ(run.ScreenText().find("╔"), std::string::npos) << run.ScreenText();
   EXPECT_FALSE(PathExists(Dir + "/FR.dat"));
 }

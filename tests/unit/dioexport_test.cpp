@@ -3,6 +3,8 @@
 // interpreter that keeps its words and a copy of the calculator text file.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <set>
@@ -11,6 +13,7 @@
 #include "dioexport/arguments.h"
 #include "dioexport/dioexport.h"
 #include "dioexport/fold.h"
+#include "dioexport/help.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -66,7 +69,7 @@ struct DioexportRun : ::testing::Test {
   // Runs dioexport with the arguments; the keys answer the chooser.
   int Run(std::vector<std::string> args, std::vector<int> keys = {13}) {
     KeyScript(keys);
-    return RunTestProgram(args, DioexportHeapLimit, DioexportMain);
+    return RunTestProgram(args, DioexportProgram);
   }
 
   std::string Recorded() const { return ReadAll(Record / "args"); }
@@ -92,17 +95,18 @@ TEST(FoldWord, EveryByteOfBothTables) {
 }
 
 TEST(Arguments, ConversionTable) {
+  const std::optional<std::int32_t> bad;
   struct Case {
     const char* Word;
-    std::int32_t Value;
+    std::optional<std::int32_t> Value;
   } cases[] = {
-      {"$0", 0},         {"$28", 40},        {"40", 40},     {"+40", 40},       {"-1", -1},
-      {"$FFFFFFFF", -1}, {"$ffffffff", -1},  {"-$28", -40},  {"$100000000", 0}, {"2147483647", 2147483647},
-      {"2147483648", 0}, {"-2147483648", INT32_MIN},          {"-2147483649", 0},
-      {"40x", 0},        {"abc", 0},         {"", 0},        {"   12", 12},     {"+", 0},
-      {"$", 0},          {"$G", 0},          {"--1", 0},     {"0040", 40},
+      {"$0", 0},          {"$28", 40},       {"40", 40},     {"+40", 40},         {"-1", -1},
+      {"$FFFFFFFF", -1},  {"$ffffffff", -1}, {"-$28", -40},  {"$100000000", bad}, {"2147483647", 2147483647},
+      {"2147483648", bad}, {"-2147483648", INT32_MIN},        {"-2147483649", bad},
+      {"40x", bad},       {"abc", bad},      {"", bad},      {" 12", bad},        {"+", bad},
+      {"$", bad},         {"$G", bad},       {"--1", bad},   {"0040", 40},
   };
-  for (const Case& c : cases) EXPECT_EQ(ArgumentValue(Text(c.Word)), c.Value) << "'" << c.Word << "'";
+  for (const Case& c : cases) EXPECT_EQ(ArgumentNumber(Text(c.Word)), c.Value) << "'" << c.Word << "'";
 }
 
 TEST(Arguments, WordsSplitAtAnyByteUpToBlank) {
@@ -185,10 +189,35 @@ TEST_F(DioexportRun, NulPaddedFieldsAreWrittenAsBlanksAndDoNotEnd) {
   EXPECT_EQ(Copied(), want);
 }
 
-TEST_F(DioexportRun, WrongArgumentCountEndsAtOnce) {
+// Refused before the screen is cleared: one line naming the argument and the
+// forms, the usage line, exit 2.
+TEST_F(DioexportRun, BadArgumentsAreRefusedWithTheUsageLine) {
   WriteAll(Dict() / "FR.DIO", Dictionary40({{"cat", "chat"}}));
-  for (std::vector<std::string> args : {std::vector<std::string>{}, {"0"}, {"0", "40", "1"}}) {
-    EXPECT_EQ(Run(args, {}), 0);  // no key is read: the chooser never opens
+  const std::string usage = "usage: dioexport HEADER-OFFSET RECORD-SIZE\n";
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Names;
+  } cases[] = {
+      {{}, "needs two arguments, the header offset and the record size"},
+      {{"0"}, "needs two arguments"},
+      {{"0", "40", "1"}, "got 3"},
+      {{"abc", "40"}, "the header offset (first argument) 'abc' is not a number"},
+      {{"0", "4O"}, "the record size (second argument) '4O' is not a number"},
+      {{"2147483648", "40"}, "'2147483648' is not a number"},
+      {{"0", "$"}, "'$' is not a number"},
+  };
+  for (const Case& c : cases) {
+    VideoMemory[0] = 'M';  // a clearing of the screen would blank it
+    EXPECT_EQ(Run(c.Args, {}), 2) << c.Names;  // no key is read: the chooser never opens
+    const std::string& err = ErrorsCaptured();
+    EXPECT_EQ(err.rfind("dioexport: ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.Names), std::string::npos) << err;
+    EXPECT_NE(err.find("decimal (40) or $ hexadecimal ($28)"), std::string::npos) << err;
+    ASSERT_GE(err.size(), usage.size());
+    EXPECT_EQ(err.substr(err.size() - usage.size()), usage);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    EXPECT_EQ(VideoMemory[0], 'M') << c.Names;
+    EXPECT_EQ(ConsoleCaptured(), "");
     EXPECT_FALSE(fs::exists(Record / "args"));
     EXPECT_FALSE(fs::exists(Dict() / "FR.dat"));
   }
@@ -203,31 +232,45 @@ TEST_F(DioexportRun, EscWritesNothing) {
 
 TEST_F(DioexportRun, RecordSizeBelowOneIsRefusedBeforeTheChooser) {
   WriteAll(Dict() / "FR.DIO", Dictionary40({{"cat", "chat"}}));
-  for (const char* size : {"0", "-40", "abc"}) {
+  for (const char* size : {"0", "-40", "$FFFFFFFF"}) {
     EXPECT_EQ(Run({"0", size}, {}), 1) << size;
     EXPECT_NE(ConsoleCaptured().find("record size"), std::string::npos);
     EXPECT_FALSE(fs::exists(Dict() / "FR.dat"));
   }
 }
 
-TEST_F(DioexportRun, DictionaryNotInTheCurrentDirectoryIsError2) {
+TEST_F(DioexportRun, DictionaryPickedInAnotherFolderIsTheOneRead) {
   fs::create_directory(Dict() / "SUB");
   fs::create_directory(Dict() / "WORK");
-  WriteAll(Dict() / "SUB" / "FR.DIO", Dictionary40({{"cat", "chat"}}));
+  WriteAll(Dict() / "SUB" / "D.DIO", Dictionary40({{"cat", "chat"}}));
+  WriteAll(Dict() / "WORK" / "D.DIO", Dictionary40({{"wrong", "faux"}}));
   ChangeDirectory(Text("C:\\WORK"));
-  // Enter on \.., Enter on \SUB, Down past \.., Enter on FR.DIO; the chooser
-  // then goes back to C:\WORK, where no FR.DIO is.
-  EXPECT_EQ(Run({"0", "40"}, {13, 13, 0, 80, 13}), 2);
-  EXPECT_EQ(ConsoleCaptured().substr(0, 21), "Runtime error 002 at ");
-  EXPECT_EQ(Hex(ReadAll(Dict() / "WORK" / "FR.dat")), "00 " + HeaderHex);
+  // Enter on \.., Enter on \SUB, Down past \.., Enter on D.DIO; the chooser
+  // then goes back to C:\WORK, where the output goes.
+  EXPECT_EQ(Run({"0", "40"}, {13, 13, 0, 80, 13}), 0);
+  EXPECT_EQ(Copied(), "00 " + HeaderHex + " 7C 63 68 61 74 3A 63 61 74 7C 00 2D");
+  EXPECT_EQ(Recorded(), "/C\nCalcpack\nD.dat\nD.89s\nmain\n");
+  EXPECT_FALSE(fs::exists(Dict() / "WORK" / "D.dat"));
+  EXPECT_FALSE(fs::exists(Dict() / "SUB" / "D.dat"));
 }
 
-TEST_F(DioexportRun, ReadOnlyDictionaryIsError5) {
+TEST_F(DioexportRun, OfTwoNamesThatDifferInCaseThePickedOneIsRead) {
+  WriteAll(Dict() / "CASE.dio", Dictionary40({{"upper", "haut"}}));
+  WriteAll(Dict() / "case.DIO", Dictionary40({{"lower", "bas"}}));
+  // The list of the root: CASE.dio, case.DIO (byte order), the drives.
+  EXPECT_EQ(Run({"0", "40"}, {0, 80, 13}), 0);
+  EXPECT_EQ(Copied(), "00 " + HeaderHex + " 7C 62 61 73 3A 6C 6F 77 65 72 7C 00 2D");
+  EXPECT_EQ(Recorded(), "/C\nCalcpack\ncase.dat\ncase.89s\nmain\n");
+  EXPECT_EQ(Run({"0", "40"}, {13}), 0);
+  EXPECT_EQ(Copied(), "00 " + HeaderHex + " 7C 68 61 75 74 3A 75 70 70 65 72 7C 00 2D");
+}
+
+// A dictionary on a read-only medium is only read, so it exports.
+TEST_F(DioexportRun, ReadOnlyDictionaryExports) {
   WriteAll(Dict() / "FR.DIO", Dictionary40({{"cat", "chat"}}));
   fs::permissions(Dict() / "FR.DIO", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  EXPECT_EQ(Run({"0", "40"}), 5);
-  EXPECT_EQ(ConsoleCaptured().substr(0, 21), "Runtime error 005 at ");
-  EXPECT_EQ(Hex(ReadAll(Dict() / "FR.dat")), "00 " + HeaderHex);
+  EXPECT_EQ(Run({"0", "40"}), 0);
+  EXPECT_EQ(Copied(), "00 " + HeaderHex + " 7C 63 68 61 74 3A 63 61 74 7C 00 2D");
 }
 
 TEST_F(DioexportRun, ExistingOutputIsEmptiedRewrittenAndErased) {
@@ -270,6 +313,7 @@ TEST_F(DioexportRun, PackagerThatRemovedTheFileGivesError2) {
   setenv("RECORD_REMOVE", "1", 1);
   EXPECT_EQ(Run({"0", "40"}), 2);
   EXPECT_EQ(ConsoleCaptured().substr(0, 21), "Runtime error 002 at ");
+  EXPECT_EQ(ErrorsCaptured().rfind("dioexport: file not found", 0), 0u) << ErrorsCaptured();
 }
 
 TEST_F(DioexportRun, FailedPackagingKeepsTheFile) {
@@ -283,6 +327,41 @@ TEST_F(DioexportRun, FailedPackagingKeepsTheFile) {
   EXPECT_EQ(Run({"0", "40"}), 127);
   EXPECT_NE(ConsoleCaptured().find("Packaging failed"), std::string::npos);
   EXPECT_TRUE(fs::exists(Dict() / "FR.dat"));
+}
+
+// A packager that took the file away and failed: the message must not say the
+// file was kept.
+TEST_F(DioexportRun, FailedPackagingThatRemovedTheFileSaysNothingWasKept) {
+  WriteAll(Dict() / "FR.DIO", Dictionary40({{"cat", "chat"}}));
+  setenv("RECORD_STATUS", "3", 1);
+  setenv("RECORD_REMOVE", "1", 1);
+  EXPECT_EQ(Run({"0", "40"}), 3);
+  EXPECT_EQ(ConsoleCaptured(), "Packaging failed; the calculator text file FR.dat is gone, nothing was kept.\n");
+  EXPECT_FALSE(fs::exists(Dict() / "FR.dat"));
+}
+
+// A parent may hand down SIGCHLD ignored; the wait for the packager must still
+// learn its end, and an end it cannot learn is a failed packaging.
+TEST_F(DioexportRun, IgnoredSigchldStillLearnsThePackagersEnd) {
+  WriteAll(Dict() / "FR.DIO", Dictionary40({{"cat", "chat"}}));
+  setenv("RECORD_STATUS", "3", 1);
+  signal(SIGCHLD, SIG_IGN);
+  EXPECT_EQ(Run({"0", "40"}), 3);
+  EXPECT_EQ(signal(SIGCHLD, SIG_DFL), SIG_DFL) << "the start-up sets the default";
+  EXPECT_EQ(Hex(ReadAll(Dict() / "FR.dat")), "00 " + HeaderHex + " 7C 63 68 61 74 3A 63 61 74 7C 00 2D");
+  unsetenv("RECORD_STATUS");
+
+  // Ignored after the start-up: the wait fails with ECHILD.
+  WriteAll(Dict() / "FR.dat", "kept");
+  int code = RunTestProgram({}, DioexportHeapLimit, [] {
+    signal(SIGCHLD, SIG_IGN);
+    RunPackager(Text("FR"));
+  });
+  signal(SIGCHLD, SIG_DFL);
+  EXPECT_EQ(code, 126);
+  EXPECT_EQ(ConsoleCaptured(),
+            "Packaging failed (the packager's end could not be learned); the calculator text file FR.dat was kept.\n");
+  EXPECT_EQ(ReadAll(Dict() / "FR.dat"), "kept");
 }
 
 TEST_F(DioexportRun, WithoutComspecOurInterpreterRunsCalcpackFromPath) {
@@ -330,13 +409,16 @@ TEST_F(DioexportRun, TheLastRecordNumberEndsTheExport) {
   EXPECT_EQ(Hex(out.substr(out.size() - 4)), "61 7C 00 2D");
 }
 
-TEST(Packager, CommandLineAndItsCut) {
-  EXPECT_EQ(PackagerCommandLine(Text("FR")).Str(), "/C Calcpack FR.dat FR.89s main");
-  EXPECT_EQ(PackagerCommandLine(Text("")).Str(), "/C Calcpack .dat .89s main");
-  Text longName(std::string(60, 'n'));
-  Text line = PackagerCommandLine(longName);
-  EXPECT_EQ(line.size(), 126u);
-  EXPECT_EQ(line.Str(), ("/C Calcpack " + std::string(60, 'n') + ".dat " + std::string(60, 'n')).substr(0, 126));
+TEST(Packager, WordsArePassedWhole) {
+  auto words = [](const char* name) {
+    std::string all;
+    for (const Text& w : PackagerWords(Text(name))) all += w.Str() + "|";
+    return all;
+  };
+  EXPECT_EQ(words("FR"), "/C|Calcpack|FR.dat|FR.89s|main|");
+  EXPECT_EQ(words(""), "/C|Calcpack|.dat|.89s|main|");
+  std::string n60(60, 'n');
+  EXPECT_EQ(words(n60.c_str()), "/C|Calcpack|" + n60 + ".dat|" + n60 + ".89s|main|");
 }
 
 }  // namespace

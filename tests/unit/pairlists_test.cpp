@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "pairlists/help.h"
 #include "pairlists/linereader.h"
 #include "pairlists/pairlists.h"
 #include "platform/drives.h"
@@ -30,17 +31,20 @@ TEST(LineReader, Rules) {
   const ReaderCase cases[] = {
       {"CR LF", "chat\r\nchien\r\n", {"chat", "chien"}},
       {"lone CR", "chat\rchien\r", {"chat", "chien"}},
-      {"LF alone is part of the line", "chat\nchien\n", {"chat\nchien\n"}},
+      {"LF only", "chat\nchien\n", {"chat", "chien"}},
+      {"LF CR is two line ends", "a\n\rb\n", {"a", "", "b"}},
+      {"CR CR LF is two line ends", "a\r\r\nb\r\n", {"a", "", "b"}},
+      {"CR LF, LF and CR in one file", "a\r\nb\nc\rd\n\r\ne", {"a", "b", "c", "d", "", "e"}},
+      {"LF only, no line end at the end", "chat\nchien", {"chat", "chien"}},
       {"no line end at the end", "chat\r\nchien", {"chat", "chien"}},
       {"Ctrl-Z after the last CR LF", "chat\r\n\x1a", {"chat"}},
       {"Ctrl-Z in the middle", "chat\r\nch\x1aien\r\n", {"chat", "ch"}},
       {"CR LF CR LF", "chat\r\n\r\n", {"chat", ""}},
-      {"two LFs after a CR", "a\r\n\nb", {"a", "\nb"}},
+      {"two LFs after a CR", "a\r\n\nb", {"a", "", "b"}},
       {"255 characters", l255 + "\r\nx", {l255, "x"}},
       {"256 characters", l256 + "\r\nx", {l256.substr(0, 255), "x"}},
       {"300 characters", l300 + "\r\nx", {l300.substr(0, 255), "x"}},
-      {"LF-only file over 255 characters", std::string(200, 'd') + "\n" + std::string(200, 'e') + "\n",
-       {(std::string(200, 'd') + "\n" + std::string(200, 'e')).substr(0, 255)}},
+      {"LF file with a line over 255 characters", l300 + "\nx\n", {l300.substr(0, 255), "x"}},
       {"lines across the 128-byte buffer", std::string(127, 'f') + "\r\n" + std::string(130, 'g') + "\r\n",
        {std::string(127, 'f'), std::string(130, 'g')}},
       {"empty file", "", {}},
@@ -97,7 +101,7 @@ struct PairlistsRun : ::testing::Test {
     KeyScript(keys);
     RemoveTree(Record + "/copy.dat");
     RemoveTree(Record + "/args");
-    return RunTestProgram({}, PairlistsHeapLimit, PairlistsMain);
+    return RunTestProgram({}, PairlistsProgram);
   }
   std::string Copied() const { return Hex(ReadBytes(Record + "/copy.dat")); }
   std::string Recorded() const { return ReadBytes(Record + "/args"); }
@@ -118,8 +122,8 @@ TEST_F(PairlistsRun, PairingCases) {
       {"three lines against one", "a\r\nb\r\nc\r\n", "x\r\n", "7C 61 3A 78 7C 62 3A 7C 63 3A"},
       {"one line against three", "a\r\n", "x\r\ny\r\nz\r\n", "7C 61 3A 78"},
       {"empty second file", "a\r\nb\r\n", "", "7C 61 3A 7C 62 3A"},
-      {"LF only: one entry of 21 bytes", "chat\nchien\n", "cat\ndog\n",
-       "7C 63 68 61 74 0A 63 68 69 65 6E 0A 3A 63 61 74 0A 64 6F 67 0A"},
+      {"LF only pairs line by line", "chat\nchien\n", "cat\ndog\n",
+       "7C 63 68 61 74 3A 63 61 74 7C 63 68 69 65 6E 3A 64 6F 67"},
       {"CR LF CR LF gives an empty head", "a\r\n\r\n", "x\r\ny\r\n", "7C 61 3A 78 7C 3A 79"},
       {"Ctrl-Z in the second file", "a\r\nb\r\n", "x\x1ay\r\n", "7C 61 3A 78 7C 62 3A"},
       {"bytes go through unchanged", "\x82t\x82 |:\t\r\n", "Summer\r\n",
@@ -155,6 +159,15 @@ TEST_F(PairlistsRun, EmptyNameMakesDotDat) {
   EXPECT_EQ(Recorded(), "/C\nCalcpack\n.dat\n.89s\nmain\n");
   EXPECT_EQ(Copied(), Header + " 7C 61 3A 78 00 2D");
   EXPECT_FALSE(PathExists(Dir + "/.dat"));
+}
+
+TEST_F(PairlistsRun, SixtyCharacterNameReachesThePackagerWhole) {
+  std::string name(59, 'n');
+  name += 'z';
+  EXPECT_EQ(Run("a\r\n", "x\r\n", name), 0);
+  EXPECT_EQ(Recorded(), "/C\nCalcpack\n" + name + ".dat\n" + name + ".89s\nmain\n");
+  EXPECT_EQ(Copied(), Header + " 7C 61 3A 78 00 2D");
+  EXPECT_FALSE(PathExists(Dir + "/" + name + ".dat"));
 }
 
 TEST_F(PairlistsRun, AccentedNameIsItsUtf8FormOnTheHost) {

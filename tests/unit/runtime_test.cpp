@@ -7,8 +7,13 @@
 #include <regex>
 #include <set>
 
+#include "pairlists/help.h"
+#include "platform/drives.h"
+#include "platform/errorwords.h"
+#include "platform/files.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -67,6 +72,68 @@ TEST(Runtime, HeapAccountRoundsToEightAndStopsAtTheLimit) {
   });
   EXPECT_EQ(code, 203);
   EXPECT_EQ(ConsoleCaptured().substr(0, 21), "Runtime error 203 at ");
+}
+
+TEST(ErrorWords, EveryNumberAProgramCanEndWithHasItsWords) {
+  struct Case {
+    int Number;
+    const char* Words;
+  } cases[] = {
+      {2, "file not found"}, {3, "path not found"}, {4, "too many open files"}, {5, "access denied"},
+      {6, "invalid handle"}, {15, "invalid drive"},   {101, "disk full"},         {150, "write-protected"},
+      {152, "drive not ready"}, {162, "general failure"}, {203, "out of memory"},
+  };
+  for (const Case& c : cases) EXPECT_NE(ErrorMeaning(c.Number).find(c.Words), std::string::npos) << c.Number;
+  // Whatever host error the file services meet, its DOS number has words.
+  for (int e = 0; e < 140; ++e) {
+    int dos = DosErrorFromErrno(e);
+    if (dos == 0) continue;
+    EXPECT_NE(ErrorMeaning(dos).rfind("error ", 0), 0u) << "errno " << e << " gives " << dos;
+  }
+  EXPECT_EQ(ErrorMeaning(77), "error 77");
+}
+
+// The report line stays as it is; the explanation goes to the error stream.
+TEST(Runtime, ExplanationNamesTheMeaningAndTheNames) {
+  struct Case {
+    Text Dos;
+    std::string Host, Line;
+  } cases[] = {
+      {Text("C:\\HOME\\ANNA\\FR.dio"), "/home/anna/FR.dio",
+       "program: file not found: C:\\HOME\\ANNA\\FR.dio (/home/anna/FR.dio)\n"},
+      {Text("C:\\\x82T\x82.DIO"), "", "program: file not found: C:\\\xC3\xA9T\xC3\xA9.DIO\n"},
+      {Text(), "/tmp/x", "program: file not found: /tmp/x\n"},
+      {Text(), "", "program: file not found\n"},
+  };
+  for (const Case& c : cases) {
+    Place here = Place::current();
+    EXPECT_EQ(RunTestProgram({}, 64, [&] { RuntimeErrorOn(2, c.Dos, c.Host, here); }), 2);
+    EXPECT_EQ(ConsoleCaptured(), RuntimeReport(2, here));
+    EXPECT_EQ(ErrorsCaptured(), c.Line);
+  }
+  RunTestProgram({}, 64, [] { RuntimeError(162, Place::current()); });
+  EXPECT_EQ(ErrorsCaptured(), "program: general failure (an input/output error)\n");
+}
+
+// A folder with more entries than the chooser's list can hold says so, with
+// the number the heap limit allows.
+TEST(Runtime, FullListSaysHowManyEntriesFit) {
+  TempDir dir;
+  for (int i = 0; i < 30; ++i) WriteBytes(dir / ("F" + std::to_string(i) + ".TXT"), "");
+  DriveReset();
+  DriveMap('C', dir.Path);
+  ProgramInfo small = PairlistsProgram;
+  small.HeapLimit = 400;  // 20 entries of a 4-byte slot and a 16-byte block
+  EXPECT_EQ(RunTestProgram({}, small), 203);
+  EXPECT_EQ(ConsoleCaptured().substr(0, 21), "Runtime error 203 at ");
+  EXPECT_EQ(ErrorsCaptured(), "pairlists: the folder has more entries than the list can hold (20)\n");
+  DriveReset();
+
+  RunTestProgram({}, 200000, [] { HeapGetForList(200001, 4, 14); });
+  EXPECT_EQ(ErrorsCaptured(), "program: the folder has more entries than the list can hold (10,000)\n");
+  // Any other request that the heap cannot give is out of memory.
+  RunTestProgram({}, 64, [] { HeapGet(72); });
+  EXPECT_EQ(ErrorsCaptured(), "program: out of memory (the program's heap is used up)\n");
 }
 
 TEST(Runtime, OrdinaryEndWritesNothing) {
