@@ -112,7 +112,7 @@ TEST(ScreenDemo, ShowsTheCodesOfTypedKeys) {
     const char* Shown;
   };
   for (Key k : {Key{"a", "97"}, {"\x1b[A", "0,72"}, {"\x1bOB", "0,80"}, {"\x1b[4~", "0,79"},
-                {"\x1b[1;5D", "0,75"}, {"\xc3\xa9", "130"}, {"\x7f", "8"}, {"\r", "13"},
+                {"\x1b[1;5D", "0,75"}, {"\xc3\xa9", "130"}, {"\x7f", "8"}, {"\n", "10"}, {"\r\n", "13"}, {"\r", "13"},
                 {"\x1b[[A", "0,59"}, {"\x1b[21~", "0,68"}, {"\x1b[99~z", "122"}}) {
     p.Type(k.Bytes);
     std::string want = std::string("Last key: ") + k.Shown + " ";
@@ -129,6 +129,21 @@ TEST(ScreenDemo, ShowsTheCodesOfTypedKeys) {
   // Every key wait leaves the cursor at the top-left.
   EXPECT_TRUE(p.WaitForCursor(0, 0));
   EXPECT_FALSE(p.Exited());
+}
+
+// A pasted CR LF is one Enter; an LF alone is Ctrl-J. The count of keys read
+// tells one Enter from two.
+TEST(ScreenDemo, PastedCrLfIsOneKey) {
+  PtyProgram p(Demo);
+  ASSERT_TRUE(DemoDrawn(p)) << p.ScreenText();
+  p.Type("x\r\n");
+  ASSERT_TRUE(p.WaitForText(15, "Keys read: 2 ")) << p.ScreenText();
+  p.Type("\n");
+  ASSERT_TRUE(p.WaitForText(15, "Keys read: 3 ")) << p.ScreenText();
+  EXPECT_TRUE(p.WaitForText(14, "Last key: 10 ")) << p.RowText(14);
+  p.Type("\r\n\r\na");
+  EXPECT_TRUE(p.WaitForText(14, "Last key: 97 ")) << p.RowText(14);
+  EXPECT_TRUE(p.WaitForText(15, "Keys read: 6 ")) << p.RowText(15);
 }
 
 TEST(ScreenDemo, CtrlCEndsAsCtrlBreak) {
