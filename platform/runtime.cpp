@@ -87,6 +87,9 @@ std::string RuntimeReport(int errorNumber, Place at) {
 }
 
 [[noreturn]] void RuntimeError(int errorNumber, Place at) {
+  // The report comes under the window, not over its top row.
+  VideoFlush();
+  VideoParkCursor();
   ConsoleWrite(RuntimeReport(errorNumber, at));
   EndProgram(errorNumber);
 }
@@ -142,6 +145,9 @@ int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)()) {
   VideoFlush();
   TerminalRelease();
   HeapReset(heapLimit);
+  // A terminal left in raw mode is a failure of its own (said on standard
+  // error); an end that already failed keeps its code.
+  if (TerminalReleaseFailed() && code == 0) code = 1;
   return code;
 }
 
