@@ -59,6 +59,16 @@ struct TerminalRun : ::testing::Test {
       EXPECT_EQ(run.RowText(row), std::string(run.Screen().Columns(), ' ')) << "row " << row;
   }
 
+  // In a pairlists chooser of the lists folder (\.. on row 7, english.txt on
+  // 8, francais.txt on 9), from the bar on \..: Down to `row`, then `enter`.
+  static void PickRow(PtyProgram& run, int row, const char* enter) {
+    ASSERT_TRUE(run.WaitForText(9, "francais.txt")) << run.ScreenText();
+    ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 7).Attribute() == 0x2F; })) << run.ScreenText();
+    for (int r = 7; r < row; ++r) run.Type("\x1b[B");
+    ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, row).Attribute() == 0x2F; })) << run.ScreenText();
+    run.Type(enter);
+  }
+
   static void ExpectCursorAt(const PtyProgram& run, int row) {
     EXPECT_EQ(run.CursorColumn(), 0) << run.ScreenText();
     EXPECT_EQ(run.CursorRow(), row) << run.ScreenText();
@@ -79,18 +89,10 @@ TEST_F(TerminalRun, ChooserAndNameBoxFitEightyByTwentyFourAndLarger) {
     {
       // pairlists: \.. on row 7, english.txt on 8, francais.txt on 9.
       PtyProgram run(BUILD_ROOT "/pairlists", Options(columns, rows));
-      for (int row : {9, 8}) {
-        ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 7).Attribute() == 0x2F; })) << run.ScreenText();
-        ASSERT_TRUE(run.WaitForText(9, "francais.txt")) << run.ScreenText();
-        for (int r = 7; r < row; ++r) run.Type("\x1b[B");
-        ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, row).Attribute() == 0x2F; }))
-            << run.ScreenText();
-        run.Type("\r");
-        if (row == 9) {  // the second chooser starts afresh
-          ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 9).Attribute() == 0x1F; }))
-              << run.ScreenText();
-        }
-      }
+      PickRow(run, 9, "\r");
+      // The second chooser starts afresh.
+      ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 9).Attribute() == 0x1F; })) << run.ScreenText();
+      PickRow(run, 8, "\r");
       ASSERT_TRUE(run.WaitForText(12, "Output filename (without extension) : ")) << run.ScreenText();
       EXPECT_EQ(run.Cell(10, 10).CodePoint, U'╔');
       EXPECT_EQ(run.Cell(69, 14).CodePoint, U'╝');
@@ -102,6 +104,24 @@ TEST_F(TerminalRun, ChooserAndNameBoxFitEightyByTwentyFourAndLarger) {
       ExpectCursorAt(run, 15);  // under the name box
     }
   }
+}
+
+// LF (Ctrl-J) is no Enter in the choosers and the name box, and a pasted
+// CR LF is one Enter: were either an Enter, a chooser would open \.. and
+// list the parent folder.
+TEST_F(TerminalRun, LineFeedIsNotEnter) {
+  PtyProgram run(BUILD_ROOT "/pairlists", Options(80, 25));
+  ASSERT_TRUE(run.WaitForText(9, "francais.txt")) << run.ScreenText();
+  run.Type("\n");
+  PickRow(run, 9, "\r\n");
+  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 9).Attribute() == 0x1F; })) << run.ScreenText();
+  PickRow(run, 8, "\n\r\n");
+  ASSERT_TRUE(run.WaitForText(12, "Output filename (without extension) : ")) << run.ScreenText();
+  run.Type("o\nut\r\n");
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.ExitCode(), 0);
+  EXPECT_EQ(ReadBytes(Record + "/args"), "/C\nCalcpack\nout.dat\nout.89s\nmain\n");
+  EXPECT_NE(ReadBytes(Record + "/copy.dat").find("|chat:cat|chien:dog"), std::string::npos);
 }
 
 // Each kind of end of dioexport on an 80 x 24 terminal, its chooser on rows 6
