@@ -40,13 +40,11 @@ void WriteAll(int fd, const char* bytes, std::size_t n) {
   }
 }
 
-// Tells the presenter the terminal's size; false when it cannot be read.
-bool LearnSize() {
+// Tells the presenter the terminal's size (unchanged when it cannot be read).
+void LearnSize() {
   struct winsize ws;
   std::memset(&ws, 0, sizeof ws);
-  if (ioctl(Fd, TIOCGWINSZ, &ws) < 0) return false;
-  VideoSetTerminalSize(ws.ws_col, ws.ws_row);
-  return true;
+  if (ioctl(Fd, TIOCGWINSZ, &ws) == 0) VideoSetTerminalSize(ws.ws_col, ws.ws_row);
 }
 
 // Async-signal-safe: only write and the bytes of a fixed text.
@@ -174,7 +172,7 @@ bool TerminalActive() { return Fd >= 0 && Raw; }
 int TerminalFd() { return Fd; }
 
 void TerminalRelease() {
-  // Only async-signal-safe calls: tcsetattr and write.
+  // Only async-signal-safe calls: tcsetattr and write (the cursor parking too).
   if (Fd < 0 || !Raw) return;
   Raw = 0;
   VideoParkCursor();
