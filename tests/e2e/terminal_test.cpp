@@ -106,6 +106,32 @@ TEST_F(TerminalRun, ChooserAndNameBoxFitEightyByTwentyFourAndLarger) {
   }
 }
 
+// Smaller than 80 x 24 while the chooser is up: one line says so and nothing
+// of the window is left; big enough again, the whole window is back, with
+// the step of the bar taken meanwhile.
+TEST_F(TerminalRun, ResizeRoundTripRedrawsTheChooser) {
+  PtyProgram run(BUILD_ROOT "/dioexport", Options(80, 24, {"0", "40"}));
+  ExpectChooser(run);
+  for (auto [columns, rows] : {std::pair{79, 24}, {80, 23}}) {
+    run.Resize(columns, rows);
+    ASSERT_TRUE(run.WaitForText(0, "Make the terminal at least 80 x 24")) << run.ScreenText();
+    EXPECT_EQ(run.ScreenText().find("╔"), std::string::npos) << run.ScreenText();
+    run.Resize(80, 24);
+    ASSERT_TRUE(run.WaitForCell(31, 6, U'╔')) << run.ScreenText();
+  }
+  run.Resize(60, 20);
+  ASSERT_TRUE(run.WaitForText(0, "Make the terminal at least 80 x 24")) << run.ScreenText();
+  run.Type("\x1b[B");
+  run.Resize(100, 30);
+  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 8).Attribute() == 0x2F; })) << run.ScreenText();
+  ExpectChooser(run);
+  EXPECT_EQ(run.RowText(0), std::string(100, ' '));
+  run.Type("\x1b");
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.ExitCode(), 0);
+  ExpectCursorAt(run, 19);
+}
+
 // LF (Ctrl-J) is no Enter in the choosers and the name box, and a pasted
 // CR LF is one Enter: were either an Enter, a chooser would open \.. and
 // list the parent folder.
