@@ -138,7 +138,8 @@ std::size_t DecodeEscape(std::string_view s, std::size_t i, bool final, std::vec
 }
 
 // One key (or one dropped piece) from s[i]; 0 when more bytes are needed.
-std::size_t DecodeOne(std::string_view s, std::size_t i, bool final, std::vector<int>& codes) {
+std::size_t DecodeOne(std::string_view s, std::size_t i, bool final, bool afterCr,
+                      std::vector<int>& codes) {
   const unsigned char b = static_cast<unsigned char>(s[i]);
   if (b == Esc) return DecodeEscape(s, i, final, codes);
   if (b < 0x80) {
@@ -146,7 +147,9 @@ std::size_t DecodeOne(std::string_view s, std::size_t i, bool final, std::vector
       case 0x00: Extended(codes, 3); break;        // Ctrl-@ is 0, 3 on the PC
       case 0x03: codes.push_back(KeyBreak); break;  // Ctrl-C: Ctrl-Break
       case 0x08: case 0x7F: codes.push_back(8); break;
-      case 0x0A: case 0x0D: codes.push_back(13); break;
+      case 0x0A:
+        if (!afterCr) codes.push_back(0x0A);  // after a CR it ends the same Enter
+        break;
       default: codes.push_back(b); break;
     }
     return 1;
@@ -179,8 +182,9 @@ void Decode(KeyDecoder& decoder, bool final, std::vector<int>& codes) {
   std::string_view s = decoder.Pending;
   std::size_t i = 0;
   while (i < s.size()) {
-    std::size_t used = DecodeOne(s, i, final, codes);
+    std::size_t used = DecodeOne(s, i, final, decoder.LastWasCr, codes);
     if (used == 0) break;
+    decoder.LastWasCr = s[i] == '\r';
     i += used;
   }
   decoder.Pending.erase(0, i);
@@ -227,6 +231,12 @@ void Take(const std::vector<int>& codes) {
   EndProgram(255);
 }
 
+// Capped, since before the first bytes LastBytes is the clock's epoch.
+int MsSinceLastBytes() {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - LastBytes).count();
+  return ms > 1000000 ? 1000000 : static_cast<int>(ms);
+}
+
 void RedrawAfterResize() {
   VideoInvalidate();
   VideoFlush();
@@ -271,6 +281,9 @@ bool Pump(int timeoutMs) {
     ssize_t got = ::read(fd, bytes, sizeof bytes);
     if (got > 0) {
       std::vector<int> codes;
+      // Bytes that come after the short wait begin afresh: a pending Esc is
+      // settled, and an LF typed well after a CR is a key of its own.
+      if (MsSinceLastBytes() >= EscWaitMs) DecodeTimeout(TerminalDecoder, codes);
       DecodeBytes(TerminalDecoder, std::string_view(bytes, static_cast<std::size_t>(got)), codes);
       Take(codes);
       LastBytes = Clock::now();
@@ -280,11 +293,6 @@ bool Pump(int timeoutMs) {
     TerminalGone();
   }
   TerminalGone();  // POLLHUP, POLLERR, POLLNVAL
-}
-
-int MsSinceLastBytes() {
-  return static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - LastBytes).count());
 }
 
 // Takes in what the terminal has now, without waiting, and settles a pending
@@ -342,6 +350,7 @@ void DecodeBytes(KeyDecoder& decoder, std::string_view bytes, std::vector<int>& 
 void DecodeTimeout(KeyDecoder& decoder, std::vector<int>& codes) {
   Decode(decoder, true, codes);
   decoder.Pending.clear();
+  decoder.LastWasCr = false;
 }
 
 std::uint8_t ReadKey() {

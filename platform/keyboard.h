@@ -13,8 +13,12 @@ constexpr int KeyBreak = 0x100;
 // Pure decoding from bytes to codes. Bytes that may begin a longer sequence
 // (an Esc, a partial escape sequence, a partial UTF-8 character) stay pending
 // until more bytes come or DecodeTimeout is called after the short wait.
+// Only CR is Enter; LF is the key code 10 (Ctrl-J), except right after a CR,
+// where it is the second half of one Enter (pasted text, a terminal sending
+// CR LF) and gives nothing. The short wait forgets the CR.
 struct KeyDecoder {
   std::string Pending;
+  bool LastWasCr = false;  // the last byte decoded was a CR
 };
 void DecodeBytes(KeyDecoder& decoder, std::string_view bytes, std::vector<int>& codes);
 void DecodeTimeout(KeyDecoder& decoder, std::vector<int>& codes);

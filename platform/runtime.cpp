@@ -143,6 +143,9 @@ std::string RuntimeReport(int errorNumber, Place at) {
 }
 
 [[noreturn]] void RuntimeError(int errorNumber, Place at) {
+  // The report comes under the window, not over its top row.
+  VideoFlush();
+  VideoParkCursor();
   ConsoleWrite(RuntimeReport(errorNumber, at));
   ErrorWrite(ErrorExplanation(errorNumber, std::exchange(FailedOn, {})));
   EndProgram(errorNumber);
@@ -271,6 +274,9 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   VideoFlush();
   TerminalRelease();
   HeapReset(heapLimit);
+  // A terminal left in raw mode is a failure of its own (said on standard
+  // error); an end that already failed keeps its code.
+  if (TerminalReleaseFailed() && code == 0) code = 1;
   return code;
 }
 

@@ -19,6 +19,10 @@ struct termios Saved;
 // 1 while the terminal is in our raw mode; the signal handlers read it.
 volatile sig_atomic_t Raw = 0;
 volatile sig_atomic_t Resized = 0;
+volatile sig_atomic_t ReleaseFailed = 0;
+// The failure hook of the tests: restores still to fail, and with what.
+volatile sig_atomic_t FailRestores = 0;
+volatile sig_atomic_t FailRestoreError = 0;
 
 // What the terminal must be given back with besides its modes: the colours
 // reset (a signal may come in the middle of a flush) and the cursor shown.
@@ -34,6 +38,40 @@ void WriteAll(int fd, const char* bytes, std::size_t n) {
     bytes += done;
     n -= static_cast<std::size_t>(done);
   }
+}
+
+// Tells the presenter the terminal's size (unchanged when it cannot be read).
+void LearnSize() {
+  struct winsize ws;
+  std::memset(&ws, 0, sizeof ws);
+  if (ioctl(Fd, TIOCGWINSZ, &ws) == 0) VideoSetTerminalSize(ws.ws_col, ws.ws_row);
+}
+
+// Async-signal-safe: only write and the bytes of a fixed text.
+void SayReleaseFailed(int error) {
+  char line[160];
+  std::size_t n = 0;
+  auto add = [&](const char* text) {
+    while (*text && n < sizeof line) line[n++] = *text++;
+  };
+  add(program_invocation_short_name);
+  add(": could not restore the terminal's modes (error ");
+  char digits[8];
+  int k = 0;
+  unsigned e = static_cast<unsigned>(error);
+  do digits[k++] = static_cast<char>('0' + e % 10); while ((e /= 10) > 0 && k < 8);
+  while (k > 0 && n < sizeof line) line[n++] = digits[--k];
+  add("); run stty sane\n");
+  WriteAll(2, line, n);
+}
+
+int RestoreModes() {
+  if (FailRestores > 0) {
+    FailRestores = FailRestores - 1;
+    errno = FailRestoreError;
+    return -1;
+  }
+  return tcsetattr(Fd, TCSANOW, &Saved);
 }
 
 bool EnterRaw() {
@@ -101,23 +139,26 @@ void Disposition(int sig, void (*handler)(int)) {
 }  // namespace
 
 std::string TerminalOpen() {
-  const std::string need =
-      std::string(program_invocation_short_name) + ": needs a terminal of at least 80 x 25 characters";
+  // At most 79 columns with a program name of up to 16 characters.
+  const std::string need = std::string(program_invocation_short_name) + ": needs a terminal of " +
+                           std::to_string(TerminalMinColumns) + " x " +
+                           std::to_string(TerminalMinRows) + " or more";
   if (Fd >= 0) return {};
   int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return need + "; there is none (no controlling terminal).";
+  if (fd < 0) return need + "; there is none.";
   struct winsize ws;
   std::memset(&ws, 0, sizeof ws);
   if (ioctl(fd, TIOCGWINSZ, &ws) < 0 || tcgetattr(fd, &Saved) < 0) {
     ::close(fd);
     return need + "; /dev/tty is not one.";
   }
-  if (ws.ws_col < 80 || ws.ws_row < 25) {
+  if (ws.ws_col < TerminalMinColumns || ws.ws_row < TerminalMinRows) {
     ::close(fd);
-    return need + "; this one has " + std::to_string(ws.ws_col) + " x " +
+    return need + "; this one is " + std::to_string(ws.ws_col) + " x " +
            std::to_string(ws.ws_row) + ".";
   }
   Fd = fd;
+  VideoSetTerminalSize(ws.ws_col, ws.ws_row);
   if (!EnterRaw()) {
     ::close(fd);
     Fd = -1;
@@ -131,16 +172,25 @@ bool TerminalActive() { return Fd >= 0 && Raw; }
 int TerminalFd() { return Fd; }
 
 void TerminalRelease() {
-  // Only async-signal-safe calls: tcsetattr and write.
+  // Only async-signal-safe calls: tcsetattr and write (the cursor parking too).
   if (Fd < 0 || !Raw) return;
   Raw = 0;
-  tcsetattr(Fd, TCSANOW, &Saved);
+  VideoParkCursor();
+  int rc;
+  do rc = RestoreModes(); while (rc < 0 && errno == EINTR);
+  if (rc < 0) {
+    ReleaseFailed = 1;
+    SayReleaseFailed(errno);
+  }
   WriteAll(Fd, GiveBackBytes, sizeof GiveBackBytes - 1);
 }
+
+bool TerminalReleaseFailed() { return ReleaseFailed != 0; }
 
 void TerminalTakeOver() {
   if (Fd < 0 || Raw) return;
   EnterRaw();
+  LearnSize();  // it may have been resized while the child ran
   // The child wrote at the terminal's cursor, as console output does.
   VideoConsoleMovedCursor();
 }
@@ -164,5 +214,11 @@ void TerminalSignalsSetAside() {
 bool TerminalResized() {
   if (!Resized) return false;
   Resized = 0;
+  if (Fd >= 0) LearnSize();
   return true;
+}
+
+void TerminalFailModeRestores(int error, int count) {
+  FailRestoreError = error;
+  FailRestores = count;
 }

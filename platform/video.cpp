@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,10 +15,16 @@ namespace {
 
 constexpr std::uint8_t DefaultAttribute = 0x07;
 constexpr int Columns = 80;
+constexpr int Rows = 25;
+constexpr char TooSmallNotice[] = "Make the terminal at least 80 x 24";
 
 bool TestMode = false;
 std::vector<std::string>* Capture = nullptr;
 std::string Captured;
+
+// The terminal's size, as the terminal layer last learned it.
+int TermColumns = Columns;
+int TermRows = Rows;
 
 // What the terminal shows in its top-left 80 x 25 cells, as VideoMemory bytes.
 // At start the terminal is taken to show what VideoMemory holds, so that cells
@@ -25,6 +32,8 @@ std::string Captured;
 // screen); ClearScreen and VideoInvalidate make the next flush clear it.
 std::uint8_t Shown[VideoCells * 2];
 bool ClearPending = false;
+// The terminal is too small and shows only the line that says so.
+bool NoticeShown = false;
 
 // The BIOS cursor.
 int CursorCol = 0;
@@ -32,10 +41,15 @@ int CursorLine = 0;
 // Whether the terminal's cursor is to stand at the BIOS cursor after a flush;
 // false at start and after console output (the cursor is where it was left).
 bool CursorFollows = false;
-// Where the last flush left the terminal's cursor, when it put it there.
+// Where the terminal's cursor stands, when a flush put it there.
 bool PlacedValid = false;
 int PlacedCol = 0;
 int PlacedRow = 0;
+// The terminal draws in its default colours (the state every flush ends in);
+// false at start and after output of others, which may have set colours.
+bool SgrDefault = false;
+// The cursor was put under the window and nothing was drawn since.
+bool Parked = false;
 
 void WriteAll(int fd, const char* bytes, std::size_t n) {
   while (n > 0) {
@@ -49,21 +63,138 @@ void WriteAll(int fd, const char* bytes, std::size_t n) {
   }
 }
 
+bool Presenting() { return Capture || (!TestMode && TerminalFd() >= 0); }
+
+void Send(const char* bytes, std::size_t n) {
+  if (n == 0) return;
+  if (Capture) {
+    Capture->emplace_back(bytes, n);
+  } else {
+    WriteAll(TerminalFd(), bytes, n);
+  }
+}
+
+// Rows of VideoMemory the terminal can show: 25, or 24 on a 24-row terminal.
+int ShownRows() { return TermRows < Rows ? TermRows : Rows; }
+
+bool TooSmall() { return TermColumns < TerminalMinColumns || TermRows < TerminalMinRows; }
+
+// Appends n (0 to 99999) in decimal without allocating: the cursor parking
+// runs in signal handlers too.
+char* AppendNumber(char* out, int n) {
+  char digits[8];
+  int k = 0;
+  do {
+    digits[k++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0 && k < 8);
+  while (k > 0) *out++ = digits[--k];
+  return out;
+}
+
+// Cursor position in its shortest form: a parameter of 1 is left out.
 void AppendCup(std::string& out, int column, int row) {
   out += "\x1b[";
-  out += std::to_string(row + 1);
-  out += ';';
-  out += std::to_string(column + 1);
+  if (row > 0) out += std::to_string(row + 1);
+  if (column > 0) {
+    out += ';';
+    out += std::to_string(column + 1);
+  }
   out += 'H';
 }
 
 // 0x00 is drawn as a blank, so it shows the same as 0x20.
 std::uint8_t Visible(std::uint8_t ch) { return ch == 0 ? 0x20 : ch; }
 
+bool Blank(const std::uint8_t* cell) { return Visible(cell[0]) == 0x20 && cell[1] == DefaultAttribute; }
+
 // The ANSI colour number (0-7, +8 bright) of a DOS colour.
 int AnsiColour(int dos) {
   static constexpr int Order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   return Order[dos & 7] + (dos & 8);
+}
+
+// The SGR parameter of a DOS colour as foreground (30-37, 90-97); as
+// background it is 10 more.
+int SgrColour(int dos) {
+  int ansi = AnsiColour(dos);
+  return ansi < 8 ? 30 + ansi : 90 + ansi - 8;
+}
+
+// The terminal's pen while a flush draws: where its cursor stands and which
+// attribute it draws in (-1 unknown).
+struct Pen {
+  bool AtKnown = false;
+  int Col = 0, Row = 0;
+  int Sgr = -1;
+};
+
+// Sets the pen's attribute with the fewest bytes: from a known attribute only
+// the colours that change are sent (no other rendition is ever set).
+void SetAttribute(std::string& out, Pen& pen, std::uint8_t attribute) {
+  if (pen.Sgr == attribute) return;
+  if (attribute == DefaultAttribute) {
+    out += "\x1b[m";
+  } else if (pen.Sgr < 0) {
+    out += AttributeSgr(attribute);
+  } else {
+    // 0x07 is drawn in the terminal's own colours, 39 and 49.
+    auto fg = [](int a) { return a == DefaultAttribute ? 39 : SgrColour(a & 15); };
+    auto bg = [](int a) { return a == DefaultAttribute ? 49 : SgrColour(a >> 4) + 10; };
+    out += "\x1b[";
+    bool fgChanges = fg(pen.Sgr) != fg(attribute);
+    if (fgChanges) out += std::to_string(fg(attribute));
+    if (bg(pen.Sgr) != bg(attribute)) {
+      if (fgChanges) out += ';';
+      out += std::to_string(bg(attribute));
+    }
+    out += 'm';
+  }
+  pen.Sgr = attribute;
+}
+
+// Moves the pen to a cell with the shortest of: nothing, redrawing the few
+// unchanged cells in between (when they are in the pen's attribute), a
+// forward or column move on the same row, a full cursor position.
+void MoveTo(std::string& out, Pen& pen, int column, int row) {
+  if (pen.AtKnown && pen.Col == column && pen.Row == row) return;
+  std::string best;
+  AppendCup(best, column, row);
+  if (pen.AtKnown && pen.Row == row) {
+    std::string cha = "\x1b[" + std::to_string(column + 1) + "G";
+    if (cha.size() < best.size()) best = cha;
+    if (column > pen.Col) {
+      int n = column - pen.Col;
+      std::string cuf = n == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + "C";
+      if (cuf.size() < best.size()) best = cuf;
+      std::string cells;
+      bool same = true;
+      for (int c = pen.Col; c < column && same; ++c) {
+        const std::uint8_t* cell = &Shown[2 * (row * Columns + c)];
+        same = cell[1] == pen.Sgr;
+        cells += Cp437Glyph(cell[0]);
+      }
+      if (same && cells.size() < best.size()) best = cells;
+    }
+  }
+  out += best;
+  pen.AtKnown = true;
+  pen.Col = column;
+  pen.Row = row;
+}
+
+// The flush while the terminal is too small: the one line that says so, once.
+void ShowTooSmall() {
+  ClearPending = true;  // the whole screen is drawn anew once it is big enough
+  PlacedValid = false;
+  if (NoticeShown) return;
+  std::string out = "\x1b[m\x1b[H\x1b[2J";
+  std::size_t room = TermColumns > 1 ? static_cast<std::size_t>(TermColumns - 1) : 0;
+  out.append(TooSmallNotice, std::min(room, sizeof TooSmallNotice - 1));
+  NoticeShown = true;
+  SgrDefault = true;
+  Parked = false;
+  Send(out.data(), out.size());
 }
 
 }  // namespace
@@ -90,86 +221,128 @@ int CursorRow() { return CursorLine; }
 
 std::string AttributeSgr(std::uint8_t attribute) {
   if (attribute == DefaultAttribute) return "\x1b[0m";
-  int fg = AnsiColour(attribute & 15);
-  int bg = AnsiColour(attribute >> 4);
   std::string s = "\x1b[0;";
-  s += std::to_string(fg < 8 ? 30 + fg : 90 + fg - 8);
+  s += std::to_string(SgrColour(attribute & 15));
   s += ';';
-  s += std::to_string(bg < 8 ? 40 + bg : 100 + bg - 8);
+  s += std::to_string(SgrColour(attribute >> 4) + 10);
   s += 'm';
   return s;
 }
 
 void VideoFlush() {
-  bool toTerminal = !TestMode && TerminalFd() >= 0;
-  if (!Capture && !toTerminal) return;
+  if (!Presenting()) return;
+  if (TooSmall()) {
+    ShowTooSmall();
+    return;
+  }
+  NoticeShown = false;
 
+  const int rows = ShownRows();
   std::string cells;
-  int sgr = -1;  // the attribute the terminal draws in now; -1 unknown
-  bool atKnown = false;
-  int atCol = 0, atRow = 0;  // the terminal's cursor while drawing
+  Pen pen;
+  if (PlacedValid) {
+    pen.AtKnown = true;
+    pen.Col = PlacedCol;
+    pen.Row = PlacedRow;
+  }
+  if (SgrDefault) pen.Sgr = DefaultAttribute;
   bool cleared = ClearPending;
   if (cleared) {
     ClearPending = false;
-    cells += "\x1b[0m\x1b[H\x1b[2J";
-    sgr = DefaultAttribute;
-    atKnown = true;
+    cells += "\x1b[m\x1b[H\x1b[2J";
+    pen = Pen{true, 0, 0, DefaultAttribute};
     for (int i = 0; i < VideoCells; ++i) {
       Shown[2 * i] = 0x20;
       Shown[2 * i + 1] = DefaultAttribute;
     }
   }
-  for (int i = 0; i < VideoCells; ++i) {
+  for (int i = 0; i < rows * Columns; ++i) {
     std::uint8_t ch = VideoMemory[2 * i], attribute = VideoMemory[2 * i + 1];
     if (Visible(ch) == Visible(Shown[2 * i]) && attribute == Shown[2 * i + 1]) continue;
     int col = i % Columns, row = i / Columns;
-    if (!atKnown || atCol != col || atRow != row) AppendCup(cells, col, row);
-    if (sgr != attribute) {
-      cells += AttributeSgr(attribute);
-      sgr = attribute;
-    }
+    MoveTo(cells, pen, col, row);
+    SetAttribute(cells, pen, attribute);
     cells += Cp437Glyph(ch);
     Shown[2 * i] = ch;
     Shown[2 * i + 1] = attribute;
     // After the last column the terminal waits to wrap; place the next cell anew.
-    atKnown = col + 1 < Columns;
-    atCol = col + 1;
-    atRow = row;
+    pen.AtKnown = col + 1 < Columns;
+    pen.Col = col + 1;
   }
 
   std::string out;
+  const int targetRow = CursorLine < rows ? CursorLine : rows - 1;
   if (!cells.empty()) {
-    out += "\x1b[?25l";
-    if (!CursorFollows) out += "\x1b" "7";
-    out += cells;
-    if (sgr != DefaultAttribute) out += "\x1b[0m";
+    if (pen.Sgr != DefaultAttribute) SetAttribute(cells, pen, DefaultAttribute);
     if (CursorFollows) {
-      AppendCup(out, CursorCol, CursorLine);
+      // The cursor is hidden while cells are drawn only when it is to end up
+      // somewhere else than where it stood; otherwise it does not move.
+      bool moves = cleared || !PlacedValid || PlacedCol != CursorCol || PlacedRow != targetRow;
+      if (moves) out += "\x1b[?25l";
+      out += cells;
+      MoveTo(out, pen, CursorCol, targetRow);
+      if (moves) out += "\x1b[?25h";
     } else {
+      // Console output left the cursor where it is: draw around it.
+      out += "\x1b" "7";
+      out += cells;
       out += "\x1b" "8";
     }
-    out += "\x1b[?25h";
-  } else if (CursorFollows && !(PlacedValid && PlacedCol == CursorCol && PlacedRow == CursorLine)) {
-    AppendCup(out, CursorCol, CursorLine);
+  } else if (CursorFollows) {
+    MoveTo(out, pen, CursorCol, targetRow);
   }
+  // Restoring the cursor restores the colours it was saved with, which are
+  // still unknown when they were.
+  if (CursorFollows && pen.Sgr == DefaultAttribute) SgrDefault = true;
   if (CursorFollows) {
     PlacedValid = true;
     PlacedCol = CursorCol;
-    PlacedRow = CursorLine;
+    PlacedRow = targetRow;
   }
   if (out.empty()) return;
-  if (Capture) {
-    Capture->push_back(out);
-  } else {
-    WriteAll(TerminalFd(), out.data(), out.size());
-  }
+  Parked = false;
+  Send(out.data(), out.size());
 }
 
-void VideoInvalidate() { ClearPending = true; }
+void VideoInvalidate() {
+  ClearPending = true;
+  NoticeShown = false;
+}
+
+void VideoSetTerminalSize(int columns, int rows) {
+  TermColumns = columns;
+  TermRows = rows;
+}
+
+void VideoParkCursor() {
+  if (Parked || !Presenting()) return;
+  int lowest = -1;
+  if (NoticeShown) {
+    lowest = 0;
+  } else {
+    for (int row = ShownRows() - 1; row >= 0 && lowest < 0; --row)
+      for (int col = 0; col < Columns; ++col)
+        if (!Blank(&Shown[2 * (row * Columns + col)])) {
+          lowest = row;
+          break;
+        }
+  }
+  int row = lowest + 1 < TermRows ? lowest + 1 : TermRows - 1;
+  if (row < 0) row = 0;
+  char bytes[16] = "\x1b[";
+  char* end = bytes + 2;
+  if (row > 0) end = AppendNumber(end, row + 1);
+  *end++ = 'H';
+  Send(bytes, static_cast<std::size_t>(end - bytes));
+  Parked = true;
+  CursorFollows = false;
+  PlacedValid = false;
+}
 
 void VideoConsoleMovedCursor() {
   CursorFollows = false;
   PlacedValid = false;
+  SgrDefault = false;
 }
 
 void ConsoleWrite(std::string_view bytes) {

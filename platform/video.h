@@ -1,5 +1,6 @@
 // The colour text screen: VideoMemory stands for the buffer at segment B800h,
-// and the presenter shows it in the terminal's top-left 80 x 25 cells.
+// and the presenter shows it in the terminal's top-left 80 x 25 cells (80 x 24
+// on a 24-row terminal, where the last row of the buffer is never shown).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,10 +27,22 @@ int CursorRow();
 // Sends the cells that differ from what the terminal shows, in one write, and
 // puts the terminal's cursor where the BIOS cursor is. Called before every key
 // wait, before console output and at every end. Does nothing without a terminal.
+// While the terminal is smaller than the screen needs, it shows one line that
+// says so instead, and the next flush at a size big enough draws every cell.
 void VideoFlush();
 // After a resize, or when the terminal's contents are unknown: the next flush
 // clears the terminal and sends every cell.
 void VideoInvalidate();
+// The terminal's size in columns and rows, told by the terminal layer at start
+// and after every resize (80 x 25 until then).
+void VideoSetTerminalSize(int columns, int rows);
+
+// Puts the terminal's cursor at column 1 of the row below the lowest row the
+// terminal shows anything but blanks in (at most its last row), so that what
+// is written afterwards (the packager's lines, the error report, the shell's
+// prompt) comes under the window. Once only until a flush draws again; the
+// cursor then counts as moved by console output. Safe in a signal handler.
+void VideoParkCursor();
 
 // The ECMA-48 SGR sequence for an attribute, e.g. "\x1b[0m" for 0x07 (the
 // terminal's own colours) and "\x1b[0;93;44m" for yellow on blue.
@@ -45,7 +58,8 @@ void VideoSetTestMode(bool on);  // no terminal, console output kept
 // at the terminal's cursor, so the terminal's cursor is where that output left
 // it, as the BIOS cursor is on DOS after teletype output. Flushes leave it
 // there (cells they draw are drawn between a cursor save and restore) until
-// the next ClearScreen or SetCursor. ConsoleWrite and TerminalTakeOver call it.
+// the next ClearScreen or SetCursor. The colours the terminal draws in count
+// as unknown. ConsoleWrite and TerminalTakeOver call it.
 void VideoConsoleMovedCursor();
 
 // Tests: while set, every flush appends the bytes of its one write to

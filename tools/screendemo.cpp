@@ -1,5 +1,6 @@
 // The screen demo: clears the screen, selects the double frame, draws two
-// boxes with text and a colour strip, and shows the code of every key typed.
+// boxes with text and a colour strip, and shows the code of every key typed
+// and how many keys were read.
 // Esc ends it with exit code 0; Ctrl-C ends it as Ctrl-Break (255).
 #include <cstdio>
 
@@ -10,10 +11,12 @@
 
 namespace {
 
-void ShowKey(const char* codes) {
+void ShowKey(const char* codes, unsigned count) {
   char line[40];
   std::snprintf(line, sizeof line, "Last key: %-10s", codes);
   PutText(22, 14, Text(line), 14, 1);
+  std::snprintf(line, sizeof line, "Keys read: %-6u", count);
+  PutText(22, 15, Text(line), 14, 1);
 }
 
 void Demo() {
@@ -26,7 +29,8 @@ void Demo() {
   FramedBox(20, 8, 59, 16, 15, 1);
   PutText(22, 10, "Press any key; Ctrl-C ends", 15, 1);
   PutText(22, 12, "Esc ends with exit code 0", 7, 1);
-  ShowKey("-");
+  unsigned count = 0;
+  ShowKey("-", count);
 
   // The sixteen colours as foreground blocks, then as backgrounds.
   for (std::uint8_t c = 0; c < 16; ++c) {
@@ -44,7 +48,7 @@ void Demo() {
     } else {
       std::snprintf(codes, sizeof codes, "%u", unsigned(c));
     }
-    ShowKey(codes);
+    ShowKey(codes, ++count);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "support/hex.h"
 #include "support/pty.h"
@@ -112,7 +113,7 @@ TEST(ScreenDemo, ShowsTheCodesOfTypedKeys) {
     const char* Shown;
   };
   for (Key k : {Key{"a", "97"}, {"\x1b[A", "0,72"}, {"\x1bOB", "0,80"}, {"\x1b[4~", "0,79"},
-                {"\x1b[1;5D", "0,75"}, {"\xc3\xa9", "130"}, {"\x7f", "8"}, {"\r", "13"},
+                {"\x1b[1;5D", "0,75"}, {"\xc3\xa9", "130"}, {"\x7f", "8"}, {"\n", "10"}, {"\r\n", "13"}, {"\r", "13"},
                 {"\x1b[[A", "0,59"}, {"\x1b[21~", "0,68"}, {"\x1b[99~z", "122"}}) {
     p.Type(k.Bytes);
     std::string want = std::string("Last key: ") + k.Shown + " ";
@@ -131,14 +132,31 @@ TEST(ScreenDemo, ShowsTheCodesOfTypedKeys) {
   EXPECT_FALSE(p.Exited());
 }
 
+// A pasted CR LF is one Enter; an LF alone is Ctrl-J. The count of keys read
+// tells one Enter from two.
+TEST(ScreenDemo, PastedCrLfIsOneKey) {
+  PtyProgram p(Demo);
+  ASSERT_TRUE(DemoDrawn(p)) << p.ScreenText();
+  p.Type("x\r\n");
+  ASSERT_TRUE(p.WaitForText(15, "Keys read: 2 ")) << p.ScreenText();
+  p.Type("\n");
+  ASSERT_TRUE(p.WaitForText(15, "Keys read: 3 ")) << p.ScreenText();
+  EXPECT_TRUE(p.WaitForText(14, "Last key: 10 ")) << p.RowText(14);
+  p.Type("\r\n\r\na");
+  EXPECT_TRUE(p.WaitForText(14, "Last key: 97 ")) << p.RowText(14);
+  EXPECT_TRUE(p.WaitForText(15, "Keys read: 6 ")) << p.RowText(15);
+}
+
 TEST(ScreenDemo, CtrlCEndsAsCtrlBreak) {
   PtyProgram p(Demo);
   ASSERT_TRUE(DemoDrawn(p)) << p.ScreenText();
   p.Type("\x03");
   ASSERT_TRUE(p.WaitForExit());
   EXPECT_EQ(p.ExitCode(), 255);
+  // "^C" where the cursor stood, then the cursor under what the demo drew
+  // (its lowest row is 22), where the shell's prompt comes.
   EXPECT_EQ(p.RowText(0).substr(0, 3), "^C ") << p.ScreenText();
-  EXPECT_EQ(p.CursorRow(), 1);  // the line end after it
+  EXPECT_EQ(p.CursorRow(), 23);
   EXPECT_EQ(p.CursorColumn(), 0);
   // The screen stays as it was drawn.
   EXPECT_EQ(p.Cell(20, 8).Utf8, "\u2554");
@@ -203,19 +221,64 @@ TEST(ScreenDemo, WorksWithTermUnset) {
   EXPECT_EQ(p.ExitCode(), 255);
 }
 
+// The one line of a refusal fits in 79 columns.
+void ExpectOneShortLine(const std::string& message) {
+  EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+  EXPECT_LE(message.size(), 80u) << message;
+  EXPECT_NE(message.find("80 x 24"), std::string::npos) << message;
+}
+
 TEST(ScreenDemo, TooSmallTerminalIsRefused) {
+  for (auto [columns, rows] : {std::pair{60, 20}, {79, 24}, {80, 23}}) {
+    PtyOptions o;
+    o.Columns = columns;
+    o.Rows = rows;
+    PtyProgram p(Demo, o);
+    ASSERT_TRUE(p.WaitForExit());
+    EXPECT_EQ(p.ExitCode(), 1);
+    std::string size = std::to_string(columns) + " x " + std::to_string(rows);
+    EXPECT_NE(p.Output().find(size), std::string::npos) << p.ScreenText();
+    EXPECT_EQ(p.Output().find("\x1b[2J"), std::string::npos);  // nothing drawn
+    EXPECT_EQ(p.Output().find("\u2554"), std::string::npos);
+    std::string message = p.Output();
+    // The terminal's output processing sends the line end as CR LF.
+    if (message.size() >= 2 && message.substr(message.size() - 2) == "\r\n")
+      message.replace(message.size() - 2, 2, "\n");
+    ExpectOneShortLine(message);
+    EXPECT_TRUE(SameModes(p.ModesNow(), p.ModesAtStart()));
+  }
+}
+
+TEST(ScreenDemo, EightyByTwentyFourIsEnough) {
   PtyOptions o;
-  o.Columns = 60;
-  o.Rows = 20;
+  o.Rows = 24;
   PtyProgram p(Demo, o);
+  ASSERT_TRUE(DemoDrawn(p)) << p.ScreenText();
+  EXPECT_EQ(p.Cell(2, 1).Utf8, "\u2554");  // not scrolled
+  p.Type("\x1b");
   ASSERT_TRUE(p.WaitForExit());
-  EXPECT_EQ(p.ExitCode(), 1);
-  EXPECT_NE(p.ScreenText().find("80 x 25"), std::string::npos) << p.ScreenText();
-  EXPECT_NE(p.ScreenText().find("60 x 20"), std::string::npos) << p.ScreenText();
-  EXPECT_EQ(p.Output().find("\x1b[2J"), std::string::npos);  // nothing drawn
-  EXPECT_EQ(p.Output().find("\u2554"), std::string::npos);
-  EXPECT_EQ(p.Output().find('\n'), p.Output().size() - 1) << "one line";
-  EXPECT_TRUE(SameModes(p.ModesNow(), p.ModesAtStart()));
+  EXPECT_EQ(p.ExitCode(), 0);
+  EXPECT_EQ(p.Cell(2, 1).Utf8, "\u2554");
+  EXPECT_EQ(p.CursorRow(), 23);  // under the glyph row, the last one
+}
+
+// Smaller than 80 x 24 while it runs: one line says so; big enough again, the
+// whole screen is back, and keys read meanwhile were not lost.
+TEST(ScreenDemo, ResizeBelowTheMinimumAndBack) {
+  PtyProgram p(Demo);
+  ASSERT_TRUE(DemoDrawn(p)) << p.ScreenText();
+  p.Resize(60, 20);
+  ASSERT_TRUE(p.WaitForText(0, "Make the terminal at least 80 x 24")) << p.ScreenText();
+  p.Type("q");
+  p.Pump();
+  for (int row = 1; row < 20; ++row) EXPECT_EQ(p.RowText(row), std::string(60, ' ')) << row;
+  p.Resize(80, 24);
+  ASSERT_TRUE(p.WaitForText(14, "Last key: 113 ")) << p.ScreenText();
+  EXPECT_EQ(p.Cell(20, 8).Utf8, "\u2554");
+  EXPECT_EQ(p.RowText(0), std::string(80, ' '));
+  EXPECT_EQ(p.Cell(59, 16).Utf8, "\u255D");
+  p.Type("b");
+  EXPECT_TRUE(p.WaitForText(14, "Last key: 98 "));
 }
 
 TEST(ScreenDemo, NoTerminalIsRefused) {
@@ -244,8 +307,7 @@ TEST(ScreenDemo, NoTerminalIsRefused) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(message.find("80 x 25"), std::string::npos) << message;
-  EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+  ExpectOneShortLine(message);
 }
 
 }  // namespace

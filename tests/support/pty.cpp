@@ -180,6 +180,32 @@ PtyProgram::PtyProgram(const std::string& path, PtyOptions options)
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  Start(options, [&] {
+    execve(path.c_str(), argv.data(), envp.data());
+    const char msg[] = "PtyProgram: exec failed\r\n";
+    if (write(2, msg, sizeof msg - 1) < 0) {
+    }
+    _exit(127);
+  });
+}
+
+PtyProgram::PtyProgram(const std::function<int()>& body, PtyOptions options)
+    : emulator_(options.Columns, options.Rows) {
+  Start(options, [&] {
+    if (options.Term.empty()) {
+      unsetenv("TERM");
+    } else {
+      setenv("TERM", options.Term.c_str(), 1);
+    }
+    for (auto& u : options.Unset) unsetenv(u.c_str());
+    for (auto& [k, v] : options.Env) setenv(k.c_str(), v.c_str(), 1);
+    int code = body();
+    std::fflush(nullptr);
+    _exit(code);
+  });
+}
+
+void PtyProgram::Start(const PtyOptions& options, const std::function<void()>& inChild) {
   struct winsize ws;
   std::memset(&ws, 0, sizeof ws);
   ws.ws_col = static_cast<unsigned short>(options.Columns);
@@ -191,6 +217,7 @@ PtyProgram::PtyProgram(const std::string& path, PtyOptions options)
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 
+  std::fflush(nullptr);  // nothing buffered is written twice
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (pid_ == 0) {
@@ -202,10 +229,7 @@ PtyProgram::PtyProgram(const std::string& path, PtyOptions options)
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
     if (!options.WorkDir.empty() && chdir(options.WorkDir.c_str()) < 0) _exit(126);
-    execve(path.c_str(), argv.data(), envp.data());
-    const char msg[] = "PtyProgram: exec failed\r\n";
-    if (write(2, msg, sizeof msg - 1) < 0) {
-    }
+    inChild();
     _exit(127);
   }
   ::close(slave);

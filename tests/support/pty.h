@@ -96,6 +96,9 @@ class PtyProgram {
   static constexpr int DefaultTimeoutMs = 10000;
 
   explicit PtyProgram(const std::string& path, PtyOptions options = {});
+  // The child runs body in-process (a fork of the test) instead of a program,
+  // and ends with its result; the options' Args are not used.
+  explicit PtyProgram(const std::function<int()>& body, PtyOptions options = {});
   // A child still running is killed (SIGKILL) and reaped.
   ~PtyProgram();
   PtyProgram(const PtyProgram&) = delete;
@@ -151,6 +154,8 @@ class PtyProgram {
   struct termios ModesNow() const;
 
  private:
+  // Opens the pty and forks; the child, its terminal set up, calls inChild.
+  void Start(const PtyOptions& options, const std::function<void()>& inChild);
   bool PumpFor(int timeoutMs);  // one wait of at most timeoutMs
   void Reap(bool block);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,13 @@ const DecodeCase Cases[] = {
     {"Shift-Tab", B("\x1b[Z"), {0, 15}, {}},
     // Plain keys.
     {"Enter CR", B("\r"), {13}, {}},
-    {"Enter LF", B("\n"), {13}, {}},
+    // LF is Ctrl-J, code 10; right after a CR it is the rest of that Enter.
+    {"LF is Ctrl-J", B("\n"), {10}, {}},
+    {"CR LF one Enter", B("\r\n"), {13}, {}},
+    {"LF CR", B("\n\r"), {10, 13}, {}},
+    {"CR CR LF", B("\r\r\n"), {13, 13}, {}},
+    {"CR LF, then LF", B("\r\nx\r\n\n"), {13, 'x', 13, 10}, {}},
+    {"CR then Esc sequence then LF", B("\r\x1b[B\n"), {13, 0, 80, 10}, {}},
     {"Backspace DEL", B("\x7f"), {8}, {}},
     {"Backspace BS", B("\x08"), {8}, {}},
     {"Tab", B("\t"), {9}, {}},
@@ -129,6 +136,9 @@ const DecodeCase Cases[] = {
     {"mixed", B("a\x1b[Bb\r\x1b[3~\xc3\xa9"), {'a', 0, 80, 'b', 13, 0, 83, 0x82}, {}},
 };
 
+// Test names and failure messages show a case by its name and its bytes.
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.Name << " [" << Hex(c.Bytes) << "]"; }
+
 class DecodeTable : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTable, GivesItsCodes) {
@@ -176,7 +186,7 @@ TEST(Decoder, Utf8SplitAcrossReads) {
 // Cutting a stream anywhere into two reads gives the codes of the whole.
 TEST(Decoder, EveryCutGivesTheSameCodes) {
   const std::string stream =
-      "ab\x1b[1;5A\xc3\xa9\x1b[15~\x1bOP\x1b[[C\x7f\r\x1bx\xe2\x94\x82\x1b[99~z";
+      "ab\x1b[1;5A\xc3\xa9\x1b[15~\x1bOP\x1b[[C\x7f\r\x1bx\xe2\x94\x82\x1b[99~z\r\n\n";
   KeyDecoder whole;
   Codes expected;
   DecodeBytes(whole, stream, expected);
@@ -200,6 +210,16 @@ TEST(Decoder, WaitInsideASequence) {
   DecodeTimeout(d, codes);
   DecodeBytes(d, "[A", codes);
   EXPECT_EQ(codes, (Codes{27, '[', 'A'}));
+}
+
+// The short wait forgets a CR: an LF typed after it is Ctrl-J.
+TEST(Decoder, WaitAfterCrMakesLfAKey) {
+  KeyDecoder d;
+  Codes codes;
+  DecodeBytes(d, "\r", codes);
+  DecodeTimeout(d, codes);
+  DecodeBytes(d, "\n", codes);
+  EXPECT_EQ(codes, (Codes{13, 10}));
 }
 
 // The key read and the key-waiting test, fed from a script.

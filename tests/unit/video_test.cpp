@@ -3,8 +3,10 @@
 // draw exactly what VideoMemory holds.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -26,12 +28,16 @@ class VideoTest : public testing::Test {
   void SetUp() override {
     VideoSetTestMode(true);
     ConsoleCaptured().clear();
+    VideoSetTerminalSize(80, 25);
     VideoCaptureFlushes(&writes);
     ClearScreen();
     VideoFlush();
     writes.clear();
   }
-  void TearDown() override { VideoCaptureFlushes(nullptr); }
+  void TearDown() override {
+    VideoCaptureFlushes(nullptr);
+    VideoSetTerminalSize(80, 25);
+  }
 
   // Every flush so far, fed to the emulator.
   void FeedAll(Emulator& e) {
@@ -39,9 +45,9 @@ class VideoTest : public testing::Test {
   }
 
   // The emulator shows exactly what VideoMemory holds.
-  void ExpectShowsVideoMemory(const Emulator& e) {
+  void ExpectShowsVideoMemory(const Emulator& e, int rows = 25) {
     int wrong = 0;
-    for (int row = 0; row < 25; ++row)
+    for (int row = 0; row < rows; ++row)
       for (int col = 0; col < 80; ++col) {
         std::uint8_t ch = VideoMemory[row * 160 + col * 2];
         std::uint8_t attribute = VideoMemory[row * 160 + col * 2 + 1];
@@ -53,9 +59,12 @@ class VideoTest : public testing::Test {
                           << cell.Attribute() << ", VideoMemory holds " << int(ch) << " in "
                           << int(attribute);
         }
-        if (attribute == 0x07) {
-          EXPECT_EQ(cell.FgAnsi, -1) << "0x07 in the terminal's own colours";
-          EXPECT_EQ(cell.BgAnsi, -1) << "0x07 in the terminal's own colours";
+        // 0x07 in the terminal's own colours, every other attribute in
+        // palette colours (light grey on blue is not the default grey).
+        if ((cell.FgAnsi == -1) != (attribute == 0x07) || (cell.BgAnsi == -1) != (attribute == 0x07)) {
+          if (++wrong <= 10)
+            ADD_FAILURE() << "cell (" << col << "," << row << ") in " << int(attribute)
+                          << " drawn in colours " << cell.FgAnsi << " on " << cell.BgAnsi;
         }
       }
     EXPECT_EQ(wrong, 0);
@@ -137,12 +146,10 @@ TEST_F(VideoTest, OneCellChangedIsOneSmallWrite) {
   SetCell(30, 10, 'X', 0x1E);
   VideoFlush();
   ASSERT_EQ(writes.size(), 1u);
-  const std::string& w = writes[0];
-  EXPECT_NE(w.find("\x1b[11;31H\x1b[0;93;44mX"), std::string::npos) << Hex(w);
-  EXPECT_EQ(w.find("\x1b[2J"), std::string::npos) << Hex(w);
-  // Back in the default colours and at the BIOS cursor, shown.
-  EXPECT_EQ(w.substr(w.size() - 16), "\x1b[0m\x1b[1;1H\x1b[?25h") << Hex(w);
-  EXPECT_LE(w.size(), 48u) << Hex(w);
+  // To the cell, its colours from the default ones, the glyph, back to the
+  // default colours and to the BIOS cursor, which stays where it was: not
+  // hidden and shown again.
+  EXPECT_EQ(Hex(writes[0]), Hex("\x1b[11;31H\x1b[93;44mX\x1b[m\x1b[H"));
 
   Emulator e;
   FeedAll(e);
@@ -244,10 +251,160 @@ TEST_F(VideoTest, ConsoleWriteFlushesFirstAndLeavesTheCursor) {
   SetCell(2, 2, 'B', 0x1F);
   VideoFlush();
   ASSERT_EQ(writes.size(), 2u);
-  EXPECT_EQ(writes[1].substr(0, 8), "\x1b[?25l\x1b" "7") << Hex(writes[1]);
-  EXPECT_EQ(writes[1].substr(writes[1].size() - 8), "\x1b" "8\x1b[?25h") << Hex(writes[1]);
+  EXPECT_EQ(writes[1].substr(0, 2), "\x1b" "7") << Hex(writes[1]);
+  EXPECT_EQ(writes[1].substr(writes[1].size() - 2), "\x1b" "8") << Hex(writes[1]);
+  // The colours after other output are unknown: set whole.
+  EXPECT_NE(writes[1].find("\x1b[0;97;44mB"), std::string::npos) << Hex(writes[1]);
   VideoFlush();
   EXPECT_EQ(writes.size(), 2u);
+}
+
+// One step of a list's highlight bar (rows of 15 cells, white on blue, the
+// bar white on green) sends the two rows and nothing else: each row's text in
+// its colours, only the colour that changes, and the cursor back home without
+// being hidden and shown again.
+TEST_F(VideoTest, HighlightStepSendsOnlyTheTwoRows) {
+  const char* names[3] = {" \\..           ", " FR.DIO        ", " DE.DIO        "};
+  for (int r = 0; r < 3; ++r) PutText(33, 7 + r, names[r], 15, r == 0 ? 2 : 1);
+  VideoFlush();
+  PutText(33, 7, names[0], 15, 1);
+  PutText(33, 8, names[1], 15, 2);
+  VideoFlush();
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(Hex(writes[1]), Hex(std::string("\x1b[8;34H\x1b[97;44m") + names[0] + "\x1b[9;34H\x1b[42m" +
+                                names[1] + "\x1b[m\x1b[H"));
+  Emulator e;
+  FeedAll(e);
+  ExpectShowsVideoMemory(e);
+}
+
+TEST_F(VideoTest, CursorHiddenOnlyWhileItMoves) {
+  SetCell(3, 3, 'a', 0x1F);
+  SetCursor(10, 5);
+  VideoFlush();
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].substr(0, 6), "\x1b[?25l") << Hex(writes[0]);
+  EXPECT_EQ(writes[0].substr(writes[0].size() - 13), "\x1b[6;11H\x1b[?25h") << Hex(writes[0]);
+  SetCell(4, 3, 'b', 0x1F);  // the cursor stays at (10, 5)
+  VideoFlush();
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(writes[1].find("\x1b[?25"), std::string::npos) << Hex(writes[1]);
+  Emulator e;
+  FeedAll(e);
+  ExpectShowsVideoMemory(e);
+  EXPECT_EQ(e.CursorColumn(), 10);
+  EXPECT_EQ(e.CursorRow(), 5);
+}
+
+// On a 24-row terminal the screen's last row is never sent and nothing scrolls.
+TEST_F(VideoTest, TwentyFourRowTerminal) {
+  VideoSetTerminalSize(80, 24);
+  std::mt19937 random(24);
+  for (int i = 0; i < VideoCells; ++i)
+    SetCell(i % 80, i / 80, std::uint8_t('A' + random() % 26), std::uint8_t(random()));
+  SetCursor(5, 24);
+  VideoFlush();
+  Emulator e(80, 24);
+  FeedAll(e);
+  ExpectShowsVideoMemory(e, 24);
+  EXPECT_EQ(e.CursorColumn(), 5);
+  EXPECT_EQ(e.CursorRow(), 23);  // the BIOS cursor's row 24 is not there
+  for (auto& w : writes) EXPECT_EQ(w.find("\x1b[25"), std::string::npos) << Hex(w);
+}
+
+// Below 80 x 24 the terminal shows one line that says so, and nothing of the
+// screen; big enough again, the whole screen is drawn anew.
+TEST_F(VideoTest, TooSmallTerminalShowsOneLineThenTheWholeScreen) {
+  CurrentFrame = DoubleFrame;
+  FramedBox(31, 6, 49, 18, 12, 4);
+  VideoFlush();
+  Emulator e;
+  FeedAll(e);
+  writes.clear();
+
+  for (auto [columns, rows, shown] : {std::tuple{60, 20, "Make the terminal at least 80 x 24"},
+                                      std::tuple{80, 23, "Make the terminal at least 80 x 24"},
+                                      std::tuple{20, 10, "Make the terminal a"}}) {
+    VideoSetTerminalSize(columns, rows);
+    e.Resize(columns, rows);
+    VideoInvalidate();  // as after every resize
+    VideoFlush();
+    FeedAll(e);
+    writes.clear();
+    EXPECT_EQ(e.RowText(0), shown + std::string(columns - std::strlen(shown), ' '));
+    for (int row = 1; row < rows; ++row)
+      EXPECT_EQ(e.RowText(row), std::string(columns, ' ')) << columns << " x " << rows << " row " << row;
+  }
+  // Changes meanwhile send nothing; the cursor parks under the line.
+  SetCell(33, 7, 'x', 0x1F);
+  VideoFlush();
+  EXPECT_TRUE(writes.empty());
+  VideoParkCursor();
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0], "\x1b[2H");
+  writes.clear();
+
+  VideoSetTerminalSize(80, 24);
+  e.Resize(80, 24);
+  VideoInvalidate();
+  VideoFlush();
+  FeedAll(e);
+  ExpectShowsVideoMemory(e, 24);
+  EXPECT_EQ(e.Cell(33, 7).Utf8, "x");
+}
+
+struct ParkCase {
+  const char* Name;
+  int TerminalRows;
+  int Row;  // the lowest row given a non-blank cell, -1 none
+  std::uint8_t Ch, Attribute;
+  const char* Sent;
+};
+
+// The cursor goes to column 1 of the row below the lowest row that shows
+// anything but blanks, at most to the terminal's last row.
+TEST_F(VideoTest, ParkingUnderTheWindow) {
+  const ParkCase cases[] = {
+      {"a window down to row 18", 25, 18, 0xBC, 0x4C, "\x1b[20H"},
+      {"nothing drawn", 25, -1, 0, 0, "\x1b[H"},
+      {"a blue blank counts", 25, 10, ' ', 0x11, "\x1b[12H"},
+      {"a NUL in 0x07 is blank", 25, 10, 0x00, 0x07, "\x1b[H"},
+      {"the last row drawn on", 25, 24, 'x', 0x07, "\x1b[25H"},
+      {"24 rows, the last drawn on", 24, 23, 'x', 0x07, "\x1b[24H"},
+      {"40 rows", 40, 24, 'x', 0x07, "\x1b[26H"},
+  };
+  for (const ParkCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    VideoSetTerminalSize(80, c.TerminalRows);
+    ClearScreen();
+    if (c.Row >= 0) SetCell(40, c.Row, c.Ch, c.Attribute);
+    VideoFlush();
+    writes.clear();
+    VideoParkCursor();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(Hex(writes[0]), Hex(c.Sent));
+    writes.clear();
+  }
+}
+
+// Parked once: the error report written afterwards stays where it is, and a
+// second parking (the end after the report) does not move the cursor over it.
+TEST_F(VideoTest, ParkedUntilTheNextDrawing) {
+  SetCell(40, 18, 'x', 0x1F);
+  VideoFlush();
+  writes.clear();
+  VideoParkCursor();
+  ConsoleWrite("Runtime error 005 at 0002:0010.\n");
+  VideoFlush();
+  VideoParkCursor();
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0], "\x1b[20H");
+  // Drawing again (a program that goes on) and ending parks anew.
+  SetCell(40, 20, 'z', 0x1F);
+  VideoFlush();
+  VideoParkCursor();
+  ASSERT_EQ(writes.size(), 3u);
+  EXPECT_EQ(writes[2], "\x1b[22H");
 }
 
 TEST(VideoTestMode, FlushWithoutCaptureDoesNothing) {
