@@ -6,8 +6,8 @@
 // before the failure made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -249,9 +249,9 @@ TEST_F(FaultSweep, EveryFileCallFailsInTurn) {
         SCOPED_TRACE(std::string("failing a ") + KindName(o.Kind));
 
         EXPECT_EQ(o.Code, e.DosError) << o.Console;
-        char number[8];
-        std::snprintf(number, sizeof number, "%03d", e.DosError % 1000);
-        std::regex report(std::string("^Runtime error ") + number + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
+        std::string number = std::to_string(e.DosError);
+        number.insert(0, 3 - number.size(), '0');
+        std::regex report("^Runtime error " + number + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\n");
         EXPECT_TRUE(std::regex_search(o.Console, report)) << o.Console;
 
         // The variable file exists only when the packager ran, and after it
@@ -272,11 +272,11 @@ TEST_F(FaultSweep, EveryFileCallFailsInTurn) {
             EXPECT_EQ(Hex(now), Hex(c.Calc)) << "the packager was given a partial text";
           }
         }
-        // Only a write that went through adds bytes: after any other call the
-        // file holds what it held before it.
+        // Only a write that went through adds bytes (every write has at least
+        // one): after any other call the file holds what it held before it.
         if (n > 0 && previousExisted && exists) {
           if (trace[n - 1] == FileCall::Write)
-            EXPECT_GE(now.size(), previous.size());
+            EXPECT_GT(now.size(), previous.size());
           else
             EXPECT_EQ(Hex(now), Hex(previous)) << "after a " << KindName(trace[n - 1]);
         }
