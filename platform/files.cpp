@@ -17,12 +17,12 @@ struct PendingFailure {
   int HostErrno = 0;
   int Skip = 0;
 };
-PendingFailure Pending[7];
+PendingFailure Pending[7], AnyCall;
+// Whether a failure fired, and on which kind of call the last one did.
+bool Fired = false;
+FileCall FiredCall = FileCall::Create;
 
-// True when this call is the one a test chose to fail; its host error is
-// then in hostErrno.
-bool InjectedFailure(FileCall call, int& hostErrno) {
-  PendingFailure& p = Pending[static_cast<int>(call)];
+bool Take(PendingFailure& p, int& hostErrno) {
   if (!p.Active) return false;
   if (p.Skip > 0) {
     --p.Skip;
@@ -30,6 +30,15 @@ bool InjectedFailure(FileCall call, int& hostErrno) {
   }
   p.Active = false;
   hostErrno = p.HostErrno;
+  return true;
+}
+
+// True when this call is the one a test chose to fail; its host error is
+// then in hostErrno.
+bool InjectedFailure(FileCall call, int& hostErrno) {
+  if (!Take(Pending[static_cast<int>(call)], hostErrno) && !Take(AnyCall, hostErrno)) return false;
+  Fired = true;
+  FiredCall = call;
   return true;
 }
 
@@ -106,8 +115,19 @@ void FailFileCall(FileCall call, int hostErrno, int skip) {
   Pending[static_cast<int>(call)] = PendingFailure{true, hostErrno, skip < 0 ? 0 : skip};
 }
 
+void FailAnyFileCall(int hostErrno, int skip) {
+  AnyCall = PendingFailure{true, hostErrno, skip < 0 ? 0 : skip};
+}
+
+bool InjectedFailureFired(FileCall& call) {
+  call = FiredCall;
+  return Fired;
+}
+
 void ClearFileFailures() {
   for (auto& p : Pending) p = PendingFailure();
+  AnyCall = PendingFailure();
+  Fired = false;
 }
 
 FileHandle FileCreate(const Text& name, Place at) {

@@ -61,4 +61,10 @@ int DosErrorFromErrno(int hostErrno);
 // a kind replaces the pending one of that kind.
 enum class FileCall { Create, Open, Read, Write, Seek, Close, Erase };
 void FailFileCall(FileCall call, int hostErrno, int skip = 0);
+// The same for the (skip + 1)-th next call of any kind; a kind's own pending
+// failure is tested first.
+void FailAnyFileCall(int hostErrno, int skip = 0);
+// Whether an injected failure fired since ClearFileFailures, and on which kind
+// of call the last one fired.
+bool InjectedFailureFired(FileCall& call);
 void ClearFileFailures();
