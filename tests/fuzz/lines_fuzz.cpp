@@ -1,7 +1,7 @@
 // The line reader on any file: it ends; every line holds at most 255
-// characters and no CR or Ctrl-Z; the lines are those of the data before the
-// first Ctrl-Z, split at CR (one LF after a CR skipped), each cut to 255; and
-// past the end every line is empty.
+// characters and no CR, LF or Ctrl-Z; the lines are those of the data before
+// the first Ctrl-Z, split at CR or LF (one LF after a CR skipped), each cut to
+// 255; and past the end every line is empty.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,11 +22,11 @@ std::vector<std::string> ExpectedLines(const std::string& bytes) {
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < data.size()) {
-    std::size_t cr = data.find('\r', at);
-    std::size_t end = cr == std::string::npos ? data.size() : cr;
+    std::size_t eol = data.find_first_of("\r\n", at);
+    std::size_t end = eol == std::string::npos ? data.size() : eol;
     lines.push_back(data.substr(at, std::min<std::size_t>(end - at, 255)));
-    at = cr == std::string::npos ? data.size() : cr + 1;
-    if (at < data.size() && data[at] == '\n') ++at;
+    at = eol == std::string::npos ? data.size() : eol + 1;
+    if (eol != std::string::npos && data[eol] == '\r' && at < data.size() && data[at] == '\n') ++at;
   }
   return lines;
 }
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int code = RunTestProgram({}, PairlistsHeapLimit, [&] {
     LineReader reader;
     ReaderOpen(reader, Text(path));
-    // Every line but the last takes at least its CR from the data.
+    // Every line but the last takes at least its line end from the data.
     while (!ReaderAtEnd(reader)) {
       if (lines.size() > size) std::abort();
       lines.push_back(ReaderLine(reader).Str());
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   if (code != 0) std::abort();
   for (const std::string& line : lines)
-    if (line.size() > 255 || line.find_first_of("\r\x1a") != std::string::npos) std::abort();
+    if (line.size() > 255 || line.find_first_of("\r\n\x1a") != std::string::npos) std::abort();
   if (lines != ExpectedLines(bytes)) std::abort();
   return 0;
 }

@@ -13,8 +13,8 @@
 #include <regex>
 #include <sstream>
 
-#include "dioexport/dioexport.h"
-#include "pairlists/pairlists.h"
+#include "dioexport/help.h"
+#include "pairlists/help.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -163,9 +163,9 @@ struct FaultSweep : ::testing::Test {
     if (failAt >= 0) FailAnyFileCall(hostErrno, failAt);
     Outcome o;
     if (c.Pairlists)
-      o.Code = RunTestProgram({}, PairlistsHeapLimit, PairlistsMain);
+      o.Code = RunTestProgram({}, PairlistsProgram);
     else
-      o.Code = RunTestProgram({"0", "40"}, DioexportHeapLimit, DioexportMain);
+      o.Code = RunTestProgram({"0", "40"}, DioexportProgram);
     o.Fired = InjectedFailureFired(o.Kind);
     ClearFileFailures();
     o.Console = ConsoleCaptured();
