@@ -489,7 +489,7 @@ bool DosWildcardMatch(const Text& mask, const Text& name) {
   return MatchPart(mb.substr(0, 8), nb) && MatchPart(me.substr(0, 3), ne);
 }
 
-int ResolveDosPath(const Text& dosPath, std::string& hostPath) {
+int ResolveDosPath(const Text& dosPath, std::string& hostPath, bool exactLast) {
   int drive;
   std::vector<std::string> dir;
   Text last;
@@ -501,7 +501,7 @@ int ResolveDosPath(const Text& dosPath, std::string& hostPath) {
     return 0;
   }
   std::string folder = HostPathOf(d, dir), host;
-  if (!LookupName(folder, last, host)) host = Cp437ToUtf8(last.Str());
+  if (exactLast || !LookupName(folder, last, host)) host = Cp437ToUtf8(last.Str());
   hostPath = JoinHost(folder, host);
   return 0;
 }

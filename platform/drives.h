@@ -91,8 +91,10 @@ bool IsValidDosName(const Text& name);
 // Resolving a DOS path to a host path: the drive, the directories on the way
 // and the last name, each found exactly, then case-insensitively, then by
 // alias. A last name that does not resolve keeps its own name (converted to
-// UTF-8), so a create makes it. Returns 0 and the host path, or the DOS error
+// UTF-8), so a create makes it. For a create (exactLast) the last name is
+// never matched: it is the host name as given, so that a create cannot land
+// on another file whose name differs in case or whose alias it is. Returns 0 and the host path, or the DOS error
 // (3 for a directory on the way that does not exist, 15 an invalid drive,
 // 152 a drive folder that cannot be reached). An empty last part, "." or ".."
 // give the folder itself.
-int ResolveDosPath(const Text& dosPath, std::string& hostPath);
+int ResolveDosPath(const Text& dosPath, std::string& hostPath, bool exactLast = false);

@@ -54,13 +54,13 @@ int PathError(int hostErrno, const std::string& hostPath) {
 }
 
 // The name field resolved to a host path; a failure ends the program.
-std::string HostName(const Text& name, int emptyError, Place at) {
+std::string HostName(const Text& name, int emptyError, Place at, bool exactLast = false) {
   Text field = DosNameField(name);
   if (field.empty()) RuntimeError(emptyError, at);
   unsigned char last = field[field.size() - 1];
   if (last == '\\' || last == '/' || last == ':') RuntimeError(emptyError, at);
   std::string host;
-  if (int r = ResolveDosPath(field, host)) RuntimeError(r, at);
+  if (int r = ResolveDosPath(field, host, exactLast)) RuntimeError(r, at);
   return host;
 }
 
@@ -116,7 +116,9 @@ FileHandle FileCreate(const Text& name, Place at) {
   Text field = DosNameField(name);
   for (std::size_t i = field.size(); i > 0 && field[i - 1] != '\\' && field[i - 1] != '/' && field[i - 1] != ':'; --i)
     if (field[i - 1] == '*' || field[i - 1] == '?') RuntimeError(3, at);
-  std::string host = HostName(name, 3, at);
+  // A new file gets exactly the name given, never another file's that only
+  // matches it by case or alias.
+  std::string host = HostName(name, 3, at, true);
   struct stat st;
   if (stat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnlyFile(st))) RuntimeError(5, at);
   int fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

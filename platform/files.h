@@ -16,8 +16,9 @@ using FileHandle = int;
 
 enum class FileAccess { ReadOnly = 0, ReadWrite = 2 };
 
-// Function 3Ch: create or cut to zero length, opened read-write. A name that
-// does not resolve is made as given (converted to UTF-8); an existing
+// Function 3Ch: create or cut to zero length, opened read-write. The last name
+// is made exactly as given (converted to UTF-8): only a host file of exactly
+// that name is cut, never one that matches it by case or alias. An existing
 // read-only file (no write bit for anyone) or a folder fails with 5, also for
 // root; a wildcard in the name or an empty name fails with 3.
 FileHandle FileCreate(const Text& name, Place at = Place::current());

@@ -87,8 +87,8 @@ TEST_F(Files, CreateWriteSeekReadCloseErase) {
   FileClose(h);
   EXPECT_EQ(Hex(ReadBytes(Tmp / "OUT.DAT")), Hex(std::string("\x00T89", 4)));
 
-  // Create cuts an existing file to zero length.
-  h = FileCreate(Text("out.dat"));
+  // Create cuts an existing file of exactly that name to zero length.
+  h = FileCreate(Text("OUT.DAT"));
   FileWrite(h, "ab", 2);
   FileClose(h);
   EXPECT_EQ(ReadBytes(Tmp / "OUT.DAT"), "ab");
@@ -135,6 +135,27 @@ TEST_F(Files, NamesThroughAliasesAndCodePage) {
   h = FileCreate(Text(name79 + "X"));
   FileClose(h);
   EXPECT_TRUE(PathExists(Tmp / (std::string(72, 'n') + ".dat")));
+}
+
+// Opening and erasing find a file by case or alias; creating never does: it
+// makes the name given beside the other file and leaves that one whole.
+TEST_F(Files, CreateMakesExactlyTheNameGiven) {
+  WriteBytes(Tmp / "FR.DAT", "keep upper");
+  WriteBytes(Tmp / "vocabulary list.txt", "keep long");
+  FileClose(FileCreate(Text("fr.dat")));
+  FileClose(FileCreate(Text("D:\\VOCABU~1.TXT")));
+  EXPECT_EQ(ReadBytes(Tmp / "FR.DAT"), "keep upper");
+  EXPECT_EQ(ReadBytes(Tmp / "vocabulary list.txt"), "keep long");
+  EXPECT_TRUE(PathExists(Tmp / "fr.dat"));
+  EXPECT_TRUE(PathExists(Tmp / "VOCABU~1.TXT"));
+  // The folders on the way still resolve by case and alias.
+  MakeDirs(Tmp / "long folder");
+  FileClose(FileCreate(Text("LONGFO~1\\OUT.DAT")));
+  EXPECT_TRUE(PathExists(Tmp / "long folder/OUT.DAT"));
+  // An erase of the exact name takes the new file, not its neighbour.
+  FileErase(Text("fr.dat"));
+  EXPECT_FALSE(PathExists(Tmp / "fr.dat"));
+  EXPECT_EQ(ReadBytes(Tmp / "FR.DAT"), "keep upper");
 }
 
 TEST_F(Files, FailuresOfTheCalls) {
