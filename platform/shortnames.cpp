@@ -190,23 +190,11 @@ std::unordered_map<std::string, FolderAliases>& AliasMemory() {
 
 struct PendingFolderFailure {
   bool Active = false;
+  std::string HostFolder;
   int HostErrno = 0;
   int AfterEntries = -1;
-  int Skip = 0;
 };
 PendingFolderFailure PendingRead;
-
-// The failure a test set for this read, if it is the one.
-bool InjectedReadFailure(PendingFolderFailure& out) {
-  if (!PendingRead.Active) return false;
-  if (PendingRead.Skip > 0) {
-    --PendingRead.Skip;
-    return false;
-  }
-  out = PendingRead;
-  PendingRead = PendingFolderFailure();
-  return true;
-}
 
 std::uint8_t AttributeOf(int dirFd, const char* name, std::uint8_t type) {
   std::uint8_t attr = 0;
@@ -393,8 +381,8 @@ std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder, 
   listing->HostFolder = hostFolder;
   listing->WithAttributes = withAttributes;
 
-  PendingFolderFailure failure;
-  bool injected = InjectedReadFailure(failure);
+  const PendingFolderFailure& failure = PendingRead;
+  bool injected = failure.Active && failure.HostFolder == hostFolder;
   DIR* dir = nullptr;
   if (injected && failure.AfterEntries < 0) errno = failure.HostErrno;
   else dir = opendir(hostFolder.c_str());
@@ -490,8 +478,8 @@ bool RememberedHostName(const std::string& hostFolder, const Text& alias, std::s
   return false;
 }
 
-void FailFolderRead(int hostErrno, int afterEntries, int skip) {
-  PendingRead = PendingFolderFailure{true, hostErrno, afterEntries, skip < 0 ? 0 : skip};
+void FailFolderRead(const std::string& hostFolder, int hostErrno, int afterEntries) {
+  PendingRead = PendingFolderFailure{true, hostFolder, hostErrno, afterEntries};
 }
 
 void ClearFolderReadFailure() { PendingRead = PendingFolderFailure(); }

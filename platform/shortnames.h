@@ -88,8 +88,8 @@ std::string AliasInUnlistedFolder(const std::string& hostFolder, const std::stri
 // or false.
 bool RememberedHostName(const std::string& hostFolder, const Text& alias, std::string& hostName);
 
-// Tests: the (skip + 1)-th next folder read fails with the host error: at
+// Tests: every read of that host folder fails with the host error, at
 // opendir when afterEntries is negative, else readdir fails after handing out
-// that many entries. A new call replaces the pending failure.
-void FailFolderRead(int hostErrno, int afterEntries = -1, int skip = 0);
+// that many entries, until cleared. A new call replaces the pending failure.
+void FailFolderRead(const std::string& hostFolder, int hostErrno, int afterEntries = -1);
 void ClearFolderReadFailure();

@@ -7,6 +7,7 @@
 #include "platform/drives.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
+#include "platform/video.h"
 #include "textui/chooser_parts.h"
 #include "textui/screen.h"
 
@@ -41,14 +42,19 @@ Text WithoutTrailingBackslash(Text dir) {
   return dir;
 }
 
+constexpr int NoMoreFiles = 18;
+constexpr int PathNotFound = 3;
+
 // Runs one directory search and hands every hit to `take`, while the last
-// search call reported success.
+// search call reported success. A search that ends with anything but "no
+// more files" or "path not found" could not read the folder whole.
 template <typename Take>
-void Search(Text pattern, Take take) {
+void Search(ChooserList& list, Text pattern, Take take) {
   pattern.Truncate(PatternLimit);
   SearchRec rec;
-  for (int result = FindFirst(pattern, AnyAttribute, rec); result == 0; result = FindNext(rec))
-    take(rec);
+  int result = FindFirst(pattern, AnyAttribute, rec);
+  for (; result == 0; result = FindNext(rec)) take(rec);
+  if (result != NoMoreFiles && result != PathNotFound) list.Unreadable = true;
 }
 
 bool IsDot(const Text& name) { return name == Text("."); }
@@ -56,8 +62,8 @@ bool IsDot(const Text& name) { return name == Text("."); }
 // Every subdirectory of CurrentDir but ".", in the order the search reports
 // them (".." first outside a root).
 template <typename Take>
-void ForEachDirectory(const ChooserList& list, Take take) {
-  Search(list.CurrentDir + Text("\\*.*"), [&](const SearchRec& rec) {
+void ForEachDirectory(ChooserList& list, Take take) {
+  Search(list, list.CurrentDir + Text("\\*.*"), [&](const SearchRec& rec) {
     if (!IsDot(rec.Name) && (rec.Attr & DirectoryBit)) take(rec.Name);
   });
 }
@@ -66,7 +72,7 @@ void ForEachDirectory(const ChooserList& list, Take take) {
 // file matching two elements comes twice. The elements are split at "|"; an
 // empty one searches CurrentDir + "\" and finds nothing.
 template <typename Take>
-void ForEachFile(const ChooserList& list, Take take) {
+void ForEachFile(ChooserList& list, Take take) {
   Text remaining = list.Mask;
   do {
     Text element = remaining;
@@ -78,7 +84,7 @@ void ForEachFile(const ChooserList& list, Take take) {
         break;
       }
     }
-    Search(list.CurrentDir + Text("\\") + element, [&](const SearchRec& rec) {
+    Search(list, list.CurrentDir + Text("\\") + element, [&](const SearchRec& rec) {
       if (!IsDot(rec.Name) && !(rec.Attr & DirectoryBit)) take(rec.Name);
     });
   } while (!remaining.empty());
@@ -125,6 +131,20 @@ bool ContainsParent(const Text& entry) {
   return false;
 }
 
+// The line under the window for a folder that could not be read, in the
+// screen's own colours, so that blanking it leaves the cleared screen.
+const Text UnreadableLine("The folder could not be read.");
+
+void ShowUnreadableLine(const ChooserList& list, bool shown) {
+  std::uint16_t row = list.BoxTop + list.BoxHeight + 1;
+  std::uint16_t left = list.BoxLeft + list.BoxWidth / 2 - UnreadableLine.size() / 2;
+  std::uint8_t attribute = TextAttribute();
+  if (shown)
+    PutText(left, row, UnreadableLine, attribute & 15, attribute >> 4);
+  else
+    HLine(left, left + UnreadableLine.size() - 1, row, ' ', attribute & 15, attribute >> 4);
+}
+
 }  // namespace
 
 Text EntryText(const ChooserList& list, std::uint16_t index) {
@@ -146,6 +166,8 @@ void ClearListArea(ChooserList& list) {
 void ScanDirectory(ChooserList& list) {
   FreeList(list);
   ClearListArea(list);
+  bool wasUnreadable = list.Unreadable;
+  list.Unreadable = false;
 
   // Drive probe: from Y: down to the highest drive that answers; every letter
   // from A up to it gets an entry.
@@ -211,6 +233,8 @@ void ScanDirectory(ChooserList& list) {
     SortEntries(list, 1, list.DirCount);
   }
   SortEntries(list, firstFile, lastFile);
+
+  if (list.Unreadable || wasUnreadable) ShowUnreadableLine(list, list.Unreadable);
 }
 
 void SortEntries(ChooserList& list, std::uint16_t first, std::uint16_t last) {
@@ -337,6 +361,7 @@ Text ChooseFile(const Text& mask) {
   } while (list.Key != KeyEsc);
 
   FreeList(list);
+  if (list.Unreadable) ShowUnreadableLine(list, false);
   ChangeDirectory(list.StartDir);
   return result;
 }

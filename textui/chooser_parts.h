@@ -45,12 +45,16 @@ struct ChooserList {
   Text StartDir;                // current directory at the call, no trailing "\"
   Text CurrentDir;              // directory listed now, no trailing "\"
   std::uint8_t Key = 0;         // last key code read
+  bool Unreadable = false;      // the folder listed now could not be read whole
 };
 
 // Gives back the old list, blanks the list area, lists CurrentDir (drive
 // probe, directories, file entries of every mask element, drives), puts the
 // highlight on entry 1 and sorts the directories and the files each in their
-// section, the parent entry staying on top. Draws no rows.
+// section, the parent entry staying on top. Draws no rows. When a search of
+// the folder ends with an error (the folder or part of it could not be read),
+// the list holds what the searches gave and a line under the window says so;
+// a later listing that reads its folder whole blanks that line again.
 void ScanDirectory(ChooserList& list);
 // Gives back every entry block and then the table; nothing without a table.
 void FreeList(ChooserList& list);

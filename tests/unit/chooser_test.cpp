@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -355,6 +356,32 @@ TEST_F(ChooserTest, DirectoryChangingBetweenThePasses) {
   EXPECT_EQ(shrunk.FileCount, 1);
   EXPECT_EQ(shrunk.HeapListed, ListCost(6)) << "the table is cut to the entries stored";
   EXPECT_EQ(shrunk.HeapFreed, 0u);
+}
+
+// A folder that cannot be read lists the parent and the drives, with a line
+// under the window that says so; a listing that reads its folder again blanks
+// the line. Nothing is drawn on the screen's last row.
+TEST_F(ChooserTest, AFolderThatCannotBeReadSaysSoUnderTheWindow) {
+  const std::string line = "The folder could not be read.";
+  int code = RunTestProgram({}, 200000, [&] {
+    std::memset(VideoMemory, 0, sizeof VideoMemory);
+    ChooserList list = NewList("*.dio");
+    list.CurrentDir = "C:\\DICT";
+    FailFolderRead((root_ / "DICT").string(), EACCES);
+    ScanDirectory(list);
+    EXPECT_EQ(EntriesOf(list), (std::vector<std::string>{Parent, DriveEntry('A'), DriveEntry('B'), DriveEntry('C')}));
+    EXPECT_EQ(RowChars(19, 26, 26 + static_cast<int>(line.size()) - 1), line);
+    EXPECT_EQ(CellAttr(26, 19), TextAttribute());
+    for (int c = 0; c < 80; ++c) EXPECT_EQ(CellChar(c, 24), 0) << c;
+
+    ClearFolderReadFailure();
+    ScanDirectory(list);
+    EXPECT_EQ(list.Count, 8);
+    EXPECT_EQ(RowChars(19, 26, 26 + static_cast<int>(line.size()) - 1), std::string(line.size(), ' '));
+    FreeList(list);
+  });
+  ClearFolderReadFailure();
+  EXPECT_EQ(code, 0);
 }
 
 TEST_F(ChooserTest, NothingToListGivesAnEmptyList) {
