@@ -24,6 +24,9 @@ enum class FileAccess { ReadOnly = 0, ReadWrite = 2 };
 FileHandle FileCreate(const Text& name, Place at = Place::current());
 // Function 3Dh. ReadWrite on a read-only file, or any open of a folder,
 // fails with 5 before the host is asked; an empty name fails with 2.
+// Anything but a regular file (a FIFO, a device, a socket) fails with 5 at
+// once: open and create never block on it, and a create never opens one.
+// A failed call on a name reports the whole DOS path and the host path.
 FileHandle FileOpen(const Text& name, FileAccess access, Place at = Place::current());
 // Function 3Fh: the number of bytes read, 0 at the end of the data.
 std::uint16_t FileRead(FileHandle handle, void* buffer, std::uint16_t count, Place at = Place::current());

@@ -175,3 +175,23 @@ int ResolveSearchFolder(const Text& pattern, std::string& hostFolder, Text& mask
   atRoot = dir.empty();
   return 0;
 }
+
+Text FullDosPath(const Text& dosPath) {
+  int drive = CurrentDriveIndex();
+  Text rest = dosPath;
+  if (dosPath.size() >= 2 && dosPath[1] == ':') {
+    drive = DriveIndex(dosPath[0]);
+    if (drive < 0) return dosPath;
+    rest = dosPath.Sub(2);
+  }
+  Text full;
+  if (!rest.empty() && IsSeparator(rest[0])) {
+    full.Append(static_cast<unsigned char>('A' + drive));
+    full.Append(':');
+  } else {
+    full = DosPathOfDrive(drive);
+    if (full[full.size() - 1] != '\\' && !rest.empty()) full.Append('\\');
+  }
+  full.Append(rest);
+  return full;
+}

@@ -19,6 +19,11 @@
 // cannot be read). An empty last part, "." or ".." give the folder itself.
 int ResolveDosPath(const Text& dosPath, std::string& hostPath, bool exactLast = false);
 
+// A DOS path made whole for a report: a relative path or one without a drive
+// gets the drive and its current directory in front ("FR.dio" in C:\DICT
+// gives C:\DICT\FR.dio). Nothing is looked up but the current directory.
+Text FullDosPath(const Text& dosPath);
+
 // The folder of a search pattern and its last part (the mask): 0, or 3 for a
 // path not found and an invalid drive, 152 for a drive folder that cannot be
 // reached. atRoot tells a drive's root.

@@ -183,6 +183,51 @@ TEST_F(Files, FailuresOfTheCalls) {
   EXPECT_EQ(ReadBytes(Tmp / "here.txt"), "x");
 }
 
+// A FIFO or a device is no DOS file: opening it for reading or writing, or
+// creating over it, is access denied at once. The alarm ends the test
+// instead of letting a blocking open hang it.
+TEST_F(Files, NonRegularFilesAreRefusedWithoutBlocking) {
+  ASSERT_EQ(mkfifo((Tmp / "PIPE.DIO").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("/dev/zero", (Tmp / "ZERO.DIO").c_str()), 0);
+  alarm(10);
+  for (const char* name : {"PIPE.DIO", "pipe.dio", "ZERO.DIO"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Fails([&](Place at) { FileOpen(Text(name), FileAccess::ReadOnly, at); }), 5);
+    EXPECT_EQ(Fails([&](Place at) { FileOpen(Text(name), FileAccess::ReadWrite, at); }), 5);
+  }
+  EXPECT_EQ(Fails([](Place at) { FileCreate(Text("PIPE.DIO"), at); }), 5);
+  EXPECT_EQ(Fails([](Place at) { FileCreate(Text("ZERO.DIO"), at); }), 5);
+  alarm(0);
+  struct stat st;
+  ASSERT_EQ(lstat((Tmp / "PIPE.DIO").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  // A link to a regular file is that file.
+  WriteBytes(Tmp / "real.txt", "abc");
+  ASSERT_EQ(symlink("real.txt", (Tmp / "LINK.TXT").c_str()), 0);
+  EXPECT_EQ(Fails([](Place at) {
+              FileHandle h = FileOpen(Text("LINK.TXT"), FileAccess::ReadOnly, at);
+              char b[4];
+              EXPECT_EQ(FileRead(h, b, 4, at), 3);
+              FileClose(h, at);
+            }),
+            0);
+}
+
+// The DOS name a report gives for a failed call: the whole path.
+TEST_F(Files, FullDosPathForReports) {
+  MakeDirs(Tmp / "SUB");
+  ChangeDirectory(Text("D:\\SUB"));
+  struct Case { const char* in; const char* out; } cases[] = {
+      {"FR.dio", "D:\\SUB\\FR.dio"},
+      {"..\\FR.dio", "D:\\SUB\\..\\FR.dio"},
+      {"\\FR.dio", "D:\\FR.dio"},
+      {"D:FR.dio", "D:\\SUB\\FR.dio"},
+      {"D:\\X\\FR.dio", "D:\\X\\FR.dio"},
+      {"C:\\FR.dio", "C:\\FR.dio"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FullDosPath(Text(c.in)).Str(), c.out) << c.in;
+}
+
 TEST_F(Files, ReadOnlyFileRefusesWritingEvenAsRoot) {
   WriteBytes(Tmp / "ro.dio", "keep");
   ASSERT_EQ(chmod((Tmp / "ro.dio").c_str(), 0444), 0);
