@@ -25,7 +25,8 @@ struct SearchRec {
 
 // Returns 0 on success or the DOS error number (18 no more files, 3 path not
 // found or an invalid drive, 152 a drive folder that cannot be reached). The
-// pattern is cut at 79 and ended by a NUL; its last
+// pattern is ended by a NUL (and never cut short of the 255 characters of a
+// text, unlike DOS's 79); its last
 // part is the mask, an empty mask finds nothing. "." and ".." (attribute 16)
 // come first except at a drive's root. Normal files always match; hidden (2),
 // system (4) and directory (16) entries only when their bit is in attrMask. A

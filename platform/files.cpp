@@ -101,7 +101,6 @@ std::string HostName(const Text& name, int emptyError, Place at, bool exactLast 
 
 Text DosCallText(const Text& text) {
   Text field = text;
-  field.Truncate(79);
   for (std::size_t i = 0; i < field.size(); ++i)
     if (field[i] == 0) {
       field.Truncate(i);

@@ -1,6 +1,7 @@
-// DOS file services on host files. Names are held as DOS holds them: at most
-// 79 characters (longer is cut), a NUL ends the name, blanks at its end are not
-// part of it; the name is resolved through drives and short names.
+// DOS file services on host files. Names are held as DOS holds them, but for
+// the length: DOS cut a name at 79 characters, the host takes the whole text
+// (up to 255); a NUL ends the name, blanks at its end are not part of it; the
+// name is resolved through drives and short names.
 //
 // Every service tests its own result the moment it returns: a failure ends the
 // program with the runtime error report, placed at the caller's line, and the
@@ -41,11 +42,12 @@ void FileClose(FileHandle handle, Place at = Place::current());
 // Function 41h. A read-only file or a folder fails with 5, as on DOS.
 void FileErase(const Text& name, Place at = Place::current());
 
-// The name as the file services see it: cut at 79, ended by a NUL, trailing
-// blanks dropped.
+// The name as the file services see it: ended by a NUL, trailing blanks
+// dropped.
 Text DosNameField(const Text& name);
 // The same without dropping the blanks: what a DOS call takes of a text given
-// to it (at most 79 characters, up to a NUL).
+// to it (up to a NUL). Deep host folders have DOS paths far longer than the
+// 79 characters DOS allowed, so nothing is cut but what a text cannot hold.
 Text DosCallText(const Text& text);
 
 // The one mapping from host errors to DOS error numbers: ENOENT 2;

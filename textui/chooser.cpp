@@ -26,7 +26,7 @@ constexpr std::uint8_t AnyAttribute = 63;  // every kind of directory entry
 constexpr std::uint8_t DirectoryBit = 16;
 constexpr std::int32_t NoDrive = -1;       // the drive size query's failure value
 constexpr std::uint8_t HighestDrive = 25;  // Y:; Z: is never asked for
-constexpr std::size_t PatternLimit = 79;
+constexpr std::size_t PathLimit = Text::Capacity;  // the longest path a text holds
 
 constexpr std::uint8_t KeyEnter = 13;
 constexpr std::uint8_t KeyEsc = 27;
@@ -50,7 +50,7 @@ constexpr int PathNotFound = 3;
 // more files" or "path not found" could not read the folder whole.
 template <typename Take>
 void Search(ChooserList& list, Text pattern, Take take) {
-  pattern.Truncate(PatternLimit);
+  pattern.Truncate(PathLimit);
   SearchRec rec;
   int result = FindFirst(pattern, AnyAttribute, rec);
   for (; result == 0; result = FindNext(rec)) take(rec);
@@ -131,18 +131,35 @@ bool ContainsParent(const Text& entry) {
   return false;
 }
 
-// The line under the window for a folder that could not be read, in the
-// screen's own colours, so that blanking it leaves the cleared screen.
-const Text UnreadableLine("The folder could not be read.");
+// The note under the window (a folder that could not be read, a path too
+// long to hold), in the screen's own colours, so that blanking it leaves the
+// cleared screen.
+const Text UnreadableNote("The folder could not be read.");
+const Text TooLongNote("The path would be longer than 255 characters.");
 
-void ShowUnreadableLine(const ChooserList& list, bool shown) {
+void PutNote(const ChooserList& list, const Text& note, bool shown) {
   std::uint16_t row = list.BoxTop + list.BoxHeight + 1;
-  std::uint16_t left = list.BoxLeft + list.BoxWidth / 2 - UnreadableLine.size() / 2;
+  std::uint16_t left = list.BoxLeft + list.BoxWidth / 2 - note.size() / 2;
   std::uint8_t attribute = TextAttribute();
   if (shown)
-    PutText(left, row, UnreadableLine, attribute & 15, attribute >> 4);
+    PutText(left, row, note, attribute & 15, attribute >> 4);
   else
-    HLine(left, left + UnreadableLine.size() - 1, row, ' ', attribute & 15, attribute >> 4);
+    HLine(left, left + note.size() - 1, row, ' ', attribute & 15, attribute >> 4);
+}
+
+// Shows a note in place of the one shown (the empty text: none).
+void ShowNote(ChooserList& list, const Text& note) {
+  if (list.Note == note) return;
+  if (!list.Note.empty()) PutNote(list, list.Note, false);
+  if (!note.empty()) PutNote(list, note, true);
+  list.Note = note;
+}
+
+// Whether CurrentDir + "\" + name is a path a text can hold.
+bool FitsBelow(const ChooserList& list, const Text& name) {
+  Text trimmed = name;
+  while (!trimmed.empty() && trimmed[trimmed.size() - 1] == ' ') trimmed.DropLast();
+  return list.CurrentDir.size() + 1 + trimmed.size() <= PathLimit;
 }
 
 }  // namespace
@@ -166,7 +183,6 @@ void ClearListArea(ChooserList& list) {
 void ScanDirectory(ChooserList& list) {
   FreeList(list);
   ClearListArea(list);
-  bool wasUnreadable = list.Unreadable;
   list.Unreadable = false;
 
   // Drive probe: from Y: down to the highest drive that answers; every letter
@@ -234,7 +250,7 @@ void ScanDirectory(ChooserList& list) {
   }
   SortEntries(list, firstFile, lastFile);
 
-  if (list.Unreadable || wasUnreadable) ShowUnreadableLine(list, list.Unreadable);
+  ShowNote(list, list.Unreadable ? UnreadableNote : Text());
 }
 
 void SortEntries(ChooserList& list, std::uint16_t first, std::uint16_t last) {
@@ -298,7 +314,12 @@ void MoveCursor(ChooserList& list, std::uint8_t code) {
 Text OpenEntry(ChooserList& list) {
   if (list.Count == 0) return Text();  // no entry to act on
   Text entry = EntryText(list, list.TopIndex + list.CursorRow);
-  if (entry[0] != '\\' && entry[0] != '[') return entry;  // a file
+  if (entry[0] != '\\' && entry[0] != '[') {  // a file
+    // A path a text cannot hold is never handed out cut short.
+    if (FitsBelow(list, entry)) return entry;
+    ShowNote(list, TooLongNote);
+    return Text();
+  }
 
   if (entry[0] == '[') {
     // A drive that does not answer (none, or no medium) changes nothing: the
@@ -308,6 +329,10 @@ Text OpenEntry(ChooserList& list) {
   } else {
     Text name = entry.Sub(1);
     while (!name.empty() && name[name.size() - 1] == ' ') name.DropLast();
+    if (name != Text("..") && !FitsBelow(list, name)) {
+      ShowNote(list, TooLongNote);
+      return Text();
+    }
     ChangeDirectory(name);
   }
   list.CurrentDir = WithoutTrailingBackslash(CurrentDirectory());
@@ -361,7 +386,7 @@ Text ChooseFile(const Text& mask) {
   } while (list.Key != KeyEsc);
 
   FreeList(list);
-  if (list.Unreadable) ShowUnreadableLine(list, false);
+  ShowNote(list, Text());
   ChangeDirectory(list.StartDir);
   return result;
 }

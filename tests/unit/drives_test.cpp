@@ -292,20 +292,20 @@ TEST_F(Drives, SearchAttributes) {
   EXPECT_EQ(Search("D:\\*.*", 8), Strings{});  // the volume label alone: none
 }
 
-TEST_F(Drives, PatternIsCutAt79) {
+// Patterns are not cut at DOS's 79 characters: a pattern of 80 and of 255
+// characters finds its file.
+TEST_F(Drives, PatternIsNotCutAt79) {
   Dir("DICT");
   File("DICT/FR.DIO");
-  // The same name with one character more or less on the way: 79 and 80.
-  std::string steps;
-  for (int i = 0; i < 33; ++i) steps += ".\\";
-  std::string pattern79 = "D:DICT\\" + steps + "FR.DIO";
-  std::string pattern80 = "D:\\DICT\\" + steps + "FR.DIO";
-  ASSERT_EQ(pattern79.size(), 79u);
-  ASSERT_EQ(pattern80.size(), 80u);
-  EXPECT_EQ(Search(pattern79), (Strings{"FR.DIO/0"}));
-  int first = -1;
-  EXPECT_EQ(Search(pattern80, 63, &first), Strings{});  // the O is cut off: FR.DI
-  EXPECT_EQ(first, 18);
+  for (std::size_t length : {79u, 80u, 255u}) {
+    // "D:\DICT\FR.DIO" with ".\" steps and, for an odd count, one empty part.
+    std::string steps;
+    while (14 + steps.size() + 2 <= length) steps += ".\\";
+    if (14 + steps.size() < length) steps += "\\";
+    std::string pattern = "D:\\DICT\\" + steps + "FR.DIO";
+    ASSERT_EQ(pattern.size(), length);
+    EXPECT_EQ(Search(pattern), (Strings{"FR.DIO/0"})) << pattern;
+  }
 }
 
 TEST_F(Drives, ManyEntriesListWhole) {

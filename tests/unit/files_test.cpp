@@ -72,8 +72,9 @@ TEST(FileNames, NameField) {
       {std::string("FR.DAT\0XYZ", 10), "FR.DAT"},     // a NUL ends the name
       {std::string("FR.DAT  \0X", 10), "FR.DAT"},
       {name79, name79},
-      {name79 + "X", name79},                         // cut at 79
-      {std::string(78, 'B') + "  C", std::string(78, 'B')},  // cut first, then the blanks
+      {name79 + "X", name79 + "X"},                   // no cut at 79 on the host
+      {std::string(200, 'B') + "  C", std::string(200, 'B') + "  C"},
+      {std::string(250, 'B') + "     ", std::string(250, 'B')},
       {"   ", ""},
       {"", ""},
   };
@@ -129,12 +130,12 @@ TEST_F(Files, NamesThroughAliasesAndCodePage) {
   h = FileCreate(Text("D:\\a longer name.dat"));
   FileClose(h);
   EXPECT_TRUE(PathExists(Tmp / "a longer name.dat"));
-  // The 80th character is not part of the name.
-  std::string name79 = "D:\\" + std::string(72, 'n') + ".dat";
-  ASSERT_EQ(name79.size(), 79u);
-  h = FileCreate(Text(name79 + "X"));
+  // A name is not cut at 79 characters: the 80th and later belong to it.
+  std::string deep = "D:\\" + std::string(72, 'n') + ".dat";
+  ASSERT_EQ(deep.size(), 79u);
+  h = FileCreate(Text(deep + "X"));
   FileClose(h);
-  EXPECT_TRUE(PathExists(Tmp / (std::string(72, 'n') + ".dat")));
+  EXPECT_TRUE(PathExists(Tmp / (std::string(72, 'n') + ".datX")));
 }
 
 // Opening and erasing find a file by case or alias; creating never does: it
