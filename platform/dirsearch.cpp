@@ -58,13 +58,13 @@ bool Wanted(std::uint8_t attr, std::uint8_t attrMask) { return (attr & 0x16 & ~a
 
 bool DosWildcardMatch(const Text& mask, const Text& name) { return Match(View(mask), View(name)); }
 
-int FindFirst(const Text& pattern, std::uint8_t attrMask, SearchRec& rec) {
+int FindFirst(const Text& pattern, std::uint8_t attrMask, SearchRec& rec, bool withReadOnly) {
   rec = SearchRec();
   std::string folder;
   bool atRoot = false;
   int r = ResolveSearchFolder(DosCallText(pattern), folder, rec.Mask, atRoot);
   if (r) return r;
-  rec.Listing = FolderListingOf(folder, true);
+  rec.Listing = FolderListingOf(folder, withReadOnly ? ListingDetail::Full : ListingDetail::Kinds);
   if (rec.Listing->Missing) {
     rec.Listing.reset();
     return 3;

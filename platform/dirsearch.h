@@ -33,7 +33,10 @@ struct SearchRec {
 // folder that exists but cannot be read, or whose read fails part way, gives
 // the hits it could read and then the DOS error of the failure (5 access
 // denied, 162 an I/O error, ...) in place of 18, once.
-int FindFirst(const Text& pattern, std::uint8_t attrMask, SearchRec& rec);
+// A caller that never looks at the read-only bit (1) may leave it out
+// (withReadOnly false): it is the one attribute that costs a stat of every
+// file, where the entry type of the folder read gives all the others.
+int FindFirst(const Text& pattern, std::uint8_t attrMask, SearchRec& rec, bool withReadOnly = true);
 int FindNext(SearchRec& rec);
 
 // DOS wildcard matching of one mask against one name: base and extension

@@ -107,7 +107,7 @@ int DriveIndex(unsigned char letter) {
 }
 
 std::vector<DosEntry> DosEntriesOf(const std::string& hostFolder) {
-  std::shared_ptr<const FolderListing> listing = FolderListingOf(hostFolder, true);
+  std::shared_ptr<const FolderListing> listing = FolderListingOf(hostFolder, ListingDetail::Full);
   std::vector<DosEntry> entries;
   if (listing->Missing || listing->ReadError) return entries;
   entries.reserve(listing->Entries.size());

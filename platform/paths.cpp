@@ -42,7 +42,7 @@ int LookupName(const std::string& folder, const Text& dosName, std::string& host
     hostName = utf8;
     return 0;
   }
-  std::shared_ptr<const FolderListing> listing = FolderListingOf(folder, false);
+  std::shared_ptr<const FolderListing> listing = FolderListingOf(folder, ListingDetail::Names);
   if (listing->Missing) return NotFound;
   if (listing->ReadError) {
     if (RememberedHostName(folder, dosName, hostName) && HostExists(JoinHost(folder, hostName))) return 0;
@@ -132,7 +132,7 @@ Text DosPathOfDrive(int drive) {
       // listed, one that is remembered and leads back to this folder, never
       // a guess that may name a sibling.
       std::string parent = HostPathIn(d.Folder, up), name;
-      std::shared_ptr<const FolderListing> listing = FolderListingOf(parent, false);
+      std::shared_ptr<const FolderListing> listing = FolderListingOf(parent, ListingDetail::Names);
       if (!listing->Missing && listing->ReadError == 0) {
         auto it = std::lower_bound(listing->Entries.begin(), listing->Entries.end(), host,
                                    [&](const ListedEntry& e, const std::string& h) { return listing->HostName(e) < h; });

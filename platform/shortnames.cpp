@@ -195,11 +195,14 @@ struct PendingFolderFailure {
   int AfterEntries = -1;
 };
 PendingFolderFailure PendingRead;
+unsigned long FolderReads = 0;
 
-std::uint8_t AttributeOf(int dirFd, const char* name, std::uint8_t type) {
+std::uint8_t AttributeOf(int dirFd, const char* name, std::uint8_t type, bool readOnlyBit) {
   std::uint8_t attr = 0;
   if (type == DT_DIR) {
     attr = 16;
+  } else if (type == DT_REG && !readOnlyBit) {
+    attr = 0;
   } else if (type == DT_REG || type == DT_LNK || type == DT_UNKNOWN) {
     // A regular file needs its write bits; a link is followed to what it
     // names, a broken one counts as system.
@@ -208,7 +211,7 @@ std::uint8_t AttributeOf(int dirFd, const char* name, std::uint8_t type) {
         fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
       if (S_ISDIR(st.st_mode)) attr = 16;
       else if (!S_ISREG(st.st_mode)) attr = 4;
-      else if ((st.st_mode & 0222) == 0) attr = 1;
+      else if (readOnlyBit && (st.st_mode & 0222) == 0) attr = 1;
     }
   } else {
     attr = 4;  // devices, pipes, sockets: system
@@ -267,7 +270,12 @@ void GiveAliases(FolderListing& listing, const std::vector<std::size_t>& needAli
     return;
   }
   // Only names that exist are remembered.
+  given = {};
   FolderAliases renewed;
+  renewed.Items.reserve(needAlias.size());
+  std::size_t poolSize = 0;
+  for (std::size_t i : needAlias) poolSize += listing.Entries[i].HostLen;
+  renewed.Pool.reserve(poolSize);
   for (std::size_t i : needAlias) {
     const ListedEntry& e = listing.Entries[i];
     renewed.Add(listing.HostName(e), std::string_view(e.Name, e.NameLen));
@@ -316,7 +324,26 @@ FolderStamp StampOf(const std::string& folder) {
 struct KeptListing {
   std::shared_ptr<const FolderListing> Listing;
   FolderStamp Stamp;
+  timespec ReadAt{};  // monotonic
 };
+
+// A kept listing answers only the searches and walks that follow its read
+// closely (those of one listing of the chooser); a later listing reads the
+// folder again, so that it sees what no time of the folder tells (a file's
+// mode, a link's new target).
+constexpr long KeptForMilliseconds = 1000;
+
+timespec Monotonic() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t;
+}
+
+bool Fresh(const timespec& readAt) {
+  timespec now = Monotonic();
+  long ms = (now.tv_sec - readAt.tv_sec) * 1000 + (now.tv_nsec - readAt.tv_nsec) / 1000000;
+  return ms < KeptForMilliseconds;
+}
 constexpr std::size_t KeptListings = 4;
 std::vector<KeptListing>& Kept() {
   static std::vector<KeptListing> kept;
@@ -330,22 +357,23 @@ bool Unchanged(const FolderStamp& kept, const FolderStamp& now) {
 
 }  // namespace
 
-std::shared_ptr<const FolderListing> FolderListingOf(const std::string& hostFolder, bool withAttributes) {
+std::shared_ptr<const FolderListing> FolderListingOf(const std::string& hostFolder, ListingDetail detail) {
   std::vector<KeptListing>& kept = Kept();
   FolderStamp stamp = StampOf(hostFolder);
   for (std::size_t i = 0; i < kept.size(); ++i) {
     if (kept[i].Listing->HostFolder != hostFolder) continue;
     KeptListing found = std::move(kept[i]);
     kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
-    if ((found.Listing->WithAttributes || !withAttributes) && Unchanged(found.Stamp, stamp)) {
+    if (found.Listing->Detail >= detail && Fresh(found.ReadAt) && Unchanged(found.Stamp, stamp)) {
       kept.insert(kept.begin(), std::move(found));
       return kept.front().Listing;
     }
     break;
   }
-  std::shared_ptr<const FolderListing> listing = ReadFolderListing(hostFolder, withAttributes);
+  timespec readAt = Monotonic();
+  std::shared_ptr<const FolderListing> listing = ReadFolderListing(hostFolder, detail);
   if (listing->ReadError == 0 && !listing->Missing && stamp.Valid) {
-    kept.insert(kept.begin(), KeptListing{listing, stamp});
+    kept.insert(kept.begin(), KeptListing{listing, stamp, readAt});
     if (kept.size() > KeptListings) kept.pop_back();
   }
   return listing;
@@ -376,10 +404,11 @@ bool PlainDosName(std::string_view host, std::string& cp) {
   return host.size() <= 12 * 4 && Utf8ToCp437(host, cp) && cp.size() <= 12 && ValidDosBytes(cp);
 }
 
-std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder, bool withAttributes) {
+std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder, ListingDetail detail) {
+  ++FolderReads;
   auto listing = std::make_shared<FolderListing>();
   listing->HostFolder = hostFolder;
-  listing->WithAttributes = withAttributes;
+  listing->Detail = detail;
 
   const PendingFolderFailure& failure = PendingRead;
   bool injected = failure.Active && failure.HostFolder == hostFolder;
@@ -414,7 +443,7 @@ std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder, 
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
     std::string_view host(d->d_name);
     ListedEntry e;
-    if (withAttributes) e.Attr = AttributeOf(fd, d->d_name, d->d_type);
+    if (detail != ListingDetail::Names) e.Attr = AttributeOf(fd, d->d_name, d->d_type, detail == ListingDetail::Full);
     bool plain = PlainDosName(host, cp);
     if (plain) SetName(e, cp);
     if (!plain || cp != host) {
@@ -427,6 +456,8 @@ std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder, 
   if (readErrno != 0) listing->ReadError = DosErrorFromErrno(readErrno);
   closedir(dir);
 
+  entries.shrink_to_fit();
+  pool.shrink_to_fit();
   const FolderListing& l = *listing;
   std::sort(entries.begin(), entries.end(),
             [&](const ListedEntry& a, const ListedEntry& b) { return l.HostName(a) < l.HostName(b); });
@@ -483,3 +514,5 @@ void FailFolderRead(const std::string& hostFolder, int hostErrno, int afterEntri
 }
 
 void ClearFolderReadFailure() { PendingRead = PendingFolderFailure(); }
+
+unsigned long FolderReadCount() { return FolderReads; }

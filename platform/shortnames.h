@@ -25,6 +25,12 @@ bool IsValidDosName(const Text& name);
 // or false.
 bool PlainDosName(std::string_view host, std::string& cp);
 
+// What a read of a folder learns besides the names: nothing; the kinds of the
+// entries (folder, system, hidden), which the entry type of the read gives
+// without a stat; or also the read-only bit of every regular file, which
+// takes a stat of each.
+enum class ListingDetail { Names = 0, Kinds = 1, Full = 2 };
+
 // One entry of a folder listing: its DOS name and attribute, and its host name
 // only where that differs from the DOS name.
 struct ListedEntry {
@@ -44,7 +50,7 @@ struct FolderListing {
   bool Missing = false;    // no such folder (or not a folder)
   int ReadError = 0;       // a DOS error when the read failed; Entries then
                            // hold what was read before the failure
-  bool WithAttributes = false;
+  ListingDetail Detail = ListingDetail::Names;
 
   Text DosName(const ListedEntry& e) const { return Text(reinterpret_cast<const unsigned char*>(e.Name), e.NameLen); }
   std::string_view HostName(const ListedEntry& e) const {
@@ -64,20 +70,21 @@ struct FolderListing {
 // whether an unread entry already has that name) and changes no remembered
 // alias.
 //
-// With attributes: 16 folder, 1 a regular file with no write bit for anyone,
-// 2 a name beginning with a dot, 4 anything that is neither a regular file
-// nor a folder. The entry type of the read gives folders, links and other
-// kinds; a stat is made only for an entry of unknown type, a link (followed)
-// and a regular file (for its write bits). Without attributes no stat is made
-// and Attr is 0.
-std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder, bool withAttributes);
+// Attributes: 16 folder, 2 a name beginning with a dot, 4 anything that is
+// neither a regular file nor a folder, and with Full detail 1 for a regular
+// file with no write bit for anyone. The entry type of the read gives folders,
+// links and other kinds; a stat is made only for an entry of unknown type, a
+// link (followed), and with Full detail a regular file. With Names no stat is
+// made and Attr is 0.
+std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder, ListingDetail detail);
 
-// The listing of a host folder with or without attributes: the last one read
-// again as long as the folder has not changed since (same folder, same times
-// of change, and those times at least two seconds older than the read, so
-// that a change within one tick of the file system's clock is never missed),
-// else a new read. A listing whose read failed is never kept.
-std::shared_ptr<const FolderListing> FolderListingOf(const std::string& hostFolder, bool withAttributes);
+// The listing of a host folder with at least the detail asked for: one of the
+// last few read, when it is less than a second old and the folder has not changed
+// since (same folder, same times of change, and those times at least two
+// seconds older than the read, so that a change within one tick of the file
+// system's clock is never missed); else a new read. A listing whose read
+// failed is never kept.
+std::shared_ptr<const FolderListing> FolderListingOf(const std::string& hostFolder, ListingDetail detail);
 
 // The alias a folder on a path gets when its parent cannot be listed: the one
 // remembered for it, or the first of its stem that no remembered alias and no
@@ -93,3 +100,5 @@ bool RememberedHostName(const std::string& hostFolder, const Text& alias, std::s
 // that many entries, until cleared. A new call replaces the pending failure.
 void FailFolderRead(const std::string& hostFolder, int hostErrno, int afterEntries = -1);
 void ClearFolderReadFailure();
+// Tests: how many times a host folder has been read so far.
+unsigned long FolderReadCount();

@@ -52,7 +52,9 @@ template <typename Take>
 void Search(ChooserList& list, Text pattern, Take take) {
   pattern.Truncate(PathLimit);
   SearchRec rec;
-  int result = FindFirst(pattern, AnyAttribute, rec);
+  // The list tells directories from files only: the read-only bit, which
+  // would cost a stat of every file, is left out.
+  int result = FindFirst(pattern, AnyAttribute, rec, false);
   for (; result == 0; result = FindNext(rec)) take(rec);
   if (result != NoMoreFiles && result != PathNotFound) list.Unreadable = true;
 }

@@ -1,5 +1,5 @@
 // Cost of reading and listing a large folder: one read of the host folder
-// under DOS names (with and without attributes), the chooser's listing of a
+// under DOS names (with every attribute, with the kinds only, names only), the chooser's listing of a
 // folder at rest (answered from the one read it keeps), and the resolution of
 // a name that is only found by case. Run by hand: build/listing_bench. Not
 // part of the tests; tools/bench-chooser measures the programs end to end.
@@ -37,13 +37,19 @@ const std::string& FolderOf(int n) {
 
 void ReadWithAttributes(benchmark::State& state) {
   const std::string& folder = FolderOf(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(ReadFolderListing(folder, true));
+  for (auto _ : state) benchmark::DoNotOptimize(ReadFolderListing(folder, ListingDetail::Full));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void ReadKindsOnly(benchmark::State& state) {
+  const std::string& folder = FolderOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(ReadFolderListing(folder, ListingDetail::Kinds));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void ReadNamesOnly(benchmark::State& state) {
   const std::string& folder = FolderOf(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(ReadFolderListing(folder, false));
+  for (auto _ : state) benchmark::DoNotOptimize(ReadFolderListing(folder, ListingDetail::Names));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -84,6 +90,7 @@ void ResolveByCase(benchmark::State& state) {
 }
 
 BENCHMARK(ReadWithAttributes)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadKindsOnly)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadNamesOnly)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChooserListing)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ResolveByCase)->Arg(3000)->Unit(benchmark::kMicrosecond);

@@ -542,4 +542,39 @@ TEST_F(Drives, AParentThatCannotBeListedDoesNotStopTheWalk) {
   ASSERT_EQ(chmod((Tmp / "anna home").c_str(), 0755), 0);
 }
 
+// A folder at rest is read once for all the searches of one listing and the
+// lookups that follow; a changed folder is read again at once. The folder
+// must be some seconds old before a listing of it may be kept.
+TEST_F(Drives, OneReadServesTheSearchesOfAListing) {
+  Dir("SUB");
+  File("SUB/A.TXT");
+  File("SUB/vocabulary.txt");
+  File("SUB/FR.DIO");
+  ::sleep(3);
+  unsigned long before = FolderReadCount();
+  EXPECT_EQ(Search("D:\\SUB\\*.*"), (Strings{"./16", "../16", "A.TXT/0", "FR.DIO/0", "VOCABU~1.TXT/0"}));
+  EXPECT_EQ(Search("D:\\SUB\\*.DIO"), (Strings{"FR.DIO/0"}));
+  EXPECT_EQ(Search("D:\\SUB\\*.TXT"), (Strings{"A.TXT/0", "VOCABU~1.TXT/0"}));
+  std::string host;
+  EXPECT_EQ(ResolveDosPath(Text("D:\\SUB\\fr.dio"), host), 0);      // case ignored
+  EXPECT_EQ(host, Tmp / "SUB/FR.DIO");
+  EXPECT_EQ(ResolveDosPath(Text("D:\\SUB\\VOCABU~1.TXT"), host), 0);  // the alias
+  EXPECT_EQ(host, Tmp / "SUB/vocabulary.txt");
+  EXPECT_EQ(FolderReadCount() - before, 1u);
+  // The exact host name needs no read at all.
+  before = FolderReadCount();
+  EXPECT_EQ(ResolveDosPath(Text("D:\\SUB\\A.TXT"), host), 0);
+  EXPECT_EQ(FolderReadCount(), before);
+  // A change is seen by the next search.
+  File("SUB/B.TXT");
+  EXPECT_EQ(Search("D:\\SUB\\*.TXT"), (Strings{"A.TXT/0", "B.TXT/0", "VOCABU~1.TXT/0"}));
+  // A search that reports the read-only bit reads the files' modes; the
+  // chooser's kind of search leaves it out.
+  ASSERT_EQ(chmod((Tmp / "SUB/A.TXT").c_str(), 0444), 0);
+  EXPECT_EQ(Search("D:\\SUB\\A.TXT"), (Strings{"A.TXT/1"}));
+  SearchRec rec;
+  ASSERT_EQ(FindFirst(Text("D:\\SUB\\A.TXT"), 63, rec, false), 0);
+  EXPECT_EQ(rec.Attr, 0);
+}
+
 }  // namespace
