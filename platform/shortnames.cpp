@@ -148,7 +148,9 @@ bool ValidDosBytes(std::string_view name) {
 }
 
 // ---------------------------------------------------------------------------
-// The aliases given so far, per host folder, in the order of their host names.
+// The aliases given so far, per host folder: those of the folder's last whole
+// listing (shared with it, not copied), and those given while the folder
+// could not be listed.
 
 struct RememberedAlias {
   std::uint32_t HostAt = 0;
@@ -157,7 +159,9 @@ struct RememberedAlias {
   char Alias[12] = {};
 };
 
-struct FolderAliases {
+// Aliases of a folder that could not be listed, in the order of their host
+// names.
+struct AliasList {
   std::string Pool;
   std::vector<RememberedAlias> Items;
 
@@ -177,6 +181,37 @@ struct FolderAliases {
     std::memcpy(r.Alias, alias.data(), r.AliasLen);
     Pool.append(host);
     Items.push_back(r);
+  }
+};
+
+// Whether a listed entry's DOS name is an alias (its host name is no valid
+// DOS name).
+bool IsAlias(const FolderListing& listing, const ListedEntry& e) {
+  std::string cp;
+  return e.HostLen != 0 && !PlainDosName(listing.HostName(e), cp);
+}
+
+struct FolderAliases {
+  std::shared_ptr<const FolderListing> Whole;  // only when it holds aliases
+  AliasList Unlisted;
+
+  // The alias remembered for a host name, or an empty view.
+  std::string_view Find(std::string_view host) const {
+    if (const RememberedAlias* r = Unlisted.Find(host)) return AliasList::Alias(*r);
+    if (!Whole) return {};
+    const FolderListing& l = *Whole;
+    auto it = std::lower_bound(l.Entries.begin(), l.Entries.end(), host,
+                               [&](const ListedEntry& e, std::string_view h) { return l.HostName(e) < h; });
+    if (it == l.Entries.end() || l.HostName(*it) != host || !IsAlias(l, *it)) return {};
+    return std::string_view(it->Name, it->NameLen);
+  }
+  // Calls take(alias, host) for every remembered alias.
+  template <typename Take>
+  void ForEach(Take take) const {
+    for (const RememberedAlias& r : Unlisted.Items) take(AliasList::Alias(r), Unlisted.Host(r));
+    if (Whole)
+      for (const ListedEntry& e : Whole->Entries)
+        if (IsAlias(*Whole, e)) take(std::string_view(e.Name, e.NameLen), Whole->HostName(e));
   }
 };
 
@@ -223,7 +258,8 @@ std::uint8_t AttributeOf(int dirFd, const char* name, std::uint8_t type, bool re
 // Gives the aliases of the entries that need one (NameLen 0), in listing
 // order. A listing read whole renews the folder's remembered aliases; one cut
 // short by a failure keeps them and drops the entries with no alias yet.
-void GiveAliases(FolderListing& listing, const std::vector<std::size_t>& needAlias) {
+void GiveAliases(const std::shared_ptr<FolderListing>& read, const std::vector<std::size_t>& needAlias) {
+  FolderListing& listing = *read;
   bool whole = listing.ReadError == 0;
   FolderAliases& memory = AliasMemory()[listing.HostFolder];
   if (needAlias.empty()) {
@@ -244,10 +280,10 @@ void GiveAliases(FolderListing& listing, const std::vector<std::size_t>& needAli
   std::vector<std::size_t> fresh;
   for (std::size_t i : needAlias) {
     ListedEntry& e = listing.Entries[i];
-    const RememberedAlias* r = memory.Find(listing.HostName(e));
-    if (r && !isPlain(FolderAliases::Alias(*r))) {
-      SetName(e, FolderAliases::Alias(*r));
-      given.insert(KeyOf(FolderAliases::Alias(*r)));
+    std::string_view remembered = memory.Find(listing.HostName(e));
+    if (!remembered.empty() && !isPlain(remembered)) {
+      SetName(e, remembered);
+      given.insert(KeyOf(remembered));
     } else if (whole) {
       fresh.push_back(i);
     }
@@ -269,18 +305,9 @@ void GiveAliases(FolderListing& listing, const std::vector<std::size_t>& needAli
     std::erase_if(listing.Entries, [](const ListedEntry& e) { return e.NameLen == 0; });
     return;
   }
-  // Only names that exist are remembered.
-  given = {};
-  FolderAliases renewed;
-  renewed.Items.reserve(needAlias.size());
-  std::size_t poolSize = 0;
-  for (std::size_t i : needAlias) poolSize += listing.Entries[i].HostLen;
-  renewed.Pool.reserve(poolSize);
-  for (std::size_t i : needAlias) {
-    const ListedEntry& e = listing.Entries[i];
-    renewed.Add(listing.HostName(e), std::string_view(e.Name, e.NameLen));
-  }
-  memory = std::move(renewed);
+  // Only names that exist are remembered: those of this listing.
+  memory = FolderAliases();
+  memory.Whole = read;
 }
 
 // ---------------------------------------------------------------------------
@@ -464,35 +491,35 @@ std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder, 
   std::vector<std::size_t> needAlias;
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (entries[i].NameLen == 0) needAlias.push_back(i);
-  GiveAliases(*listing, needAlias);
+  GiveAliases(listing, needAlias);
   return listing;
 }
 
 std::string AliasInUnlistedFolder(const std::string& hostFolder, const std::string& hostName) {
   FolderAliases& memory = AliasMemory()[hostFolder];
-  if (const RememberedAlias* r = memory.Find(hostName)) return std::string(FolderAliases::Alias(*r));
+  std::string_view remembered = memory.Find(hostName);
+  if (!remembered.empty()) return std::string(remembered);
   AliasStem stem = StemOf(hostName);
   std::string alias;
   for (unsigned n = 1;; ++n) {
     alias = AliasName(stem, n);
     bool taken = false;
-    for (const RememberedAlias& r : memory.Items)
-      if (FolderAliases::Alias(r) == alias) taken = true;
+    memory.ForEach([&](std::string_view a, std::string_view) { taken = taken || a == alias; });
     struct stat st;
     if (!taken && lstat((hostFolder + "/" + Cp437ToUtf8(alias)).c_str(), &st) != 0) break;
   }
   // Kept in the order of the host names.
-  FolderAliases renewed;
+  AliasList renewed;
   bool added = false;
-  for (const RememberedAlias& r : memory.Items) {
-    if (!added && hostName < memory.Host(r)) {
+  for (const RememberedAlias& r : memory.Unlisted.Items) {
+    if (!added && hostName < memory.Unlisted.Host(r)) {
       renewed.Add(hostName, alias);
       added = true;
     }
-    renewed.Add(memory.Host(r), FolderAliases::Alias(r));
+    renewed.Add(memory.Unlisted.Host(r), AliasList::Alias(r));
   }
   if (!added) renewed.Add(hostName, alias);
-  memory = std::move(renewed);
+  memory.Unlisted = std::move(renewed);
   return alias;
 }
 
@@ -500,13 +527,14 @@ bool RememberedHostName(const std::string& hostFolder, const Text& alias, std::s
   auto it = AliasMemory().find(hostFolder);
   if (it == AliasMemory().end()) return false;
   std::string key = FoldDos(alias.Str());
-  for (const RememberedAlias& r : it->second.Items) {
-    if (FolderAliases::Alias(r) == key) {
-      hostName = std::string(it->second.Host(r));
-      return true;
+  bool found = false;
+  it->second.ForEach([&](std::string_view a, std::string_view host) {
+    if (!found && a == key) {
+      hostName = std::string(host);
+      found = true;
     }
-  }
-  return false;
+  });
+  return found;
 }
 
 void FailFolderRead(const std::string& hostFolder, int hostErrno, int afterEntries) {
