@@ -152,9 +152,9 @@ void ChangeDirectory(const Text& path, Place at) {
       break;
     }
   if (p.size() >= 2 && p[1] == ':') {
-    if (!SelectDrive(p[0])) RuntimeError(15, at);
+    if (!SelectDrive(p[0])) RuntimeErrorOn(15, p, "", at);
     if (p.size() == 2) return;
   }
   if (p.empty()) RuntimeError(3, at);  // function 3Bh with an empty path
-  if (int r = SetDirectory(p)) RuntimeError(r, at);
+  if (int r = SetDirectory(p)) RuntimeErrorOn(r, FullDosPath(p), "", at);
 }

@@ -456,6 +456,21 @@ TEST_F(Drives, AFailedFolderReadIsAnError) {
   }
   ClearFolderReadFailure();
   EXPECT_EQ(Search("D:\\SUB\\*.TXT"), (Strings{"A.TXT/0", "B.TXT/0", "C.TXT/0"}));
+  // A read that fails after the last entry still cannot tell whether an
+  // unread entry holds an alias's name: entries that would need a new alias
+  // are left out, and no alias is remembered from it.
+  Dir("TWO");
+  File("TWO/A.TXT");
+  File("TWO/long name.txt");
+  FailFolderRead(Tmp / "TWO", EIO, 2);
+  int end = 0;
+  SearchRec rec;
+  Strings hits;
+  for (end = FindFirst(Text("D:\\TWO\\*.*"), 63, rec); end == 0; end = FindNext(rec)) hits.push_back(rec.Name.Str());
+  EXPECT_EQ(hits, (Strings{".", "..", "A.TXT"}));
+  EXPECT_EQ(end, 162);
+  ClearFolderReadFailure();
+  EXPECT_EQ(Names("TWO")["long name.txt"], "LONGNA~1.TXT");
   // A missing folder stays "path not found".
   int first = 0;
   EXPECT_EQ(Search("D:\\NOPE\\*.*", 63, &first), Strings{});
