@@ -311,7 +311,7 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read, const std::vector<s
 }
 
 // ---------------------------------------------------------------------------
-// The last listing, kept while its folder stays as it was
+// The last few listings, kept while their folders stay as they were
 
 struct FolderStamp {
   bool Valid = false;
@@ -345,9 +345,6 @@ FolderStamp StampOf(const std::string& folder) {
   return stamp;
 }
 
-// The last few listings, the most recent first: a search of a folder and the
-// walks through its parents on the way there take turns without reading
-// either again.
 struct KeptListing {
   std::shared_ptr<const FolderListing> Listing;
   FolderStamp Stamp;
@@ -371,6 +368,10 @@ bool Fresh(const timespec& readAt) {
   long ms = (now.tv_sec - readAt.tv_sec) * 1000 + (now.tv_nsec - readAt.tv_nsec) / 1000000;
   return ms < KeptForMilliseconds;
 }
+
+// The last few listings, the most recent first: a search of a folder and the
+// walks through its parents on the way there take turns without reading
+// either again.
 constexpr std::size_t KeptListings = 4;
 std::vector<KeptListing>& Kept() {
   static std::vector<KeptListing> kept;
