@@ -47,6 +47,18 @@ void CheckInjected(FileCall call, Place at) {
   if (InjectedFailure(call, e)) RuntimeError(DosErrorFromErrno(e), at);
 }
 
+// The same for a call on a name: the report names the file.
+void CheckInjectedOn(FileCall call, const Text& name, Place at) {
+  int e;
+  if (InjectedFailure(call, e)) RuntimeErrorOn(DosErrorFromErrno(e), FullDosPath(DosNameField(name)), "", at);
+}
+
+// A failed call on a named file: the report names its DOS and host names.
+[[noreturn]] void FailOn(int dosError, const Text& name, const std::string& host, Place at) {
+  RuntimeErrorOn(dosError, FullDosPath(DosNameField(name)), host, at);
+}
+
+
 bool IsReadOnlyFile(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
 
 // The host error of a call on a resolved path: a missing file whose folder has
@@ -62,14 +74,35 @@ int PathError(int hostErrno, const std::string& hostPath) {
   return DosErrorFromErrno(hostErrno);
 }
 
+// Opens a host file without blocking (a FIFO or a device may wait for ever on
+// open or read) and keeps it only when it is a regular file: anything else is
+// access denied, as no DOS file is anything but a file. The handle blocks
+// again afterwards, as every handle of ours does.
+int OpenRegular(const Text& name, const std::string& host, int flags, Place at) {
+  int fd = open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) FailOn(PathError(errno, host), name, host, at);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    FailOn(5, name, host, at);
+  }
+  int status = fcntl(fd, F_GETFL);
+  if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    int e = errno;
+    close(fd);
+    FailOn(DosErrorFromErrno(e), name, host, at);
+  }
+  return fd;
+}
+
 // The name field resolved to a host path; a failure ends the program.
-std::string HostName(const Text& name, int emptyError, Place at) {
+std::string HostName(const Text& name, int emptyError, Place at, bool exactLast = false) {
   Text field = DosNameField(name);
-  if (field.empty()) RuntimeError(emptyError, at);
+  if (field.empty()) FailOn(emptyError, name, "", at);
   unsigned char last = field[field.size() - 1];
-  if (last == '\\' || last == '/' || last == ':') RuntimeError(emptyError, at);
+  if (last == '\\' || last == '/' || last == ':') FailOn(emptyError, name, "", at);
   std::string host;
-  if (int r = ResolveDosPath(field, host)) RuntimeError(r, at);
+  if (int r = ResolveDosPath(field, host, exactLast)) FailOn(r, name, "", at);
   return host;
 }
 
@@ -77,7 +110,6 @@ std::string HostName(const Text& name, int emptyError, Place at) {
 
 Text DosCallText(const Text& text) {
   Text field = text;
-  field.Truncate(79);
   for (std::size_t i = 0; i < field.size(); ++i)
     if (field[i] == 0) {
       field.Truncate(i);
@@ -131,30 +163,27 @@ void ClearFileFailures() {
 }
 
 FileHandle FileCreate(const Text& name, Place at) {
-  CheckInjected(FileCall::Create, at);
+  CheckInjectedOn(FileCall::Create, name, at);
   // DOS makes no file whose name holds a wildcard.
   Text field = DosNameField(name);
   for (std::size_t i = field.size(); i > 0 && field[i - 1] != '\\' && field[i - 1] != '/' && field[i - 1] != ':'; --i)
-    if (field[i - 1] == '*' || field[i - 1] == '?') RuntimeError(3, at);
-  std::string host = HostName(name, 3, at);
+    if (field[i - 1] == '*' || field[i - 1] == '?') FailOn(3, name, "", at);
+  // A new file gets exactly the name given, never another file's that only
+  // matches it by case or alias.
+  std::string host = HostName(name, 3, at, true);
   struct stat st;
-  if (stat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnlyFile(st))) RuntimeError(5, at);
-  int fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) RuntimeError(PathError(errno, host), at);
-  return fd;
+  if (stat(host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || IsReadOnlyFile(st))) FailOn(5, name, host, at);
+  return OpenRegular(name, host, O_RDWR | O_CREAT | O_TRUNC, at);
 }
 
 FileHandle FileOpen(const Text& name, FileAccess access, Place at) {
-  CheckInjected(FileCall::Open, at);
+  CheckInjectedOn(FileCall::Open, name, at);
   std::string host = HostName(name, 2, at);
   struct stat st;
   if (stat(host.c_str(), &st) == 0 &&
-      (S_ISDIR(st.st_mode) || (access == FileAccess::ReadWrite && IsReadOnlyFile(st))))
-    RuntimeError(5, at);
-  int flags = (access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-  int fd = open(host.c_str(), flags);
-  if (fd < 0) RuntimeError(PathError(errno, host), at);
-  return fd;
+      (!S_ISREG(st.st_mode) || (access == FileAccess::ReadWrite && IsReadOnlyFile(st))))
+    FailOn(5, name, host, at);
+  return OpenRegular(name, host, access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY, at);
 }
 
 std::uint16_t FileRead(FileHandle handle, void* buffer, std::uint16_t count, Place at) {
@@ -193,9 +222,9 @@ void FileClose(FileHandle handle, Place at) {
 }
 
 void FileErase(const Text& name, Place at) {
-  CheckInjected(FileCall::Erase, at);
+  CheckInjectedOn(FileCall::Erase, name, at);
   std::string host = HostName(name, 2, at);
   struct stat st;
-  if (lstat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnlyFile(st))) RuntimeError(5, at);
-  if (unlink(host.c_str()) != 0) RuntimeError(PathError(errno, host), at);
+  if (lstat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnlyFile(st))) FailOn(5, name, host, at);
+  if (unlink(host.c_str()) != 0) FailOn(PathError(errno, host), name, host, at);
 }

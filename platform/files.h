@@ -1,6 +1,7 @@
-// DOS file services on host files. Names are held as DOS holds them: at most
-// 79 characters (longer is cut), a NUL ends the name, blanks at its end are not
-// part of it; the name is resolved through drives and short names.
+// DOS file services on host files. Names are held as DOS holds them, but for
+// the length: DOS cut a name at 79 characters, the host takes the whole text
+// (up to 255); a NUL ends the name, blanks at its end are not part of it; the
+// name is resolved through drives and short names.
 //
 // Every service tests its own result the moment it returns: a failure ends the
 // program with the runtime error report, placed at the caller's line, and the
@@ -16,13 +17,17 @@ using FileHandle = int;
 
 enum class FileAccess { ReadOnly = 0, ReadWrite = 2 };
 
-// Function 3Ch: create or cut to zero length, opened read-write. A name that
-// does not resolve is made as given (converted to UTF-8); an existing
+// Function 3Ch: create or cut to zero length, opened read-write. The last name
+// is made exactly as given (converted to UTF-8): only a host file of exactly
+// that name is cut, never one that matches it by case or alias. An existing
 // read-only file (no write bit for anyone) or a folder fails with 5, also for
 // root; a wildcard in the name or an empty name fails with 3.
 FileHandle FileCreate(const Text& name, Place at = Place::current());
 // Function 3Dh. ReadWrite on a read-only file, or any open of a folder,
 // fails with 5 before the host is asked; an empty name fails with 2.
+// Anything but a regular file (a FIFO, a device, a socket) fails with 5 at
+// once: open and create never block on it, and a create never opens one.
+// A failed call on a name reports the whole DOS path and the host path.
 FileHandle FileOpen(const Text& name, FileAccess access, Place at = Place::current());
 // Function 3Fh: the number of bytes read, 0 at the end of the data.
 std::uint16_t FileRead(FileHandle handle, void* buffer, std::uint16_t count, Place at = Place::current());
@@ -37,11 +42,12 @@ void FileClose(FileHandle handle, Place at = Place::current());
 // Function 41h. A read-only file or a folder fails with 5, as on DOS.
 void FileErase(const Text& name, Place at = Place::current());
 
-// The name as the file services see it: cut at 79, ended by a NUL, trailing
-// blanks dropped.
+// The name as the file services see it: ended by a NUL, trailing blanks
+// dropped.
 Text DosNameField(const Text& name);
 // The same without dropping the blanks: what a DOS call takes of a text given
-// to it (at most 79 characters, up to a NUL).
+// to it (up to a NUL). Deep host folders have DOS paths far longer than the
+// 79 characters DOS allowed, so nothing is cut but what a text cannot hold.
 Text DosCallText(const Text& text);
 
 // The one mapping from host errors to DOS error numbers: ENOENT 2;

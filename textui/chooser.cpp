@@ -7,6 +7,7 @@
 #include "platform/drives.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
+#include "platform/video.h"
 #include "textui/chooser_parts.h"
 #include "textui/screen.h"
 
@@ -25,7 +26,7 @@ constexpr std::uint8_t AnyAttribute = 63;  // every kind of directory entry
 constexpr std::uint8_t DirectoryBit = 16;
 constexpr std::int32_t NoDrive = -1;       // the drive size query's failure value
 constexpr std::uint8_t HighestDrive = 25;  // Y:; Z: is never asked for
-constexpr std::size_t PatternLimit = 79;
+constexpr std::size_t PathLimit = Text::Capacity;  // the longest path a text holds
 
 constexpr std::uint8_t KeyEnter = 13;
 constexpr std::uint8_t KeyEsc = 27;
@@ -41,14 +42,21 @@ Text WithoutTrailingBackslash(Text dir) {
   return dir;
 }
 
+constexpr int NoMoreFiles = 18;
+constexpr int PathNotFound = 3;
+
 // Runs one directory search and hands every hit to `take`, while the last
-// search call reported success.
+// search call reported success. A search that ends with anything but "no
+// more files" or "path not found" could not read the folder whole.
 template <typename Take>
-void Search(Text pattern, Take take) {
-  pattern.Truncate(PatternLimit);
+void Search(ChooserList& list, Text pattern, Take take) {
+  pattern.Truncate(PathLimit);
   SearchRec rec;
-  for (int result = FindFirst(pattern, AnyAttribute, rec); result == 0; result = FindNext(rec))
-    take(rec);
+  // The list tells directories from files only: the read-only bit, which
+  // would cost a stat of every file, is left out.
+  int result = FindFirst(pattern, AnyAttribute, rec, false);
+  for (; result == 0; result = FindNext(rec)) take(rec);
+  if (result != NoMoreFiles && result != PathNotFound) list.Unreadable = true;
 }
 
 bool IsDot(const Text& name) { return name == Text("."); }
@@ -56,8 +64,8 @@ bool IsDot(const Text& name) { return name == Text("."); }
 // Every subdirectory of CurrentDir but ".", in the order the search reports
 // them (".." first outside a root).
 template <typename Take>
-void ForEachDirectory(const ChooserList& list, Take take) {
-  Search(list.CurrentDir + Text("\\*.*"), [&](const SearchRec& rec) {
+void ForEachDirectory(ChooserList& list, Take take) {
+  Search(list, list.CurrentDir + Text("\\*.*"), [&](const SearchRec& rec) {
     if (!IsDot(rec.Name) && (rec.Attr & DirectoryBit)) take(rec.Name);
   });
 }
@@ -66,7 +74,7 @@ void ForEachDirectory(const ChooserList& list, Take take) {
 // file matching two elements comes twice. The elements are split at "|"; an
 // empty one searches CurrentDir + "\" and finds nothing.
 template <typename Take>
-void ForEachFile(const ChooserList& list, Take take) {
+void ForEachFile(ChooserList& list, Take take) {
   Text remaining = list.Mask;
   do {
     Text element = remaining;
@@ -78,7 +86,7 @@ void ForEachFile(const ChooserList& list, Take take) {
         break;
       }
     }
-    Search(list.CurrentDir + Text("\\") + element, [&](const SearchRec& rec) {
+    Search(list, list.CurrentDir + Text("\\") + element, [&](const SearchRec& rec) {
       if (!IsDot(rec.Name) && !(rec.Attr & DirectoryBit)) take(rec.Name);
     });
   } while (!remaining.empty());
@@ -125,6 +133,37 @@ bool ContainsParent(const Text& entry) {
   return false;
 }
 
+// The note under the window (a folder that could not be read, a path too
+// long to hold), in the screen's own colours, so that blanking it leaves the
+// cleared screen.
+const Text UnreadableNote("The folder could not be read.");
+const Text TooLongNote("The path would be longer than 255 characters.");
+
+void PutNote(const ChooserList& list, const Text& note, bool shown) {
+  std::uint16_t row = list.BoxTop + list.BoxHeight + 1;
+  std::uint16_t left = list.BoxLeft + list.BoxWidth / 2 - note.size() / 2;
+  std::uint8_t attribute = TextAttribute();
+  if (shown)
+    PutText(left, row, note, attribute & 15, attribute >> 4);
+  else
+    HLine(left, left + note.size() - 1, row, ' ', attribute & 15, attribute >> 4);
+}
+
+// Shows a note in place of the one shown (the empty text: none).
+void ShowNote(ChooserList& list, const Text& note) {
+  if (list.Note == note) return;
+  if (!list.Note.empty()) PutNote(list, list.Note, false);
+  if (!note.empty()) PutNote(list, note, true);
+  list.Note = note;
+}
+
+// Whether CurrentDir + "\" + name is a path a text can hold.
+bool FitsBelow(const ChooserList& list, const Text& name) {
+  Text trimmed = name;
+  while (!trimmed.empty() && trimmed[trimmed.size() - 1] == ' ') trimmed.DropLast();
+  return list.CurrentDir.size() + 1 + trimmed.size() <= PathLimit;
+}
+
 }  // namespace
 
 Text EntryText(const ChooserList& list, std::uint16_t index) {
@@ -146,6 +185,7 @@ void ClearListArea(ChooserList& list) {
 void ScanDirectory(ChooserList& list) {
   FreeList(list);
   ClearListArea(list);
+  list.Unreadable = false;
 
   // Drive probe: from Y: down to the highest drive that answers; every letter
   // from A up to it gets an entry.
@@ -211,6 +251,8 @@ void ScanDirectory(ChooserList& list) {
     SortEntries(list, 1, list.DirCount);
   }
   SortEntries(list, firstFile, lastFile);
+
+  ShowNote(list, list.Unreadable ? UnreadableNote : Text());
 }
 
 void SortEntries(ChooserList& list, std::uint16_t first, std::uint16_t last) {
@@ -274,7 +316,12 @@ void MoveCursor(ChooserList& list, std::uint8_t code) {
 Text OpenEntry(ChooserList& list) {
   if (list.Count == 0) return Text();  // no entry to act on
   Text entry = EntryText(list, list.TopIndex + list.CursorRow);
-  if (entry[0] != '\\' && entry[0] != '[') return entry;  // a file
+  if (entry[0] != '\\' && entry[0] != '[') {  // a file
+    // A path a text cannot hold is never handed out cut short.
+    if (FitsBelow(list, entry)) return entry;
+    ShowNote(list, TooLongNote);
+    return Text();
+  }
 
   if (entry[0] == '[') {
     // A drive that does not answer (none, or no medium) changes nothing: the
@@ -284,6 +331,10 @@ Text OpenEntry(ChooserList& list) {
   } else {
     Text name = entry.Sub(1);
     while (!name.empty() && name[name.size() - 1] == ' ') name.DropLast();
+    if (name != Text("..") && !FitsBelow(list, name)) {
+      ShowNote(list, TooLongNote);
+      return Text();
+    }
     ChangeDirectory(name);
   }
   list.CurrentDir = WithoutTrailingBackslash(CurrentDirectory());
@@ -337,6 +388,7 @@ Text ChooseFile(const Text& mask) {
   } while (list.Key != KeyEsc);
 
   FreeList(list);
+  ShowNote(list, Text());
   ChangeDirectory(list.StartDir);
   return result;
 }

@@ -45,12 +45,17 @@ struct ChooserList {
   Text StartDir;                // current directory at the call, no trailing "\"
   Text CurrentDir;              // directory listed now, no trailing "\"
   std::uint8_t Key = 0;         // last key code read
+  bool Unreadable = false;      // the folder listed now could not be read whole
+  Text Note;                    // the note shown under the window, if any
 };
 
 // Gives back the old list, blanks the list area, lists CurrentDir (drive
 // probe, directories, file entries of every mask element, drives), puts the
 // highlight on entry 1 and sorts the directories and the files each in their
-// section, the parent entry staying on top. Draws no rows.
+// section, the parent entry staying on top. Draws no rows. When a search of
+// the folder ends with an error (the folder or part of it could not be read),
+// the list holds what the searches gave and a note under the window says so;
+// a later listing that reads its folder whole blanks it again.
 void ScanDirectory(ChooserList& list);
 // Gives back every entry block and then the table; nothing without a table.
 void FreeList(ChooserList& list);
@@ -67,7 +72,9 @@ void DrawList(ChooserList& list);
 void MoveCursor(ChooserList& list, std::uint8_t code);
 // Acts on the selected entry: a file entry's 13 characters are returned; a
 // directory or drive entry changes directory or drive, lists the new current
-// directory, redraws and gives the empty text.
+// directory, redraws and gives the empty text. A file or directory whose path
+// (CurrentDir + "\" + name) would pass 255 characters is refused: a note
+// under the window says so, nothing changes, and the empty text is returned.
 Text OpenEntry(ChooserList& list);
 
 // The entry number `index` (from 1) as a text.

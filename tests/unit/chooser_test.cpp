@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -355,6 +356,92 @@ TEST_F(ChooserTest, DirectoryChangingBetweenThePasses) {
   EXPECT_EQ(shrunk.FileCount, 1);
   EXPECT_EQ(shrunk.HeapListed, ListCost(6)) << "the table is cut to the entries stored";
   EXPECT_EQ(shrunk.HeapFreed, 0u);
+}
+
+// A folder that cannot be read lists the parent and the drives, with a line
+// under the window that says so; a listing that reads its folder again blanks
+// the line. Nothing is drawn on the screen's last row.
+TEST_F(ChooserTest, AFolderThatCannotBeReadSaysSoUnderTheWindow) {
+  const std::string line = "The folder could not be read.";
+  int code = RunTestProgram({}, 200000, [&] {
+    std::memset(VideoMemory, 0, sizeof VideoMemory);
+    ChooserList list = NewList("*.dio");
+    list.CurrentDir = "C:\\DICT";
+    FailFolderRead((root_ / "DICT").string(), EACCES);
+    ScanDirectory(list);
+    EXPECT_EQ(EntriesOf(list), (std::vector<std::string>{Parent, DriveEntry('A'), DriveEntry('B'), DriveEntry('C')}));
+    EXPECT_EQ(RowChars(19, 26, 26 + static_cast<int>(line.size()) - 1), line);
+    EXPECT_EQ(CellAttr(26, 19), TextAttribute());
+    for (int c = 0; c < 80; ++c) EXPECT_EQ(CellChar(c, 24), 0) << c;
+
+    ClearFolderReadFailure();
+    ScanDirectory(list);
+    EXPECT_EQ(list.Count, 8);
+    EXPECT_EQ(RowChars(19, 26, 26 + static_cast<int>(line.size()) - 1), std::string(line.size(), ' '));
+    FreeList(list);
+  });
+  ClearFolderReadFailure();
+  EXPECT_EQ(code, 0);
+}
+
+// A folder under C: whose DOS path is exactly `length` characters long, made
+// of folder names of 1 to 8 characters, the first beginning with `first`; its
+// DOS path, and its host path in `host`.
+std::string DeepFolder(const fs::path& root, std::size_t length, char first, fs::path& host) {
+  std::string dos = "C:";
+  host = root;
+  std::size_t remaining = length - dos.size();
+  for (int n = 0; remaining > 0; ++n) {
+    std::size_t take = remaining <= 9 ? remaining : (remaining - 9 >= 2 ? 9 : remaining - 2);
+    std::string name = std::string(1, n == 0 ? first : static_cast<char>('A' + n % 26)) + std::string(take - 2, 'X');
+    dos += "\\" + name;
+    host /= name;
+    remaining -= take;
+  }
+  fs::create_directories(host);
+  return dos;
+}
+
+// Deep folders list their files: no search pattern is cut at DOS's 79.
+TEST_F(ChooserTest, DeepFoldersListAndPickTheirFiles) {
+  for (auto [length, first] : {std::pair{75u, 'P'}, std::pair{100u, 'Q'}, std::pair{200u, 'R'}}) {
+    SCOPED_TRACE(length);
+    fs::path host;
+    std::string dos = DeepFolder(root_, length, first, host);
+    ASSERT_EQ(dos.size(), length);
+    Touch(host / "WORDS.TXT");
+    Listing l = List(dos, "*.*");
+    ASSERT_EQ(l.ExitCode, 0);
+    EXPECT_EQ(l.Entries, (std::vector<std::string>{Parent, FileEntry("WORDS.TXT"), DriveEntry('A'),
+                                                   DriveEntry('B'), DriveEntry('C')}));
+    Run r = Choose(dos, "*.*", Keys({Down, Enter}));
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Result, dos + "\\" + FileEntry("WORDS.TXT"));
+  }
+}
+
+// A path a text cannot hold (over 255 characters) is never handed out or
+// walked into: a note under the window says so and the chooser stays.
+TEST_F(ChooserTest, APathOverTheTextCapacityIsRefused) {
+  fs::path host;
+  std::string dos = DeepFolder(root_, 250, 'P', host);
+  fs::create_directories(host / "SUBDIRAB");
+  Touch(host / "A.TXT");
+  // \.., \SUBDIRAB, A.TXT: Enter on the folder and on the file, then Esc.
+  Run r = Choose(dos, "*.*", Keys({Down, Enter, Down, Enter, Esc}));
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.Result, "");
+  EXPECT_EQ(r.DirAfter, dos);
+  // The note stands under the window while the chooser waits.
+  const std::string note = "The path would be longer than 255 characters.";
+  KeyScript(Keys({Down, Down, Enter}));
+  int code = RunTestProgram({}, 200000, [&] {
+    ChangeDirectory(Text(dos));
+    ChooseFile("*.*");
+  });
+  KeyScriptClear();
+  EXPECT_EQ(code, KeyScriptEnded);
+  EXPECT_EQ(RowChars(19, 18, 18 + static_cast<int>(note.size()) - 1), note);
 }
 
 TEST_F(ChooserTest, NothingToListGivesAnEmptyList) {

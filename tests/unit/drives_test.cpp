@@ -3,8 +3,12 @@
 #include "platform/drives.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <climits>
 #include <cstdlib>
@@ -39,6 +43,7 @@ class Drives : public ::testing::Test {
     DriveMap('D', Tmp.Path);
   }
   void TearDown() override {
+    ClearFolderReadFailure();
     ASSERT_EQ(chdir(Start.c_str()), 0);
     DriveReset();
   }
@@ -287,20 +292,20 @@ TEST_F(Drives, SearchAttributes) {
   EXPECT_EQ(Search("D:\\*.*", 8), Strings{});  // the volume label alone: none
 }
 
-TEST_F(Drives, PatternIsCutAt79) {
+// Patterns are not cut at DOS's 79 characters: a pattern of 80 and of 255
+// characters finds its file.
+TEST_F(Drives, PatternIsNotCutAt79) {
   Dir("DICT");
   File("DICT/FR.DIO");
-  // The same name with one character more or less on the way: 79 and 80.
-  std::string steps;
-  for (int i = 0; i < 33; ++i) steps += ".\\";
-  std::string pattern79 = "D:DICT\\" + steps + "FR.DIO";
-  std::string pattern80 = "D:\\DICT\\" + steps + "FR.DIO";
-  ASSERT_EQ(pattern79.size(), 79u);
-  ASSERT_EQ(pattern80.size(), 80u);
-  EXPECT_EQ(Search(pattern79), (Strings{"FR.DIO/0"}));
-  int first = -1;
-  EXPECT_EQ(Search(pattern80, 63, &first), Strings{});  // the O is cut off: FR.DI
-  EXPECT_EQ(first, 18);
+  for (std::size_t length : {79u, 80u, 255u}) {
+    // "D:\DICT\FR.DIO" with ".\" steps and, for an odd count, one empty part.
+    std::string steps;
+    while (14 + steps.size() + 2 <= length) steps += ".\\";
+    if (14 + steps.size() < length) steps += "\\";
+    std::string pattern = "D:\\DICT\\" + steps + "FR.DIO";
+    ASSERT_EQ(pattern.size(), length);
+    EXPECT_EQ(Search(pattern), (Strings{"FR.DIO/0"})) << pattern;
+  }
 }
 
 TEST_F(Drives, ManyEntriesListWhole) {
@@ -416,6 +421,175 @@ TEST_F(Drives, ChangeDirectoryFailures) {
   Run([] { ChangeDirectory(Text("NOPE")); }, &b);
   EXPECT_NE(a, b);
   EXPECT_EQ(a.rfind("Runtime error 003 at ", 0), 0u) << a;
+}
+
+// A folder whose read fails is never taken for a shorter one: a search gives
+// what was read and then the error, and a name that had to be looked for in
+// it is an error, not a new name.
+TEST_F(Drives, AFailedFolderReadIsAnError) {
+  Dir("SUB");
+  File("SUB/A.TXT");
+  File("SUB/B.TXT");
+  File("SUB/C.TXT");
+  // The files a read hands out come in the host's order, so the partial
+  // read is checked by its count.
+  struct Case { int hostErrno; int after; std::size_t files; int end; } cases[] = {
+      {EIO, 2, 2, 162},
+      {EIO, 0, 0, 162},
+      {EACCES, -1, 0, 5},  // opendir refused
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hostErrno);
+    FailFolderRead(Tmp / "SUB", c.hostErrno, c.after);
+    SearchRec rec;
+    Strings hits;
+    int r = FindFirst(Text("D:\\SUB\\*.*"), 63, rec);
+    for (; r == 0; r = FindNext(rec)) hits.push_back(rec.Name.Str() + "/" + std::to_string(rec.Attr));
+    ASSERT_EQ(hits.size(), 2 + c.files);
+    EXPECT_EQ(Strings(hits.begin(), hits.begin() + 2), (Strings{"./16", "../16"}));
+    EXPECT_EQ(r, c.end);
+    EXPECT_EQ(FindNext(rec), 18);  // the error is told once
+    std::string host;
+    EXPECT_EQ(ResolveDosPath(Text("D:\\SUB\\a.txt"), host), c.end) << host;
+    EXPECT_EQ(ResolveDosPath(Text("D:\\SUB\\A.TXT"), host), 0);  // the exact name needs no read
+    EXPECT_EQ(host, Tmp / "SUB/A.TXT");
+  }
+  ClearFolderReadFailure();
+  EXPECT_EQ(Search("D:\\SUB\\*.TXT"), (Strings{"A.TXT/0", "B.TXT/0", "C.TXT/0"}));
+  // A read that fails after the last entry still cannot tell whether an
+  // unread entry holds an alias's name: entries that would need a new alias
+  // are left out, and no alias is remembered from it.
+  Dir("TWO");
+  File("TWO/A.TXT");
+  File("TWO/long name.txt");
+  FailFolderRead(Tmp / "TWO", EIO, 2);
+  int end = 0;
+  SearchRec rec;
+  Strings hits;
+  for (end = FindFirst(Text("D:\\TWO\\*.*"), 63, rec); end == 0; end = FindNext(rec)) hits.push_back(rec.Name.Str());
+  EXPECT_EQ(hits, (Strings{".", "..", "A.TXT"}));
+  EXPECT_EQ(end, 162);
+  ClearFolderReadFailure();
+  EXPECT_EQ(Names("TWO")["long name.txt"], "LONGNA~1.TXT");
+  // A missing folder stays "path not found".
+  int first = 0;
+  EXPECT_EQ(Search("D:\\NOPE\\*.*", 63, &first), Strings{});
+  EXPECT_EQ(first, 3);
+}
+
+// The DOS path of the current directory when its parent cannot be read: an
+// alias that leads back to that folder, never to a sibling.
+TEST_F(Drives, AnAliasGivenWithoutAReadLeadsBackToItsFolder) {
+  Dir("long folder a");
+  Dir("long folder b");
+  File("long folder b/in.txt");
+  ASSERT_EQ(chdir((Tmp / "long folder b").c_str()), 0);
+  DriveReset();
+  FailFolderRead(Tmp.Path, EIO);
+  Text cwd = CurrentDirectory();
+  ClearFolderReadFailure();
+  std::string cwdText = cwd.Str();
+  ASSERT_GE(cwdText.size(), 9u);
+  EXPECT_EQ(cwdText.substr(cwdText.size() - 9), "\\LONGFO~1");
+  std::string host;
+  ASSERT_EQ(ResolveDosPath(cwd + Text("\\IN.TXT"), host), 0);
+  EXPECT_EQ(host, Tmp / "long folder b/in.txt");
+  // A later full read keeps the alias with its folder; the sibling moves on.
+  auto names = Names();
+  EXPECT_EQ(names["long folder b"], "LONGFO~1");
+  EXPECT_EQ(names["long folder a"], "LONGFO~2");
+  EXPECT_EQ(Run([&] { ChangeDirectory(cwd); }), 0);
+  EXPECT_EQ(RealPath(HostCwd()), RealPath(Tmp / "long folder b"));
+}
+
+// A parent that may be passed through but not listed (mode 0711), as an
+// ordinary user meets it: root ignores the mode, so the check runs in a child
+// that has given up root. The child reports what it saw; the first line
+// proves that the parent really could not be listed.
+TEST_F(Drives, AParentThatCannotBeListedDoesNotStopTheWalk) {
+  ASSERT_EQ(chmod(Tmp.Path.c_str(), 0755), 0);
+  Dir("anna home/Dict");
+  File("anna home/Dict/FR.DIO");
+  File("anna home/Dict/long list.txt");
+  ASSERT_EQ(chmod((Tmp / "anna home").c_str(), 0711), 0);
+  ASSERT_EQ(chmod((Tmp / "anna home/Dict").c_str(), 0755), 0);
+  ASSERT_EQ(chmod((Tmp / "anna home/Dict/FR.DIO").c_str(), 0644), 0);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(out[0]);
+    std::string report;
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) report = "could not drop root\n";
+    DIR* parent = opendir((Tmp / "anna home").c_str());
+    report += parent == nullptr && errno == EACCES ? "parent unlisted\n" : "parent listed\n";
+    if (parent) closedir(parent);
+    if (chdir((Tmp / "anna home/Dict").c_str()) != 0) report += "no chdir\n";
+    DriveReset();
+    Text cwd = CurrentDirectory();
+    std::string cwdText = cwd.Str();
+    report += cwdText.substr(cwdText.rfind("\\ANNAHO") == std::string::npos ? 0 : cwdText.rfind("\\ANNAHO")) + "\n";
+    SearchRec rec;
+    for (int r = FindFirst(cwd + Text("\\*.*"), 63, rec); r == 0; r = FindNext(rec)) report += rec.Name.Str() + " ";
+    report += "\n";
+    std::string host;
+    int r = ResolveDosPath(cwd + Text("\\FR.DIO"), host);
+    report += std::to_string(r) + " " + (host == Tmp / "anna home/Dict/FR.DIO" ? "own file" : host) + "\n";
+    report += "cd " + std::to_string(RunTestProgram({}, 65536, [&] { ChangeDirectory(cwd); })) + "\n";
+    if (write(out[1], report.data(), report.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(out[1]);
+  std::string report;
+  char buf[512];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+  EXPECT_EQ(report,
+            "parent unlisted\n"
+            "\\ANNAHO~1\\Dict\n"
+            ". .. FR.DIO LONGLI~1.TXT \n"
+            "0 own file\n"
+            "cd 0\n");
+  ASSERT_EQ(chmod((Tmp / "anna home").c_str(), 0755), 0);
+}
+
+// A folder at rest is read once for all the searches of one listing and the
+// lookups that follow; a changed folder is read again at once. The folder
+// must be some seconds old before a listing of it may be kept.
+TEST_F(Drives, OneReadServesTheSearchesOfAListing) {
+  Dir("SUB");
+  File("SUB/A.TXT");
+  File("SUB/vocabulary.txt");
+  File("SUB/FR.DIO");
+  ::sleep(3);
+  unsigned long before = FolderReadCount();
+  EXPECT_EQ(Search("D:\\SUB\\*.*"), (Strings{"./16", "../16", "A.TXT/0", "FR.DIO/0", "VOCABU~1.TXT/0"}));
+  EXPECT_EQ(Search("D:\\SUB\\*.DIO"), (Strings{"FR.DIO/0"}));
+  EXPECT_EQ(Search("D:\\SUB\\*.TXT"), (Strings{"A.TXT/0", "VOCABU~1.TXT/0"}));
+  std::string host;
+  EXPECT_EQ(ResolveDosPath(Text("D:\\SUB\\fr.dio"), host), 0);      // case ignored
+  EXPECT_EQ(host, Tmp / "SUB/FR.DIO");
+  EXPECT_EQ(ResolveDosPath(Text("D:\\SUB\\VOCABU~1.TXT"), host), 0);  // the alias
+  EXPECT_EQ(host, Tmp / "SUB/vocabulary.txt");
+  EXPECT_EQ(FolderReadCount() - before, 1u);
+  // The exact host name needs no read at all.
+  before = FolderReadCount();
+  EXPECT_EQ(ResolveDosPath(Text("D:\\SUB\\A.TXT"), host), 0);
+  EXPECT_EQ(FolderReadCount(), before);
+  // A change is seen by the next search.
+  File("SUB/B.TXT");
+  EXPECT_EQ(Search("D:\\SUB\\*.TXT"), (Strings{"A.TXT/0", "B.TXT/0", "VOCABU~1.TXT/0"}));
+  // A search that reports the read-only bit reads the files' modes; the
+  // chooser's kind of search leaves it out.
+  ASSERT_EQ(chmod((Tmp / "SUB/A.TXT").c_str(), 0444), 0);
+  EXPECT_EQ(Search("D:\\SUB\\A.TXT"), (Strings{"A.TXT/1"}));
+  SearchRec rec;
+  ASSERT_EQ(FindFirst(Text("D:\\SUB\\A.TXT"), 63, rec, false), 0);
+  EXPECT_EQ(rec.Attr, 0);
 }
 
 }  // namespace

@@ -72,8 +72,9 @@ TEST(FileNames, NameField) {
       {std::string("FR.DAT\0XYZ", 10), "FR.DAT"},     // a NUL ends the name
       {std::string("FR.DAT  \0X", 10), "FR.DAT"},
       {name79, name79},
-      {name79 + "X", name79},                         // cut at 79
-      {std::string(78, 'B') + "  C", std::string(78, 'B')},  // cut first, then the blanks
+      {name79 + "X", name79 + "X"},                   // no cut at 79 on the host
+      {std::string(200, 'B') + "  C", std::string(200, 'B') + "  C"},
+      {std::string(250, 'B') + "     ", std::string(250, 'B')},
       {"   ", ""},
       {"", ""},
   };
@@ -87,8 +88,8 @@ TEST_F(Files, CreateWriteSeekReadCloseErase) {
   FileClose(h);
   EXPECT_EQ(Hex(ReadBytes(Tmp / "OUT.DAT")), Hex(std::string("\x00T89", 4)));
 
-  // Create cuts an existing file to zero length.
-  h = FileCreate(Text("out.dat"));
+  // Create cuts an existing file of exactly that name to zero length.
+  h = FileCreate(Text("OUT.DAT"));
   FileWrite(h, "ab", 2);
   FileClose(h);
   EXPECT_EQ(ReadBytes(Tmp / "OUT.DAT"), "ab");
@@ -129,12 +130,33 @@ TEST_F(Files, NamesThroughAliasesAndCodePage) {
   h = FileCreate(Text("D:\\a longer name.dat"));
   FileClose(h);
   EXPECT_TRUE(PathExists(Tmp / "a longer name.dat"));
-  // The 80th character is not part of the name.
-  std::string name79 = "D:\\" + std::string(72, 'n') + ".dat";
-  ASSERT_EQ(name79.size(), 79u);
-  h = FileCreate(Text(name79 + "X"));
+  // A name is not cut at 79 characters: the 80th and later belong to it.
+  std::string deep = "D:\\" + std::string(72, 'n') + ".dat";
+  ASSERT_EQ(deep.size(), 79u);
+  h = FileCreate(Text(deep + "X"));
   FileClose(h);
-  EXPECT_TRUE(PathExists(Tmp / (std::string(72, 'n') + ".dat")));
+  EXPECT_TRUE(PathExists(Tmp / (std::string(72, 'n') + ".datX")));
+}
+
+// Opening and erasing find a file by case or alias; creating never does: it
+// makes the name given beside the other file and leaves that one whole.
+TEST_F(Files, CreateMakesExactlyTheNameGiven) {
+  WriteBytes(Tmp / "FR.DAT", "keep upper");
+  WriteBytes(Tmp / "vocabulary list.txt", "keep long");
+  FileClose(FileCreate(Text("fr.dat")));
+  FileClose(FileCreate(Text("D:\\VOCABU~1.TXT")));
+  EXPECT_EQ(ReadBytes(Tmp / "FR.DAT"), "keep upper");
+  EXPECT_EQ(ReadBytes(Tmp / "vocabulary list.txt"), "keep long");
+  EXPECT_TRUE(PathExists(Tmp / "fr.dat"));
+  EXPECT_TRUE(PathExists(Tmp / "VOCABU~1.TXT"));
+  // The folders on the way still resolve by case and alias.
+  MakeDirs(Tmp / "long folder");
+  FileClose(FileCreate(Text("LONGFO~1\\OUT.DAT")));
+  EXPECT_TRUE(PathExists(Tmp / "long folder/OUT.DAT"));
+  // An erase of the exact name takes the new file, not its neighbour.
+  FileErase(Text("fr.dat"));
+  EXPECT_FALSE(PathExists(Tmp / "fr.dat"));
+  EXPECT_EQ(ReadBytes(Tmp / "FR.DAT"), "keep upper");
 }
 
 TEST_F(Files, FailuresOfTheCalls) {
@@ -160,6 +182,51 @@ TEST_F(Files, FailuresOfTheCalls) {
   };
   for (const Case& c : cases) EXPECT_EQ(Fails(c.call), c.code) << c.what;
   EXPECT_EQ(ReadBytes(Tmp / "here.txt"), "x");
+}
+
+// A FIFO or a device is no DOS file: opening it for reading or writing, or
+// creating over it, is access denied at once. The alarm ends the test
+// instead of letting a blocking open hang it.
+TEST_F(Files, NonRegularFilesAreRefusedWithoutBlocking) {
+  ASSERT_EQ(mkfifo((Tmp / "PIPE.DIO").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("/dev/zero", (Tmp / "ZERO.DIO").c_str()), 0);
+  alarm(10);
+  for (const char* name : {"PIPE.DIO", "pipe.dio", "ZERO.DIO"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Fails([&](Place at) { FileOpen(Text(name), FileAccess::ReadOnly, at); }), 5);
+    EXPECT_EQ(Fails([&](Place at) { FileOpen(Text(name), FileAccess::ReadWrite, at); }), 5);
+  }
+  EXPECT_EQ(Fails([](Place at) { FileCreate(Text("PIPE.DIO"), at); }), 5);
+  EXPECT_EQ(Fails([](Place at) { FileCreate(Text("ZERO.DIO"), at); }), 5);
+  alarm(0);
+  struct stat st;
+  ASSERT_EQ(lstat((Tmp / "PIPE.DIO").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  // A link to a regular file is that file.
+  WriteBytes(Tmp / "real.txt", "abc");
+  ASSERT_EQ(symlink("real.txt", (Tmp / "LINK.TXT").c_str()), 0);
+  EXPECT_EQ(Fails([](Place at) {
+              FileHandle h = FileOpen(Text("LINK.TXT"), FileAccess::ReadOnly, at);
+              char b[4];
+              EXPECT_EQ(FileRead(h, b, 4, at), 3);
+              FileClose(h, at);
+            }),
+            0);
+}
+
+// The DOS name a report gives for a failed call: the whole path.
+TEST_F(Files, FullDosPathForReports) {
+  MakeDirs(Tmp / "SUB");
+  ChangeDirectory(Text("D:\\SUB"));
+  struct Case { const char* in; const char* out; } cases[] = {
+      {"FR.dio", "D:\\SUB\\FR.dio"},
+      {"..\\FR.dio", "D:\\SUB\\..\\FR.dio"},
+      {"\\FR.dio", "D:\\FR.dio"},
+      {"D:FR.dio", "D:\\SUB\\FR.dio"},
+      {"D:\\X\\FR.dio", "D:\\X\\FR.dio"},
+      {"C:\\FR.dio", "C:\\FR.dio"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FullDosPath(Text(c.in)).Str(), c.out) << c.in;
 }
 
 TEST_F(Files, ReadOnlyFileRefusesWritingEvenAsRoot) {
