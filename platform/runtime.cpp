@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unordered_map>
 #include <utility>
 
 #include "platform/codepage.h"
@@ -46,8 +45,14 @@ struct HeapAccount {
   std::size_t InUse = 0;
   // Blocks still handed out, so that an end that leaves them (a failed check
   // gives nothing back) can still free them when the next test run starts.
-  std::unordered_map<void*, std::size_t> Live;
+  // Each block begins with its own place in this list, so that giving it back
+  // costs no search and keeping the account costs 16 bytes a block.
+  std::vector<std::size_t*> Live;
 };
+
+// A block as the C++ library hands it out: its place in Live, then the bytes
+// the program asked for (aligned to 8, the heap's unit).
+constexpr std::size_t BlockHeader = sizeof(std::size_t);
 
 // Never destroyed: blocks a failed check left behind stay reachable through
 // it until the process ends, as they would on DOS.
@@ -79,7 +84,7 @@ std::string WithThousands(std::size_t n) {
 
 void HeapReset(std::size_t limit) {
   HeapAccount& h = Heap();
-  for (auto& [block, size] : h.Live) ::operator delete(block);
+  for (std::size_t* block : h.Live) ::operator delete(block);
   h.Live.clear();
   h.InUse = 0;
   h.Limit = limit;
@@ -178,10 +183,11 @@ void* HeapGet(std::size_t size, Place at) {
   HeapAccount& h = Heap();
   std::size_t cost = RoundUp8(size);
   if (cost > h.Limit - h.InUse) RuntimeError(203, at);
-  void* block = ::operator new(cost == 0 ? 8 : cost);
+  auto* block = static_cast<std::size_t*>(::operator new(BlockHeader + cost));
+  *block = h.Live.size();
+  h.Live.push_back(block);
   h.InUse += cost;
-  h.Live[block] = cost;
-  return block;
+  return reinterpret_cast<unsigned char*>(block) + BlockHeader;
 }
 
 void* HeapGetForList(std::size_t size, std::size_t slotSize, std::size_t blockSize, Place at) {
@@ -196,8 +202,13 @@ void HeapFree(void* block, std::size_t size) {
   if (!block) return;
   HeapAccount& h = Heap();
   h.InUse -= RoundUp8(size);
-  h.Live.erase(block);
-  ::operator delete(block);
+  auto* start = reinterpret_cast<std::size_t*>(static_cast<unsigned char*>(block) - BlockHeader);
+  // The last block takes the freed block's place in the list.
+  std::size_t* last = h.Live.back();
+  h.Live[*start] = last;
+  *last = *start;
+  h.Live.pop_back();
+  ::operator delete(start);
 }
 
 void HeapSetLimit(std::size_t limit) { HeapReset(limit); }
