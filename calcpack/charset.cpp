@@ -19,11 +19,20 @@ std::size_t TextEnd(const Bytes& object) { return object.size() - 2; }
 std::size_t DecodeUtf8(const Bytes& b, std::size_t at, std::size_t end, char32_t& cp) {
   const std::uint8_t lead = b[at];
   std::size_t n;
-  if (lead < 0x80) { cp = lead; return 1; }
-  if ((lead & 0xE0) == 0xC0) { cp = lead & 0x1F; n = 2; }
-  else if ((lead & 0xF0) == 0xE0) { cp = lead & 0x0F; n = 3; }
-  else if ((lead & 0xF8) == 0xF0) { cp = lead & 0x07; n = 4; }
-  else return 0;
+  if (lead < 0x80) {
+    cp = lead;
+    return 1;
+  }
+  if ((lead & 0xE0) == 0xC0) {
+    cp = lead & 0x1F;
+    n = 2;
+  } else if ((lead & 0xF0) == 0xE0) {
+    cp = lead & 0x0F;
+    n = 3;
+  } else if ((lead & 0xF8) == 0xF0) {
+    cp = lead & 0x07;
+    n = 4;
+  } else return 0;
   if (end - at < n) return 0;
   for (std::size_t k = 1; k < n; ++k) {
     if ((b[at + k] & 0xC0) != 0x80) return 0;
@@ -135,14 +144,13 @@ std::vector<std::string> MissingCharLines(const std::vector<MissingChar>& missin
       bytes += (j ? " " : "") + HexByte(input[m.Offset + j]);
     std::string where = m.Entry == 0 ? "the header" : "entry " + std::to_string(m.Entry);
     lines.push_back("Calcpack: warning: " + path + ": " + CodePointName(m.CodePoint) + glyph +
-                    " (" + bytes + ") in " + where + " at byte offset " +
-                    std::to_string(m.Offset) +
+                    " (" + bytes + ") in " + where + " at byte offset " + std::to_string(m.Offset) +
                     " is not in the calculator's character set; written as \"?\"");
   }
   if (missing.size() > MissingLinesShown) {
     const std::size_t more = missing.size() - MissingLinesShown;
-    lines.push_back("Calcpack: warning: " + path + ": " + std::to_string(more) +
-                    " more character" + (more == 1 ? "" : "s") +
+    lines.push_back("Calcpack: warning: " + path + ": " + std::to_string(more) + " more character" +
+                    (more == 1 ? "" : "s") +
                     " not in the calculator's character set written as \"?\" (" +
                     std::to_string(missing.size()) + " in all)");
   }

@@ -6,9 +6,7 @@
 
 namespace {
 
-bool IsCalcNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
+bool IsCalcNameChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -23,8 +21,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // 2. The system variables: every name the operating system encodes as a
 //    system-variable tag of its own rather than as a name (window, zoom,
 //    statistics, table, differential-equation and error settings), listed in
-//    lower case since calculator names are not case-sensitive. Those holding Greek letters, sigma, delta, a bar or a
-//    superscript (the theta window values, eye angles, sigma sums, x-bar,
+//    lower case since calculator names are not case-sensitive. Those holding Greek letters, sigma,
+//    delta, a bar or a superscript (the theta window values, eye angles, sigma sums, x-bar,
 //    R-squared, delta-x) cannot come out of CleanName and are left out.
 // 3. "main", the folder every calculator has: not a variable name, but a
 //    valid folder.
@@ -36,6 +34,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // are not checked here.
 constexpr std::string_view NumberedPrefixes[] = {"y", "r", "xt", "yt", "z", "u", "ui", "yi", "c"};
 
+// clang-format off
 constexpr std::string_view SystemVariables[] = {
     // statistics results
     "sx", "sy", "nstat", "minx", "miny", "q1", "q3", "medstat", "maxx", "maxy", "corr",
@@ -53,6 +52,7 @@ constexpr std::string_view SystemVariables[] = {
     // table, data and matrix editor, errors
     "tblinput", "tblstart", "sysmath", "sysdata", "ok", "errornum",
 };
+// clang-format on
 
 // "1" to "99": one or two digits, no leading zero.
 bool IsOneTo99(std::string_view s) {
@@ -123,10 +123,9 @@ CalcForm FormForPath(std::string_view outPath) {
 void CheckVariableName(const DerivedName& derived, std::string_view outPath) {
   std::string fault = NameFault(derived.Name, false);
   if (fault.empty()) return;
-  std::string what = derived.Name == derived.Base
-                         ? "the variable name \"" + derived.Name + "\""
-                         : "the variable name \"" + derived.Name + "\" made of \"" +
-                               derived.Base + "\"";
+  std::string what = derived.Name == derived.Base ? "the variable name \"" + derived.Name + "\""
+                                                  : "the variable name \"" + derived.Name +
+                                                        "\" made of \"" + derived.Base + "\"";
   Refuse(std::string(outPath) + ": " + what + " " + fault);
 }
 
@@ -136,8 +135,7 @@ void CheckFolderName(std::string_view folder) {
   if (folder.size() > CalcNameMax) Refuse(quoted + " is longer than 8 characters");
   if (LowerAscii(folder) != folder) Refuse(quoted + " is not in lower case");
   for (char c : folder)
-    if (!IsCalcNameChar(c))
-      Refuse(quoted + " holds a character other than a-z, 0-9 and _");
+    if (!IsCalcNameChar(c)) Refuse(quoted + " holds a character other than a-z, 0-9 and _");
   std::string fault = NameFault(folder, true);
   if (!fault.empty()) Refuse(quoted + " " + fault);
 }

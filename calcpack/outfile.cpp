@@ -20,8 +20,7 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-[[noreturn]] void FailAndRemove(int fd, const std::string& temp, const std::string& path,
-                                int err) {
+[[noreturn]] void FailAndRemove(int fd, const std::string& temp, const std::string& path, int err) {
   if (fd >= 0) close(fd);
   unlink(temp.c_str());
   Refuse("cannot write " + path + ": " + std::strerror(err));

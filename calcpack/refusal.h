@@ -10,6 +10,4 @@ struct PackRefusal {
   int ExitCode = 1;
 };
 
-[[noreturn]] inline void Refuse(std::string message) {
-  throw PackRefusal{std::move(message), 1};
-}
+[[noreturn]] inline void Refuse(std::string message) { throw PackRefusal{std::move(message), 1}; }

@@ -9,9 +9,7 @@ void WritePiece(FileHandle file, const Text& piece, Place at) {
   FileWrite(file, piece.data(), static_cast<std::uint16_t>(piece.size()), at);
 }
 
-void WriteByte(FileHandle file, unsigned char byte, Place at) {
-  FileWrite(file, &byte, 1, at);
-}
+void WriteByte(FileHandle file, unsigned char byte, Place at) { FileWrite(file, &byte, 1, at); }
 
 void WriteOpeningAndHeader(FileHandle file, const Text& header, Place at) {
   unsigned char piece[1 + Text::Capacity];

@@ -23,7 +23,8 @@ bool FileIsThere(const Text& name) {
 }  // namespace
 
 std::vector<Text> PackagerWords(const Text& outputName) {
-  return {Text("/C"), Text("Calcpack"), CalcTextName(outputName), outputName + Text(".89s"), Text("main")};
+  return {Text("/C"), Text("Calcpack"), CalcTextName(outputName), outputName + Text(".89s"),
+          Text("main")};
 }
 
 void RunPackager(const Text& outputName, Place at) {
@@ -33,12 +34,13 @@ void RunPackager(const Text& outputName, Place at) {
   if (!child.Started || !child.Ended || child.Status != 0) {
     // The user's only output must not be erased after a failed packaging, and
     // the message must not promise a file the packager took away.
-    std::string why = child.Ended || !child.Started ? "" : " (the packager's end could not be learned)";
+    std::string why =
+        child.Ended || !child.Started ? "" : " (the packager's end could not be learned)";
     std::string file = Cp437ToUtf8(dat.Str());
-    ConsoleWrite(FileIsThere(dat)
-                     ? "Packaging failed" + why + "; the calculator text file " + file + " was kept.\n"
-                     : "Packaging failed" + why + "; the calculator text file " + file +
-                           " is gone, nothing was kept.\n");
+    ConsoleWrite(FileIsThere(dat) ? "Packaging failed" + why + "; the calculator text file " +
+                                        file + " was kept.\n"
+                                  : "Packaging failed" + why + "; the calculator text file " +
+                                        file + " is gone, nothing was kept.\n");
     EndProgram(!child.Started ? NotStarted : !child.Ended ? EndUnknown : child.Status);
   }
   FileErase(dat, at);

@@ -38,7 +38,8 @@ std::optional<std::int32_t> ArgumentNumber(const Text& word) {
   if (i == word.size()) return std::nullopt;
   // Decimal: the magnitude may reach 2^31 only for a negative number.
   // Hexadecimal: any 32-bit pattern.
-  const std::uint64_t limit = base == 16 ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
+  const std::uint64_t limit =
+      base == 16 ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
   std::uint64_t value = 0;
   for (; i < word.size(); ++i) {
     int d = DigitValue(word[i], base);

@@ -25,20 +25,23 @@ Text NamePart(const Text& path) {
   for (std::size_t i = 0; i < path.size(); ++i)
     if (path[i] == '\\' || path[i] == ':') start = i + 1;
   Text name;
-  for (std::size_t i = start; i < path.size() && path[i] != '.' && name.size() < 8; ++i) name.Append(path[i]);
+  for (std::size_t i = start; i < path.size() && path[i] != '.' && name.size() < 8; ++i)
+    name.Append(path[i]);
   return name;
 }
 
 void DioexportCheckArguments() {
   std::vector<Text> words = TailWords(CommandTail());
-  const std::string forms = "decimal (40) or $ hexadecimal ($28), with an optional sign, within 32 bits";
+  const std::string forms =
+      "decimal (40) or $ hexadecimal ($28), with an optional sign, within 32 bits";
   if (words.size() != 2)
-    EndWithUsage("needs two arguments, the header offset and the record size, each a number in " + forms +
-                 "; got " + std::to_string(words.size()));
+    EndWithUsage("needs two arguments, the header offset and the record size, each a number in " +
+                 forms + "; got " + std::to_string(words.size()));
   const char* roles[] = {"the header offset (first argument)", "the record size (second argument)"};
   for (std::size_t i = 0; i < 2; ++i)
     if (!ArgumentNumber(words[i]))
-      EndWithUsage(std::string(roles[i]) + " '" + Cp437ToUtf8(words[i].Str()) + "' is not a number in " + forms);
+      EndWithUsage(std::string(roles[i]) + " '" + Cp437ToUtf8(words[i].Str()) +
+                   "' is not a number in " + forms);
 }
 
 void DioexportMain() {

@@ -33,6 +33,10 @@ const char Help[] =
 }  // namespace
 
 const ProgramInfo DioexportProgram = {
-    "dioexport", "dioexport HEADER-OFFSET RECORD-SIZE", Help, DioexportHeapLimit, DioexportCheckArguments,
+    "dioexport",
+    "dioexport HEADER-OFFSET RECORD-SIZE",
+    Help,
+    DioexportHeapLimit,
+    DioexportCheckArguments,
     DioexportMain,
 };

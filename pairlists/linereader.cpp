@@ -30,7 +30,8 @@ bool ReaderAtEnd(LineReader& reader) {
 Text ReaderLine(LineReader& reader) {
   Text line;
   for (int c = Peek(reader);
-       c != EndOfData && c != CR && c != LF && c != CtrlZ && line.size() < Text::Capacity; c = Peek(reader)) {
+       c != EndOfData && c != CR && c != LF && c != CtrlZ && line.size() < Text::Capacity;
+       c = Peek(reader)) {
     line.Append(static_cast<unsigned char>(c));
     ++reader.Next;
   }

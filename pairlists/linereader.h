@@ -2,8 +2,8 @@
 //
 // A line ends at CR, at LF, at Ctrl-Z or at the end of the data and holds at
 // most 255 characters; the rest of a longer line is skipped. CR LF is one line
-// end, so files with DOS and with Linux line ends read alike. A Ctrl-Z is never consumed: once the reader stands in
-// front of it every further line is empty.
+// end, so files with DOS and with Linux line ends read alike. A Ctrl-Z is never consumed: once the
+// reader stands in front of it every further line is empty.
 #pragma once
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 namespace {
 
 // The glyph of every code of code page 437 as a Unicode code point.
+// clang-format off
 constexpr char32_t Glyphs[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -35,6 +36,7 @@ constexpr char32_t Glyphs[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 struct GlyphStrings {
   std::array<std::string, 256> Utf8;
@@ -103,11 +105,19 @@ bool Utf8ToCp437(std::string_view utf8, std::string& out) {
     unsigned char b = static_cast<unsigned char>(utf8[i]);
     char32_t cp;
     std::size_t n;
-    if (b < 0x80) { cp = b; n = 1; }
-    else if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; n = 2; }
-    else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; n = 3; }
-    else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; n = 4; }
-    else return false;
+    if (b < 0x80) {
+      cp = b;
+      n = 1;
+    } else if ((b & 0xE0) == 0xC0) {
+      cp = b & 0x1F;
+      n = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+      cp = b & 0x0F;
+      n = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+      cp = b & 0x07;
+      n = 4;
+    } else return false;
     if (i + n > utf8.size()) return false;
     for (std::size_t k = 1; k < n; ++k) {
       unsigned char cb = static_cast<unsigned char>(utf8[i + k]);

@@ -50,7 +50,8 @@ void CheckInjected(FileCall call, Place at) {
 // The same for a call on a name: the report names the file.
 void CheckInjectedOn(FileCall call, const Text& name, Place at) {
   int e;
-  if (InjectedFailure(call, e)) RuntimeErrorOn(DosErrorFromErrno(e), FullDosPath(DosNameField(name)), "", at);
+  if (InjectedFailure(call, e))
+    RuntimeErrorOn(DosErrorFromErrno(e), FullDosPath(DosNameField(name)), "", at);
 }
 
 // A failed call on a named file: the report names its DOS and host names.
@@ -58,8 +59,9 @@ void CheckInjectedOn(FileCall call, const Text& name, Place at) {
   RuntimeErrorOn(dosError, FullDosPath(DosNameField(name)), host, at);
 }
 
-
-bool IsReadOnlyFile(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
+bool IsReadOnlyFile(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+}
 
 // The host error of a call on a resolved path: a missing file whose folder has
 // gone as well is a missing directory on the way.
@@ -127,19 +129,33 @@ Text DosNameField(const Text& name) {
 int DosErrorFromErrno(int hostErrno) {
   switch (hostErrno) {
     case 0: return 0;
-    case ENOENT: return 2;                       // file not found
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP:
-      return 3;                                  // path not found
-    case EMFILE: case ENFILE: return 4;          // too many open files
-    case EACCES: case EPERM: case EISDIR: case ETXTBSY: case EBUSY: case EEXIST:
-      return 5;                                  // access denied
-    case EBADF: return 6;                        // invalid handle
-    case ENOSPC: case EDQUOT: case EFBIG: return 101;  // disk full
-    case EROFS: return 150;                      // write-protected
-    case ENXIO: case ENODEV: case ENOMEDIUM: case ESTALE: case ENOTCONN: case ETIMEDOUT:
-    case EHOSTDOWN: case EHOSTUNREACH:
-      return 152;                                // drive not ready
-    case EIO: default: return 162;               // general failure
+    case ENOENT: return 2;  // file not found
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return 3;  // path not found
+    case EMFILE:
+    case ENFILE: return 4;  // too many open files
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+    case EBUSY:
+    case EEXIST: return 5;  // access denied
+    case EBADF: return 6;   // invalid handle
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return 101;  // disk full
+    case EROFS: return 150;  // write-protected
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+    case ESTALE:
+    case ENOTCONN:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH: return 152;  // drive not ready
+    case EIO:
+    default: return 162;  // general failure
   }
 }
 
@@ -166,13 +182,15 @@ FileHandle FileCreate(const Text& name, Place at) {
   CheckInjectedOn(FileCall::Create, name, at);
   // DOS makes no file whose name holds a wildcard.
   Text field = DosNameField(name);
-  for (std::size_t i = field.size(); i > 0 && field[i - 1] != '\\' && field[i - 1] != '/' && field[i - 1] != ':'; --i)
+  for (std::size_t i = field.size();
+       i > 0 && field[i - 1] != '\\' && field[i - 1] != '/' && field[i - 1] != ':'; --i)
     if (field[i - 1] == '*' || field[i - 1] == '?') FailOn(3, name, "", at);
   // A new file gets exactly the name given, never another file's that only
   // matches it by case or alias.
   std::string host = HostName(name, 3, at, true);
   struct stat st;
-  if (stat(host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || IsReadOnlyFile(st))) FailOn(5, name, host, at);
+  if (stat(host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || IsReadOnlyFile(st)))
+    FailOn(5, name, host, at);
   return OpenRegular(name, host, O_RDWR | O_CREAT | O_TRUNC, at);
 }
 
@@ -212,7 +230,8 @@ void FileWrite(FileHandle handle, const void* bytes, std::uint16_t count, Place 
 
 void FileSeek(FileHandle handle, std::uint32_t position, Place at) {
   CheckInjected(FileCall::Seek, at);
-  if (lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0) RuntimeError(DosErrorFromErrno(errno), at);
+  if (lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0)
+    RuntimeError(DosErrorFromErrno(errno), at);
 }
 
 void FileClose(FileHandle handle, Place at) {
@@ -225,6 +244,7 @@ void FileErase(const Text& name, Place at) {
   CheckInjectedOn(FileCall::Erase, name, at);
   std::string host = HostName(name, 2, at);
   struct stat st;
-  if (lstat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnlyFile(st))) FailOn(5, name, host, at);
+  if (lstat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnlyFile(st)))
+    FailOn(5, name, host, at);
   if (unlink(host.c_str()) != 0) FailOn(PathError(errno, host), name, host, at);
 }

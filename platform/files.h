@@ -30,11 +30,13 @@ FileHandle FileCreate(const Text& name, Place at = Place::current());
 // A failed call on a name reports the whole DOS path and the host path.
 FileHandle FileOpen(const Text& name, FileAccess access, Place at = Place::current());
 // Function 3Fh: the number of bytes read, 0 at the end of the data.
-std::uint16_t FileRead(FileHandle handle, void* buffer, std::uint16_t count, Place at = Place::current());
+std::uint16_t FileRead(FileHandle handle, void* buffer, std::uint16_t count,
+                       Place at = Place::current());
 // Function 40h: a write that stores fewer bytes than asked fails with 101. A
 // count of 0 writes nothing (no DOS truncation). A handle open for reading
 // only fails with 5.
-void FileWrite(FileHandle handle, const void* bytes, std::uint16_t count, Place at = Place::current());
+void FileWrite(FileHandle handle, const void* bytes, std::uint16_t count,
+               Place at = Place::current());
 // Function 42h from the start of the file; a position past the end is allowed.
 void FileSeek(FileHandle handle, std::uint32_t position, Place at = Place::current());
 // Function 3Eh.

@@ -50,14 +50,24 @@ int LetterKey(unsigned char final) {
 // ESC [ n ~ (vt220, tmux, screen, the Linux console, rxvt).
 int TildeKey(int n) {
   switch (n) {
-    case 1: case 7: return ScanHome;
+    case 1:
+    case 7: return ScanHome;
     case 2: return ScanInsert;
     case 3: return ScanDelete;
-    case 4: case 8: return ScanEnd;
+    case 4:
+    case 8: return ScanEnd;
     case 5: return ScanPgUp;
     case 6: return ScanPgDn;
-    case 11: case 12: case 13: case 14: case 15: return ScanF1 + (n - 11);
-    case 17: case 18: case 19: case 20: case 21: return ScanF1 + 5 + (n - 17);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return ScanF1 + (n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return ScanF1 + 5 + (n - 17);
     default: return 0;  // F11, F12 and the rest: no code from interrupt 16h function 0
   }
 }
@@ -115,7 +125,8 @@ std::size_t DecodeEscape(std::string_view s, std::size_t i, bool final, std::vec
   // CSI: parameter and intermediate bytes 0x20-0x3F, then a final 0x40-0x7E.
   // SS3 (ESC O): an optional modifier digit, then the final.
   std::size_t k = j;
-  while (k < n && static_cast<unsigned char>(s[k]) >= 0x20 && static_cast<unsigned char>(s[k]) <= 0x3F)
+  while (k < n && static_cast<unsigned char>(s[k]) >= 0x20 &&
+         static_cast<unsigned char>(s[k]) <= 0x3F)
     ++k;
   if (k >= n) return final ? n - i : 0;  // incomplete: dropped whole on the wait
   unsigned char f = static_cast<unsigned char>(s[k]);
@@ -144,9 +155,10 @@ std::size_t DecodeOne(std::string_view s, std::size_t i, bool final, bool afterC
   if (b == Esc) return DecodeEscape(s, i, final, codes);
   if (b < 0x80) {
     switch (b) {
-      case 0x00: Extended(codes, 3); break;        // Ctrl-@ is 0, 3 on the PC
+      case 0x00: Extended(codes, 3); break;         // Ctrl-@ is 0, 3 on the PC
       case 0x03: codes.push_back(KeyBreak); break;  // Ctrl-C: Ctrl-Break
-      case 0x08: case 0x7F: codes.push_back(8); break;
+      case 0x08:
+      case 0x7F: codes.push_back(8); break;
       case 0x0A:
         if (!afterCr) codes.push_back(0x0A);  // after a CR it ends the same Enter
         break;

@@ -59,7 +59,8 @@ void SayReleaseFailed(int error) {
   char digits[8];
   int k = 0;
   unsigned e = static_cast<unsigned>(error);
-  do digits[k++] = static_cast<char>('0' + e % 10); while ((e /= 10) > 0 && k < 8);
+  do digits[k++] = static_cast<char>('0' + e % 10);
+  while ((e /= 10) > 0 && k < 8);
   while (k > 0 && n < sizeof line) line[n++] = digits[--k];
   add("); run stty sane\n");
   WriteAll(2, line, n);
@@ -82,7 +83,8 @@ bool EnterRaw() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   int rc;
-  do rc = tcsetattr(Fd, TCSANOW, &raw); while (rc < 0 && errno == EINTR);
+  do rc = tcsetattr(Fd, TCSANOW, &raw);
+  while (rc < 0 && errno == EINTR);
   if (rc < 0) return false;
   Raw = 1;
   return true;
@@ -103,7 +105,7 @@ void EndWithSignal(int sig) {
   sigaddset(&set, sig);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);  // the signal is delivered here
   errno = saved;
-  _exit(128 + sig);                         // not reached
+  _exit(128 + sig);  // not reached
 }
 
 // SIGINT from outside: the DOS Ctrl-C, exit code 255 without "^C".
@@ -154,8 +156,8 @@ std::string TerminalOpen() {
   }
   if (ws.ws_col < TerminalMinColumns || ws.ws_row < TerminalMinRows) {
     ::close(fd);
-    return need + "; this one is " + std::to_string(ws.ws_col) + " x " +
-           std::to_string(ws.ws_row) + ".";
+    return need + "; this one is " + std::to_string(ws.ws_col) + " x " + std::to_string(ws.ws_row) +
+           ".";
   }
   Fd = fd;
   VideoSetTerminalSize(ws.ws_col, ws.ws_row);
@@ -177,7 +179,8 @@ void TerminalRelease() {
   Raw = 0;
   VideoParkCursor();
   int rc;
-  do rc = RestoreModes(); while (rc < 0 && errno == EINTR);
+  do rc = RestoreModes();
+  while (rc < 0 && errno == EINTR);
   if (rc < 0) {
     ReleaseFailed = 1;
     SayReleaseFailed(errno);

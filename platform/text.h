@@ -24,8 +24,12 @@ struct Text {
 
   void Append(unsigned char c);
   void Append(const Text& t);
-  void Truncate(std::size_t n) { if (n < Len) Len = static_cast<std::uint8_t>(n); }
-  void DropLast() { if (Len > 0) --Len; }
+  void Truncate(std::size_t n) {
+    if (n < Len) Len = static_cast<std::uint8_t>(n);
+  }
+  void DropLast() {
+    if (Len > 0) --Len;
+  }
 
   // The characters as a byte string (code page 437, no conversion).
   std::string Str() const { return std::string(reinterpret_cast<const char*>(Ch), Len); }

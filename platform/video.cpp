@@ -106,7 +106,9 @@ void AppendCup(std::string& out, int column, int row) {
 // 0x00 is drawn as a blank, so it shows the same as 0x20.
 std::uint8_t Visible(std::uint8_t ch) { return ch == 0 ? 0x20 : ch; }
 
-bool Blank(const std::uint8_t* cell) { return Visible(cell[0]) == 0x20 && cell[1] == DefaultAttribute; }
+bool Blank(const std::uint8_t* cell) {
+  return Visible(cell[0]) == 0x20 && cell[1] == DefaultAttribute;
+}
 
 // The ANSI colour number (0-7, +8 bright) of a DOS colour.
 int AnsiColour(int dos) {
@@ -284,9 +286,13 @@ void VideoFlush() {
       if (moves) out += "\x1b[?25h";
     } else {
       // Console output left the cursor where it is: draw around it.
-      out += "\x1b" "7";
+      out +=
+          "\x1b"
+          "7";
       out += cells;
-      out += "\x1b" "8";
+      out +=
+          "\x1b"
+          "8";
     }
   } else if (CursorFollows) {
     MoveTo(out, pen, CursorCol, targetRow);

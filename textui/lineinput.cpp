@@ -25,11 +25,16 @@ constexpr std::size_t MaxLength = 255;
 bool IsListedLetter(std::uint8_t c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '\'') return true;
   switch (c) {
-    case 0x82: case 0x83: case 0x84: case 0x85: case 0x87:
-    case 0x88: case 0x8A: case 0x8B: case 0x8C:
-      return true;
-    default:
-      return false;
+    case 0x82:
+    case 0x83:
+    case 0x84:
+    case 0x85:
+    case 0x87:
+    case 0x88:
+    case 0x8A:
+    case 0x8B:
+    case 0x8C: return true;
+    default: return false;
   }
 }
 
@@ -37,10 +42,10 @@ bool Has(std::uint8_t classSet, CharClass flag) { return (classSet & flag) != 0;
 
 // The state of one call and its geometry.
 struct Box {
-  int FieldStart;   // P + 13: the first blue cell
-  int TextStart;    // P + 14: the first character shown
-  int FieldEnd;     // C - 13: the last blue cell
-  int Width;        // W = C - 28 - P: how many characters are shown at most
+  int FieldStart;  // P + 13: the first blue cell
+  int TextStart;   // P + 14: the first character shown
+  int FieldEnd;    // C - 13: the last blue cell
+  int Width;       // W = C - 28 - P: how many characters are shown at most
   Text Typed;
   std::uint16_t Offset = 0;  // leading characters of the text out of view
 };

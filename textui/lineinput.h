@@ -10,12 +10,12 @@
 // One byte of flags saying which characters the box accepts; a class set is
 // any combination of them (64 and 128 have no effect).
 enum CharClass : std::uint8_t {
-  Digits = 1,       // "0" to "9"
-  Letters = 2,      // A-Z, a-z, the apostrophe and nine code page 437 letters
-  NoSpace = 4,      // refuses the space; while clear the space is accepted
-  OtherChars = 8,   // every character that is not the space, a letter, a digit or "-"
-  Dash = 16,        // "-"
-  AnyChar = 32,     // every character; the space still follows NoSpace
+  Digits = 1,      // "0" to "9"
+  Letters = 2,     // A-Z, a-z, the apostrophe and nine code page 437 letters
+  NoSpace = 4,     // refuses the space; while clear the space is accepted
+  OtherChars = 8,  // every character that is not the space, a letter, a digit or "-"
+  Dash = 16,       // "-"
+  AnyChar = 32,    // every character; the space still follows NoSpace
 };
 
 // The accept decision of the key loop, the seven steps in their order:

@@ -28,8 +28,8 @@ void StoreRun(unsigned offset, int count, std::uint16_t value) {
 
 }  // namespace
 
-void PutCell(std::uint16_t column, std::uint16_t row, unsigned char ch,
-             std::uint8_t foreground, std::uint8_t background) {
+void PutCell(std::uint16_t column, std::uint16_t row, unsigned char ch, std::uint8_t foreground,
+             std::uint8_t background) {
   Store(CellOffset(column, row), CellValue(ch, foreground, background));
 }
 
@@ -52,8 +52,8 @@ void VLine(std::uint16_t x, std::uint16_t y1, std::uint16_t y2, unsigned char ch
   for (unsigned row = y1; row < y2; ++row, offset += BytesPerRow) Store(offset, value);
 }
 
-void PutText(std::uint16_t x, std::uint16_t y, const Text& text,
-             std::uint8_t foreground, std::uint8_t background) {
+void PutText(std::uint16_t x, std::uint16_t y, const Text& text, std::uint8_t foreground,
+             std::uint8_t background) {
   unsigned offset = CellOffset(x, y);
   for (std::size_t i = 0; i < text.size(); ++i, offset += 2)
     Store(offset, CellValue(text[i], foreground, background));

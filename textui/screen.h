@@ -25,8 +25,8 @@ constexpr FrameSet SingleFrame = {{0xDA, 0xC0, 0xBF, 0xD9, 0xC4, 0xB3, 0xC3, 0xB
 // The frame FramedBox draws with; a program copies a FrameSet into it at start.
 extern FrameSet CurrentFrame;
 
-void PutCell(std::uint16_t column, std::uint16_t row, unsigned char ch,
-             std::uint8_t foreground, std::uint8_t background);
+void PutCell(std::uint16_t column, std::uint16_t row, unsigned char ch, std::uint8_t foreground,
+             std::uint8_t background);
 // Columns x1 to x2 of rows y1 to y2, both inclusive; x2 = x1 - 1 writes nothing.
 void FillArea(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
               unsigned char ch, std::uint8_t foreground, std::uint8_t background);
@@ -36,8 +36,8 @@ void HLine(std::uint16_t x1, std::uint16_t x2, std::uint16_t y, unsigned char ch
 // Column x, rows y1 to y2 - 1.
 void VLine(std::uint16_t x, std::uint16_t y1, std::uint16_t y2, unsigned char ch,
            std::uint8_t foreground, std::uint8_t background);
-void PutText(std::uint16_t x, std::uint16_t y, const Text& text,
-             std::uint8_t foreground, std::uint8_t background);
+void PutText(std::uint16_t x, std::uint16_t y, const Text& text, std::uint8_t foreground,
+             std::uint8_t background);
 // The whole rectangle: solid colour b inside, a ring of CurrentFrame's
 // characters in frame colour f on b around it.
 void FramedBox(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string word(argv[i]);
     args << word << "\n";
-    if (dat.empty() && word.size() >= 4 && word.compare(word.size() - 4, 4, ".dat") == 0) dat = word;
+    if (dat.empty() && word.size() >= 4 && word.compare(word.size() - 4, 4, ".dat") == 0)
+      dat = word;
   }
   if (!dat.empty()) {
     std::ifstream in(dat, std::ios::binary);

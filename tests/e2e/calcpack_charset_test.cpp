@@ -40,9 +40,11 @@ std::string StringReadBack(const std::string& path) {
 // In a folder holding only english.txt and francais.txt: \.. is on row 7,
 // english.txt on 8, francais.txt on 9.
 void PickRow(PtyProgram& run, int row) {
-  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 7).Attribute() == 0x2F; })) << run.ScreenText();
+  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 7).Attribute() == 0x2F; }))
+      << run.ScreenText();
   for (int r = 7; r < row; ++r) run.Type("\x1b[B");
-  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, row).Attribute() == 0x2F; })) << run.ScreenText();
+  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, row).Attribute() == 0x2F; }))
+      << run.ScreenText();
   run.Type("\r");
 }
 
@@ -63,7 +65,8 @@ TEST_P(ExampleLists, WordsReadBackAsTheyAreMeant) {
   PtyProgram run(BUILD_ROOT "/pairlists", WithOurCalcpack(dir));
   ASSERT_TRUE(run.WaitForText(9, "francais.txt")) << run.ScreenText();
   ASSERT_NO_FATAL_FAILURE(PickRow(run, 9));
-  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 9).Attribute() == 0x1F; })) << run.ScreenText();
+  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 9).Attribute() == 0x1F; }))
+      << run.ScreenText();
   ASSERT_NO_FATAL_FAILURE(PickRow(run, 8));
   ASSERT_TRUE(run.WaitForText(12, "Output filename (without extension) : ")) << run.ScreenText();
   run.Type("animaux\r");
@@ -96,7 +99,8 @@ TEST(DioexportHeadWordWithCapitalAccent, PackagesWithAWarning) {
   PtyProgram run(BUILD_ROOT "/dioexport", WithOurCalcpack(dir, {"0", "40"}));
   ASSERT_TRUE(run.WaitForText(8, "FR.DIO")) << run.ScreenText();
   run.Type("\x1b[B");
-  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 8).Attribute() == 0x2F; })) << run.ScreenText();
+  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 8).Attribute() == 0x2F; }))
+      << run.ScreenText();
   run.Type("\r");
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.ExitCode(), 0) << run.ScreenText();

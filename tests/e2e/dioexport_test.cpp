@@ -18,8 +18,9 @@ struct DioexportTerminal : ::testing::Test {
     MakeDirs(Dir);
     MakeDirs(Record);
     // The worked example: record 0 unread, then été/summer, été/been, ami/friend.
-    WriteBytes(Dir + "/FR.DIO", std::string(40, 'x') + Field("summer") + Field("\x82t\x82") + Field("been") +
-                                    Field("\x82t\x82") + Field("friend") + Field("ami"));
+    WriteBytes(Dir + "/FR.DIO", std::string(40, 'x') + Field("summer") + Field("\x82t\x82") +
+                                    Field("been") + Field("\x82t\x82") + Field("friend") +
+                                    Field("ami"));
   }
 
   PtyOptions Options(std::vector<std::string> args) const {
@@ -46,7 +47,8 @@ TEST_F(DioexportTerminal, PickExportsAndHandsOn) {
   EXPECT_EQ(run.CursorRow(), 0);
 
   run.Type("\x1b[B");  // Down onto FR.DIO
-  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 8).Attribute() == 0x2F; })) << run.ScreenText();
+  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 8).Attribute() == 0x2F; }))
+      << run.ScreenText();
   run.Type("\r");
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.ExitCode(), 0);
@@ -79,7 +81,8 @@ TEST_F(DioexportTerminal, RuntimeErrorIsExplainedUnderItsReport) {
   PtyProgram run(BUILD_ROOT "/dioexport", o);
   ASSERT_TRUE(run.WaitForText(8, "FR.DIO")) << run.ScreenText();
   run.Type("\x1b[B");
-  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 8).Attribute() == 0x2F; })) << run.ScreenText();
+  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 8).Attribute() == 0x2F; }))
+      << run.ScreenText();
   run.Type("\r");
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.ExitCode(), 2);
@@ -98,7 +101,8 @@ TEST_F(DioexportTerminal, IgnoredSigchldHandedDownStillSeesTheFailedPackager) {
   PtyProgram run("/bin/bash", o);
   ASSERT_TRUE(run.WaitForText(8, "FR.DIO")) << run.ScreenText();
   run.Type("\x1b[B");
-  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 8).Attribute() == 0x2F; })) << run.ScreenText();
+  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 8).Attribute() == 0x2F; }))
+      << run.ScreenText();
   run.Type("\r");
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.ExitCode(), 3);
@@ -110,7 +114,8 @@ TEST_F(DioexportTerminal, WrongArgumentCountShowsNoChooser) {
   PtyProgram run(BUILD_ROOT "/dioexport", Options({"0"}));
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.ExitCode(), 2);
-  EXPECT_NE(run.ScreenText().find("\nusage: dioexport HEADER-OFFSET RECORD-SIZE "), std::string::npos)
+  EXPECT_NE(run.ScreenText().find("\nusage: dioexport HEADER-OFFSET RECORD-SIZE "),
+            std::string::npos)
       << run.ScreenText();
   EXPECT_EQ(run.ScreenText().find("╔"), std::string::npos) << run.ScreenText();
   EXPECT_FALSE(PathExists(Dir + "/FR.dat"));

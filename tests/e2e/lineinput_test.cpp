@@ -109,7 +109,10 @@ TEST(LineInputE2E, Utf8BackspaceAndEnter) {
   // letter); then one more accepted key shows that nothing was inserted.
   p.Type(" -.\xC3\xA5");
   p.Type("5");
-  ASSERT_TRUE(WaitForField(p, "\x82t\x82" "5")) << p.RowText(Row);
+  ASSERT_TRUE(WaitForField(p,
+                           "\x82t\x82"
+                           "5"))
+      << p.RowText(Row);
   p.Type("\x7f");
   ASSERT_TRUE(WaitForField(p, "\x82t\x82")) << p.RowText(Row);
   p.Type("\r");

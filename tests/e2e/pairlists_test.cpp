@@ -22,9 +22,11 @@ struct PairlistsTerminal : ::testing::Test {
 
   // Listed in the fixture folder: \.. on row 7, english.txt on 8, francais.txt on 9.
   void PickRow(PtyProgram& run, int row) {
-    ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 7).Attribute() == 0x2F; })) << run.ScreenText();
+    ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 7).Attribute() == 0x2F; }))
+        << run.ScreenText();
     for (int r = 7; r < row; ++r) run.Type("\x1b[B");
-    ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, row).Attribute() == 0x2F; })) << run.ScreenText();
+    ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, row).Attribute() == 0x2F; }))
+        << run.ScreenText();
     run.Type("\r");
   }
 
@@ -34,7 +36,8 @@ struct PairlistsTerminal : ::testing::Test {
     ASSERT_TRUE(run.WaitForText(9, "francais.txt")) << run.ScreenText();
     PickRow(run, 9);
     // The second chooser starts afresh, highlight on \.. again.
-    ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 9).Attribute() == 0x1F; })) << run.ScreenText();
+    ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 9).Attribute() == 0x1F; }))
+        << run.ScreenText();
     PickRow(run, 8);
     ASSERT_TRUE(run.WaitForText(12, "Output filename (without extension) : ")) << run.ScreenText();
   }
@@ -88,8 +91,9 @@ TEST_F(PairlistsTerminal, OurCalcpackFromPathWritesTheVariableFile) {
   EXPECT_EQ(file.Type, 0x0C);
   EXPECT_EQ(file.Computed, file.Stored);
   std::string object(file.Data.begin(), file.Data.end());
-  EXPECT_EQ(Hex(object), "00 2A 00 54 38 39 3A 46 72 61 6E 63 61 69 73 5C 45 6E 67 6C 69 73 68"
-                         " 7C 63 68 61 74 3A 63 61 74 7C 63 68 69 65 6E 3A 64 6F 67 00 2D");
+  EXPECT_EQ(Hex(object),
+            "00 2A 00 54 38 39 3A 46 72 61 6E 63 61 69 73 5C 45 6E 67 6C 69 73 68"
+            " 7C 63 68 61 74 3A 63 61 74 7C 63 68 69 65 6E 3A 64 6F 67 00 2D");
   // What the packager printed stays on the terminal.
   EXPECT_NE(run.ScreenText().find("animaux.89s"), std::string::npos) << run.ScreenText();
 }

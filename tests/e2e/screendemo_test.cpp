@@ -21,8 +21,9 @@ const std::string Demo = BUILD_ROOT "/screendemo";
 
 bool DemoDrawn(PtyProgram& p) {
   return p.WaitUntil([&] {
-    return p.Cell(20, 8).Utf8 == "\u2554" && p.RowText(14).find("Last key: -") != std::string::npos &&
-           p.CursorColumn() == 0 && p.CursorRow() == 0;
+    return p.Cell(20, 8).Utf8 == "\u2554" &&
+           p.RowText(14).find("Last key: -") != std::string::npos && p.CursorColumn() == 0 &&
+           p.CursorRow() == 0;
   });
 }
 
@@ -45,9 +46,14 @@ TEST(ScreenDemo, DrawsTheBoxWithItsGlyphsAndColours) {
     int Col, Row;
     const char* Glyph;
   };
-  for (Expect e : {Expect{20, 8, "\u2554"}, {59, 8, "\u2557"}, {20, 16, "\u255A"},
-                   {59, 16, "\u255D"}, {21, 8, "\u2550"}, {40, 16, "\u2550"},
-                   {20, 9, "\u2551"}, {59, 15, "\u2551"}}) {
+  for (Expect e : {Expect{20, 8, "\u2554"},
+                   {59, 8, "\u2557"},
+                   {20, 16, "\u255A"},
+                   {59, 16, "\u255D"},
+                   {21, 8, "\u2550"},
+                   {40, 16, "\u2550"},
+                   {20, 9, "\u2551"},
+                   {59, 15, "\u2551"}}) {
     ScreenCell c = p.Cell(e.Col, e.Row);
     EXPECT_EQ(c.Utf8, e.Glyph) << "at " << e.Col << "," << e.Row;
     EXPECT_EQ(c.FgDos, 15) << "at " << e.Col << "," << e.Row;
@@ -112,9 +118,19 @@ TEST(ScreenDemo, ShowsTheCodesOfTypedKeys) {
     const char* Bytes;
     const char* Shown;
   };
-  for (Key k : {Key{"a", "97"}, {"\x1b[A", "0,72"}, {"\x1bOB", "0,80"}, {"\x1b[4~", "0,79"},
-                {"\x1b[1;5D", "0,75"}, {"\xc3\xa9", "130"}, {"\x7f", "8"}, {"\n", "10"}, {"\r\n", "13"}, {"\r", "13"},
-                {"\x1b[[A", "0,59"}, {"\x1b[21~", "0,68"}, {"\x1b[99~z", "122"}}) {
+  for (Key k : {Key{"a", "97"},
+                {"\x1b[A", "0,72"},
+                {"\x1bOB", "0,80"},
+                {"\x1b[4~", "0,79"},
+                {"\x1b[1;5D", "0,75"},
+                {"\xc3\xa9", "130"},
+                {"\x7f", "8"},
+                {"\n", "10"},
+                {"\r\n", "13"},
+                {"\r", "13"},
+                {"\x1b[[A", "0,59"},
+                {"\x1b[21~", "0,68"},
+                {"\x1b[99~z", "122"}}) {
     p.Type(k.Bytes);
     std::string want = std::string("Last key: ") + k.Shown + " ";
     EXPECT_TRUE(p.WaitForText(14, want)) << "typed " << Hex(k.Bytes) << "\n" << p.RowText(14);

@@ -63,9 +63,11 @@ struct TerminalRun : ::testing::Test {
   // 8, francais.txt on 9), from the bar on \..: Down to `row`, then `enter`.
   static void PickRow(PtyProgram& run, int row, const char* enter) {
     ASSERT_TRUE(run.WaitForText(9, "francais.txt")) << run.ScreenText();
-    ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 7).Attribute() == 0x2F; })) << run.ScreenText();
+    ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 7).Attribute() == 0x2F; }))
+        << run.ScreenText();
     for (int r = 7; r < row; ++r) run.Type("\x1b[B");
-    ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, row).Attribute() == 0x2F; })) << run.ScreenText();
+    ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, row).Attribute() == 0x2F; }))
+        << run.ScreenText();
     run.Type(enter);
   }
 
@@ -91,9 +93,11 @@ TEST_F(TerminalRun, ChooserAndNameBoxFitEightyByTwentyFourAndLarger) {
       PtyProgram run(BUILD_ROOT "/pairlists", Options(columns, rows));
       PickRow(run, 9, "\r");
       // The second chooser starts afresh.
-      ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 9).Attribute() == 0x1F; })) << run.ScreenText();
+      ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 9).Attribute() == 0x1F; }))
+          << run.ScreenText();
       PickRow(run, 8, "\r");
-      ASSERT_TRUE(run.WaitForText(12, "Output filename (without extension) : ")) << run.ScreenText();
+      ASSERT_TRUE(run.WaitForText(12, "Output filename (without extension) : "))
+          << run.ScreenText();
       EXPECT_EQ(run.Cell(10, 10).CodePoint, U'╔');
       EXPECT_EQ(run.Cell(69, 14).CodePoint, U'╝');
       ExpectBlankAbove(run, 10);
@@ -123,7 +127,8 @@ TEST_F(TerminalRun, ResizeRoundTripRedrawsTheChooser) {
   ASSERT_TRUE(run.WaitForText(0, "Make the terminal at least 80 x 24")) << run.ScreenText();
   run.Type("\x1b[B");
   run.Resize(100, 30);
-  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 8).Attribute() == 0x2F; })) << run.ScreenText();
+  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 8).Attribute() == 0x2F; }))
+      << run.ScreenText();
   ExpectChooser(run);
   EXPECT_EQ(run.RowText(0), std::string(100, ' '));
   run.Type("\x1b");
@@ -140,7 +145,8 @@ TEST_F(TerminalRun, LineFeedIsNotEnter) {
   ASSERT_TRUE(run.WaitForText(9, "francais.txt")) << run.ScreenText();
   run.Type("\n");
   PickRow(run, 9, "\r\n");
-  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 9).Attribute() == 0x1F; })) << run.ScreenText();
+  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 9).Attribute() == 0x1F; }))
+      << run.ScreenText();
   PickRow(run, 8, "\n\r\n");
   ASSERT_TRUE(run.WaitForText(12, "Output filename (without extension) : ")) << run.ScreenText();
   run.Type("o\nut\r\n");
@@ -169,9 +175,11 @@ TEST_F(TerminalRun, WhereThePromptLandsAfterEachEnd) {
     int row = 8;
     while (row < 17 && run.RowText(row).find("FR.DIO") == std::string::npos) ++row;
     for (int r = 7; r < row; ++r) run.Type("\x1b[B");
-    ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, row).Attribute() == 0x2F; })) << run.ScreenText();
+    ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, row).Attribute() == 0x2F; }))
+        << run.ScreenText();
     run.Type("\r");
   };
+  // clang-format off
   const EndCase cases[] = {
       {"Esc", none, [](PtyProgram& run) { run.Type("\x1b"); }, 0, -1, "", 19},
       // A packager that prints a line: the line under the window, the cursor under it.
@@ -186,6 +194,7 @@ TEST_F(TerminalRun, WhereThePromptLandsAfterEachEnd) {
       {"SIGHUP", none, [](PtyProgram& run) { run.Signal(SIGHUP); }, 128 + SIGHUP, -1, "", 19},
       {"SIGINT, the DOS Ctrl-C", none, [](PtyProgram& run) { run.Signal(SIGINT); }, 255, -1, "", 19},
   };
+  // clang-format on
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.Name);
     PtyOptions o = Options(80, 24, {"0", "40"});

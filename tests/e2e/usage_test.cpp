@@ -25,7 +25,8 @@ struct Detached {
 std::string ReadToEnd(int fd) {
   std::string all;
   char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+    all.append(buf, static_cast<std::size_t>(n));
   close(fd);
   return all;
 }
@@ -89,10 +90,11 @@ TEST(Usage, BadArgumentsAreRefusedWithoutATerminal) {
   Detached run = RunWithoutTerminal(Program("dioexport"), {"abc", "40"});
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_EQ(run.Out, "");
-  EXPECT_EQ(run.Err,
-            "dioexport: the header offset (first argument) 'abc' is not a number in decimal (40) or $ "
-            "hexadecimal ($28), with an optional sign, within 32 bits\n"
-            "usage: dioexport HEADER-OFFSET RECORD-SIZE\n");
+  EXPECT_EQ(
+      run.Err,
+      "dioexport: the header offset (first argument) 'abc' is not a number in decimal (40) or $ "
+      "hexadecimal ($28), with an optional sign, within 32 bits\n"
+      "usage: dioexport HEADER-OFFSET RECORD-SIZE\n");
 }
 
 // In a terminal: nothing but the text reaches it, and its modes stay.

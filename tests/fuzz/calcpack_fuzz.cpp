@@ -24,14 +24,16 @@ unsigned Word(const std::string& f, std::size_t at) {
 }
 
 bool IsFramedText(const std::string& o) {
-  if (o.size() < 3 || o.size() > MaxObject || o[0] != '\0' || o.compare(o.size() - 2, 2, std::string("\0-", 2)) != 0)
+  if (o.size() < 3 || o.size() > MaxObject || o[0] != '\0' ||
+      o.compare(o.size() - 2, 2, std::string("\0-", 2)) != 0)
     return false;
   return o.find('\0', 1) == o.size() - 2;
 }
 
 void CheckVariableFile(const std::string& f, const std::string& input) {
   if (f.size() < Overhead + 3) std::abort();
-  std::size_t length = static_cast<unsigned char>(f[0x56]) << 8 | static_cast<unsigned char>(f[0x57]);
+  std::size_t length =
+      static_cast<unsigned char>(f[0x56]) << 8 | static_cast<unsigned char>(f[0x57]);
   if (f.size() != Overhead + length) std::abort();
   if (Word(f, 0x4C) + (Word(f, 0x4E) << 16) != f.size()) std::abort();
   if (Word(f, 0x3C) != 0x52 || Word(f, 0x50) != 0x5AA5) std::abort();

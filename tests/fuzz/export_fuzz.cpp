@@ -31,7 +31,8 @@ bool IsDelimiter(unsigned char folded) { return folded == '|' || folded == ':' |
 // A field read from the dictionary's bytes in memory: folded, trailing blanks
 // dropped before folding; empty when fewer than 20 bytes are there.
 std::string FoldedField(const std::string& dict, std::uint32_t position, std::uint32_t record) {
-  if (record > LastRecordNumber || position > dict.size() || dict.size() - position < FieldSize) return "";
+  if (record > LastRecordNumber || position > dict.size() || dict.size() - position < FieldSize)
+    return "";
   std::string field = dict.substr(position, FieldSize);
   while (!field.empty() && field.back() == ' ') field.pop_back();
   return FoldWord(Text(field)).Str();
@@ -48,7 +49,9 @@ std::vector<std::string> Split(const std::string& s, char at) {
 // The entries against the records, from record 1.
 void CheckEntries(const std::string& body, const std::string& dict, const Dictionary& d) {
   auto head = [&](std::uint32_t r) { return FoldedField(dict, HeadWordPosition(d, r), r); };
-  auto translation = [&](std::uint32_t r) { return FoldedField(dict, TranslationPosition(d, r), r); };
+  auto translation = [&](std::uint32_t r) {
+    return FoldedField(dict, TranslationPosition(d, r), r);
+  };
   std::vector<std::string> pieces = Split(body, '|');  // pieces[0] is before the first bar
   std::uint32_t record = 1;
   for (std::size_t i = 1; i < pieces.size(); ++i) {

@@ -33,7 +33,8 @@ int ColourIndex(const VTermColor& c, bool foreground) {
 using Clock = std::chrono::steady_clock;
 
 int MsLeft(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
@@ -288,7 +289,8 @@ void PtyProgram::Reap(bool block) {
   if (exited_) return;
   int st = 0;
   pid_t r;
-  do r = waitpid(pid_, &st, block ? 0 : WNOHANG); while (r < 0 && errno == EINTR);
+  do r = waitpid(pid_, &st, block ? 0 : WNOHANG);
+  while (r < 0 && errno == EINTR);
   if (r == pid_) {
     exited_ = true;
     status_ = st;
@@ -416,7 +418,7 @@ bool SameModes(const struct termios& a, const struct termios& b) {
 std::string DescribeModes(const struct termios& t) {
   char line[160];
   std::snprintf(line, sizeof line, "iflag=%#o oflag=%#o cflag=%#o lflag=%#o VMIN=%d VTIME=%d",
-                unsigned(t.c_iflag), unsigned(t.c_oflag), unsigned(t.c_cflag),
-                unsigned(t.c_lflag), t.c_cc[VMIN], t.c_cc[VTIME]);
+                unsigned(t.c_iflag), unsigned(t.c_oflag), unsigned(t.c_cflag), unsigned(t.c_lflag),
+                t.c_cc[VMIN], t.c_cc[VTIME]);
   return line;
 }

@@ -12,8 +12,8 @@
 // holds or its time-out passes (never a fixed sleep), and returns whether the
 // condition came true. Rows and columns count from 0 at the top-left corner.
 #pragma once
-#include <termios.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <cstdint>
 #include <functional>
@@ -82,13 +82,13 @@ class Emulator {
 };
 
 struct PtyOptions {
-  std::vector<std::string> Args;                           // argv[1] ...
-  std::vector<std::pair<std::string, std::string>> Env;   // set in the child
-  std::vector<std::string> Unset;                          // removed in the child
-  std::string WorkDir;                                     // empty: the test's own
+  std::vector<std::string> Args;                         // argv[1] ...
+  std::vector<std::pair<std::string, std::string>> Env;  // set in the child
+  std::vector<std::string> Unset;                        // removed in the child
+  std::string WorkDir;                                   // empty: the test's own
   int Columns = 80;
   int Rows = 25;
-  std::string Term = "xterm-256color";                     // empty: TERM unset
+  std::string Term = "xterm-256color";  // empty: TERM unset
 };
 
 class PtyProgram {

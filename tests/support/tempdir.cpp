@@ -14,7 +14,9 @@ namespace fs = std::filesystem;
 
 std::string MakeTempDir() {
   const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/ct" "XXXXXX";
+  std::string tmpl = std::string(base && *base ? base : "/tmp") +
+                     "/ct"
+                     "XXXXXX";
   if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + tmpl);
   return tmpl;
 }
@@ -22,7 +24,8 @@ std::string MakeTempDir() {
 void RemoveTree(const std::string& path) {
   std::error_code ec;
   // Folders without write permission would stop the removal of their entries.
-  for (auto it = fs::recursive_directory_iterator(path, fs::directory_options::skip_permission_denied, ec);
+  for (auto it = fs::recursive_directory_iterator(
+           path, fs::directory_options::skip_permission_denied, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0700);
   }

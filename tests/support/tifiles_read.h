@@ -6,9 +6,9 @@
 #include <vector>
 
 struct TiRead {
-  int Result = -1;      // tifiles_file_read_regular's result, 0 when read
-  int FileModel = 0;    // the model libtifiles takes from the file's extension
-  int Model = 0;        // the model it takes from the file's signature
+  int Result = -1;    // tifiles_file_read_regular's result, 0 when read
+  int FileModel = 0;  // the model libtifiles takes from the file's extension
+  int Model = 0;      // the model it takes from the file's signature
   unsigned Entries = 0;
   std::string Folder, Name;
   std::uint8_t Type = 0;

@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,7 +98,8 @@ void AppendPadded(Bytes& b, std::string_view s, std::size_t width) {
 }
 
 std::uint32_t Little32At(const Bytes& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+         (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
 // What a newly created file gets: 0666 less the umask.
@@ -217,6 +218,7 @@ Bytes WorkedExampleFile() {
   Bytes b = {'*', '*', 'T', 'I', '8', '9', '*', '*', 0x01, 0x00};
   AppendPadded(b, "main", 8);
   AppendPadded(b, "String variable made by Calcpack", 40);
+  // clang-format off
   const Bytes rest = {
       0x01, 0x00,                          // one entry
       0x52, 0x00, 0x00, 0x00,              // offset of the data
@@ -228,6 +230,7 @@ Bytes WorkedExampleFile() {
       0x00, 0x54, 0x38, 0x39, 0x3A, 0x66, 0x72, 0x00, 0x2D,
       0x0D, 0x02,  // checksum 0x020D
   };
+  // clang-format on
   b.insert(b.end(), rest.begin(), rest.end());
   return b;
 }
@@ -321,9 +324,10 @@ TEST(CalcpackNames, VariableNameFromTheFileName) {
 }
 
 TEST(CalcpackNames, TheCalculatorsOwnNames) {
-  for (const char* name : {"y1", "y99", "r7", "xt1", "yt12", "z3", "u1", "ui2", "yi5", "c1", "c99",
-                           "xmin", "ymax", "zxmin", "tblstart", "sysdata", "regeq", "t0",
-                           "medx1", "seed2", "ok", "errornum", "ncontour"})
+  for (const char* name :
+       {"y1",    "y99", "r7",    "xt1",   "yt12", "z3",       "u1",       "ui2",
+        "yi5",   "c1",  "c99",   "xmin",  "ymax", "zxmin",    "tblstart", "sysdata",
+        "regeq", "t0",  "medx1", "seed2", "ok",   "errornum", "ncontour"})
     EXPECT_TRUE(IsReservedName(name, false)) << name;
   // Ordinary variables that only look like the calculator's own.
   for (const char* name : {"x", "y", "t", "r", "e", "i", "c", "y0", "y01", "y100", "c0", "c100",
@@ -338,6 +342,7 @@ TEST(CalcpackNames, TheCalculatorsOwnNames) {
   const struct {
     const char* Folder;
     const char* Says;
+    // clang-format off
   } refused[] = {
       {"", "is empty"},
       {"Main", "lower case"},
@@ -346,6 +351,7 @@ TEST(CalcpackNames, TheCalculatorsOwnNames) {
       {"9abc", "begins with a digit"},
       {"y1", "calculator's own names"},
   };
+  // clang-format on
   for (const auto& r : refused)
     EXPECT_NE(RefusalOf([&] { CheckFolderName(r.Folder); }).find(r.Says), std::string::npos)
         << r.Folder;
@@ -359,8 +365,8 @@ TEST(CalcpackProgram, Usage) {
   RunResult help = RunCalcpackProgram(dir.Path, {"--help"});
   EXPECT_EQ(help.Exit, 0);
   EXPECT_TRUE(help.Out.starts_with(usage)) << help.Out;
-  for (const char* option : {"--charset=auto", "--charset=cp437", "--charset=utf8",
-                             "--charset=raw", "--strict", "--help", "--version"})
+  for (const char* option : {"--charset=auto", "--charset=cp437", "--charset=utf8", "--charset=raw",
+                             "--strict", "--help", "--version"})
     EXPECT_NE(help.Out.find("\n  " + std::string(option) + " "), std::string::npos) << option;
   EXPECT_EQ(help.Err, "");
   RunResult version = RunCalcpackProgram(dir.Path, {"--version"});
@@ -405,13 +411,13 @@ TEST(CalcpackProgram, WritesTheVariableFile) {
   const Bytes converted = StringObject("T89:francais\\english|chat:cat|\xE9t\xE9:summer|");
   const struct {
     const char* What;
-    std::string Out;       // relative to the working folder
+    std::string Out;  // relative to the working folder
     std::string Folder;
-    std::string Name;      // the variable name used
+    std::string Name;  // the variable name used
     CalcForm Form;
-    CalcModel FileModel;   // the model a reader takes from the extension
-    std::string Note;      // the line on standard error, or empty
-    bool OutExists;        // a file of that name is there beforehand
+    CalcModel FileModel;  // the model a reader takes from the extension
+    std::string Note;     // the line on standard error, or empty
+    bool OutExists;       // a file of that name is there beforehand
   } cases[] = {
       {"plain name", "fr.89s", "main", "fr", CalcForm::Ti89, CALC_TI89, "", false},
       {"upper case", "FR.89s", "main", "fr", CalcForm::Ti89, CALC_TI89,
@@ -471,12 +477,13 @@ TEST(CalcpackProgram, Refusals) {
     std::optional<Bytes> Input;  // written as in.dat; none: in.dat is missing
     std::string Out;
     std::string Folder;
-    std::string Says;            // part of the message
-    std::string MakeFile;        // a regular file put in the folder beforehand
-    std::string MakeDir;         // a folder put there beforehand
+    std::string Says;      // part of the message
+    std::string MakeFile;  // a regular file put in the folder beforehand
+    std::string MakeDir;   // a folder put there beforehand
     rlim_t FileSizeLimit = 0;
     std::vector<std::string> Options = {};  // before the three words
-    const char* InputIs = "";    // "fifo", "folder", or a device that in.dat links to
+    const char* InputIs = "";               // "fifo", "folder", or a device that in.dat links to
+    // clang-format off
   } cases[] = {
       {"missing input", std::nullopt, "fr.89s", "main", "cannot open in.dat", "", ""},
       // Refused at once: the FIFO has no writer, /dev/zero never ends.
@@ -524,6 +531,7 @@ TEST(CalcpackProgram, Refusals) {
       {"file-size limit, name altered", LongObject(4000), "FR.89s", "main",
        "cannot write FR.89s: File too large", "", "", 1000},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     TempFolder dir;
@@ -585,6 +593,7 @@ TEST(CalcpackCharset, CalculatorCodes) {
   const struct {
     char32_t CodePoint;
     int Code;
+    // clang-format off
   } cases[] = {
       {U'é', 0xE9}, {U'è', 0xE8}, {U'ê', 0xEA}, {U'à', 0xE0}, {U'ç', 0xE7}, {U'î', 0xEE},
       {U'É', 0xC9}, {U'Ç', 0xC7}, {U'ß', 0xDF}, {U'°', 0xB0},
@@ -595,6 +604,7 @@ TEST(CalcpackCharset, CalculatorCodes) {
       {U'░', NoCalcChar}, {U'─', NoCalcChar}, {U'€', NoCalcChar}, {U'Φ', NoCalcChar},
       {U'\u00A0', NoCalcChar}, {U'😀', NoCalcChar}, {0xD800, NoCalcChar}, {0x110000, NoCalcChar},
   };
+  // clang-format on
   for (const auto& c : cases)
     EXPECT_EQ(CalcCharFor(c.CodePoint), c.Code) << static_cast<unsigned>(c.CodePoint);
 
@@ -645,6 +655,7 @@ TEST(CalcpackProgram, AccentsReachTheCalculatorAsTheSameText) {
   const struct {
     const char* Utf8;
     const char* Cp437;
+    // clang-format off
   } texts[] = {
       {"été:summer", "\x82t\x82:summer"},
       {"çà:à", "\x87\x85:\x85"},
@@ -653,6 +664,7 @@ TEST(CalcpackProgram, AccentsReachTheCalculatorAsTheSameText) {
       {"T89:Francais\\English|fenêtre:window|île:island",
        "T89:Francais\\English|fen\x88tre:window|\x8Cle:island"},
   };
+  // clang-format on
   const struct {
     const char* Out;
     CalcForm Form;
@@ -719,6 +731,7 @@ TEST(CalcpackProgram, CharactersTheCalculatorLacks) {
     std::string Warnings;
     std::string ReadBack;
     std::string StrictRefusal;
+    // clang-format off
   } cases[] = {
       // dioexport folds a head word's É (0x90) to 0xB0.
       {"box drawing in code page 437", "T89:x|\xB0t\x82:summer|", box, "T89:x|?té:summer|",
@@ -739,6 +752,7 @@ TEST(CalcpackProgram, CharactersTheCalculatorLacks) {
        "Calcpack: in.dat: 7 characters are not in the calculator's character set; nothing written "
        "(--strict)\n"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     TempFolder dir;

@@ -79,6 +79,7 @@ struct DioexportRun : ::testing::Test {
 TEST(FoldWord, EveryByteOfBothTables) {
   struct Case {
     unsigned char In, Out;
+    // clang-format off
   } cases[] = {
       {0x83, 'a'}, {0x84, 'a'}, {0x85, 'a'}, {0x82, 'e'}, {0x88, 'e'}, {0x89, 'e'}, {0x8A, 'e'},
       {0x8B, 'i'}, {0x8C, 'i'}, {0x93, 'o'}, {0x94, 'o'}, {0x97, 'u'},
@@ -88,6 +89,7 @@ TEST(FoldWord, EveryByteOfBothTables) {
       {'A', 'a'}, {'Z', 'z'}, {'@', '`'}, {'\\', '|'}, {'_', 0x7F}, {'a', 'a'}, {'|', '|'},
       {0xA0, 0xA0}, {0xBF, 0xBF}, {0xC0, 0xE0}, {0xDF, 0xFF}, {0xE0, 0xE0}, {0xFF, 0xFF},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(FoldByte(c.In), c.Out) << std::hex << int(c.In);
   Text word("\x90t\x82 ETE");
   Text folded = FoldWord(word);
@@ -99,6 +101,7 @@ TEST(Arguments, ConversionTable) {
   struct Case {
     const char* Word;
     std::optional<std::int32_t> Value;
+    // clang-format off
   } cases[] = {
       {"$0", 0},          {"$28", 40},       {"40", 40},     {"+40", 40},         {"-1", -1},
       {"$FFFFFFFF", -1},  {"$ffffffff", -1}, {"-$28", -40},  {"$100000000", bad}, {"2147483647", 2147483647},
@@ -106,7 +109,9 @@ TEST(Arguments, ConversionTable) {
       {"40x", bad},       {"abc", bad},      {"", bad},      {" 12", bad},        {"+", bad},
       {"$", bad},         {"$G", bad},       {"--1", bad},   {"0040", 40},
   };
-  for (const Case& c : cases) EXPECT_EQ(ArgumentNumber(Text(c.Word)), c.Value) << "'" << c.Word << "'";
+  // clang-format on
+  for (const Case& c : cases)
+    EXPECT_EQ(ArgumentNumber(Text(c.Word)), c.Value) << "'" << c.Word << "'";
 }
 
 TEST(Arguments, WordsSplitAtAnyByteUpToBlank) {
@@ -126,7 +131,8 @@ TEST(NamePart, AfterTheLastSeparatorUpToTheFirstDot) {
 }
 
 TEST_F(DioexportRun, WorkedExampleGivesItsFiftyOneBytes) {
-  WriteAll(Dict() / "FR.DIO", Dictionary40({{"summer", "\x82t\x82"}, {"been", "\x82t\x82"}, {"friend", "ami"}}));
+  WriteAll(Dict() / "FR.DIO",
+           Dictionary40({{"summer", "\x82t\x82"}, {"been", "\x82t\x82"}, {"friend", "ami"}}));
   ASSERT_EQ(fs::file_size(Dict() / "FR.DIO"), 160u);
   EXPECT_EQ(Run({"0", "40"}), 0);
   EXPECT_EQ(Copied(), "00 " + HeaderHex +
@@ -144,6 +150,7 @@ TEST_F(DioexportRun, ExportCases) {
     std::string Dictionary;
     std::vector<std::string> Args;
     std::string Entries;  // hex after the opening byte and header
+    // clang-format off
   } cases[] = {
       {"record 1 beyond the end", std::string(40, 'x'), {"0", "40"}, "7C 00 2D"},
       {"empty first translation", Dictionary40({{"", "ami"}, {"friend", "ami"}}), {"0", "40"}, "7C 00 2D"},
@@ -165,6 +172,7 @@ TEST_F(DioexportRun, ExportCases) {
       {"header offset moves every record",
        std::string(7, 'h') + Dictionary40({{"cat", "chat"}}), {"7", "40"}, "7C 63 68 61 74 3A 63 61 74 7C 00 2D"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     WriteAll(Dict() / "FR.DIO", c.Dictionary);
     fs::remove(Record / "copy.dat");
@@ -175,7 +183,8 @@ TEST_F(DioexportRun, ExportCases) {
 
 TEST_F(DioexportRun, NulPaddedFieldsAreWrittenAsBlanksAndDoNotEnd) {
   std::string nuls(20, '\0');
-  WriteAll(Dict() / "FR.DIO", std::string(40, 'x') + Field("cat", '\0') + Field("chat", '\0') + nuls + nuls);
+  WriteAll(Dict() / "FR.DIO",
+           std::string(40, 'x') + Field("cat", '\0') + Field("chat", '\0') + nuls + nuls);
   EXPECT_EQ(Run({"0", "40"}), 0);
   std::string want = "00 " + HeaderHex + " 7C 63 68 61 74";
   for (int i = 0; i < 16; ++i) want += " 20";
@@ -207,7 +216,7 @@ TEST_F(DioexportRun, BadArgumentsAreRefusedWithTheUsageLine) {
       {{"0", "$"}, "'$' is not a number"},
   };
   for (const Case& c : cases) {
-    VideoMemory[0] = 'M';  // a clearing of the screen would blank it
+    VideoMemory[0] = 'M';                      // a clearing of the screen would blank it
     EXPECT_EQ(Run(c.Args, {}), 2) << c.Names;  // no key is read: the chooser never opens
     const std::string& err = ErrorsCaptured();
     EXPECT_EQ(err.rfind("dioexport: ", 0), 0u) << err;
@@ -268,7 +277,8 @@ TEST_F(DioexportRun, OfTwoNamesThatDifferInCaseThePickedOneIsRead) {
 // A dictionary on a read-only medium is only read, so it exports.
 TEST_F(DioexportRun, ReadOnlyDictionaryExports) {
   WriteAll(Dict() / "FR.DIO", Dictionary40({{"cat", "chat"}}));
-  fs::permissions(Dict() / "FR.DIO", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(Dict() / "FR.DIO",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_EQ(Run({"0", "40"}), 0);
   EXPECT_EQ(Copied(), "00 " + HeaderHex + " 7C 63 68 61 74 3A 63 61 74 7C 00 2D");
 }
@@ -296,9 +306,9 @@ TEST_F(DioexportRun, EveryFailingCallHasItsOwnPlace) {
   struct Case {
     FileCall Call;
     int Skip;
-  } cases[] = {{FileCall::Create, 0}, {FileCall::Write, 0}, {FileCall::Write, 1}, {FileCall::Open, 0},
-               {FileCall::Seek, 0},   {FileCall::Read, 0},  {FileCall::Close, 0}, {FileCall::Close, 1},
-               {FileCall::Erase, 0}};
+  } cases[] = {{FileCall::Create, 0}, {FileCall::Write, 0}, {FileCall::Write, 1},
+               {FileCall::Open, 0},   {FileCall::Seek, 0},  {FileCall::Read, 0},
+               {FileCall::Close, 0},  {FileCall::Close, 1}, {FileCall::Erase, 0}};
   for (const Case& c : cases) {
     ClearFileFailures();
     FailFileCall(c.Call, EIO, c.Skip);
@@ -321,7 +331,8 @@ TEST_F(DioexportRun, FailedPackagingKeepsTheFile) {
   setenv("RECORD_STATUS", "3", 1);
   EXPECT_EQ(Run({"0", "40"}), 3);
   EXPECT_NE(ConsoleCaptured().find("FR.dat"), std::string::npos);
-  EXPECT_EQ(Hex(ReadAll(Dict() / "FR.dat")), "00 " + HeaderHex + " 7C 63 68 61 74 3A 63 61 74 7C 00 2D");
+  EXPECT_EQ(Hex(ReadAll(Dict() / "FR.dat")),
+            "00 " + HeaderHex + " 7C 63 68 61 74 3A 63 61 74 7C 00 2D");
 
   setenv("COMSPEC", (Root / "no-such-interpreter").c_str(), 1);
   EXPECT_EQ(Run({"0", "40"}), 127);
@@ -336,7 +347,8 @@ TEST_F(DioexportRun, FailedPackagingThatRemovedTheFileSaysNothingWasKept) {
   setenv("RECORD_STATUS", "3", 1);
   setenv("RECORD_REMOVE", "1", 1);
   EXPECT_EQ(Run({"0", "40"}), 3);
-  EXPECT_EQ(ConsoleCaptured(), "Packaging failed; the calculator text file FR.dat is gone, nothing was kept.\n");
+  EXPECT_EQ(ConsoleCaptured(),
+            "Packaging failed; the calculator text file FR.dat is gone, nothing was kept.\n");
   EXPECT_FALSE(fs::exists(Dict() / "FR.dat"));
 }
 
@@ -348,7 +360,8 @@ TEST_F(DioexportRun, IgnoredSigchldStillLearnsThePackagersEnd) {
   signal(SIGCHLD, SIG_IGN);
   EXPECT_EQ(Run({"0", "40"}), 3);
   EXPECT_EQ(signal(SIGCHLD, SIG_DFL), SIG_DFL) << "the start-up sets the default";
-  EXPECT_EQ(Hex(ReadAll(Dict() / "FR.dat")), "00 " + HeaderHex + " 7C 63 68 61 74 3A 63 61 74 7C 00 2D");
+  EXPECT_EQ(Hex(ReadAll(Dict() / "FR.dat")),
+            "00 " + HeaderHex + " 7C 63 68 61 74 3A 63 61 74 7C 00 2D");
   unsetenv("RECORD_STATUS");
 
   // Ignored after the start-up: the wait fails with ECHILD.
@@ -360,7 +373,8 @@ TEST_F(DioexportRun, IgnoredSigchldStillLearnsThePackagersEnd) {
   signal(SIGCHLD, SIG_DFL);
   EXPECT_EQ(code, 126);
   EXPECT_EQ(ConsoleCaptured(),
-            "Packaging failed (the packager's end could not be learned); the calculator text file FR.dat was kept.\n");
+            "Packaging failed (the packager's end could not be learned); the calculator text file "
+            "FR.dat was kept.\n");
   EXPECT_EQ(ReadAll(Dict() / "FR.dat"), "kept");
 }
 

@@ -52,15 +52,16 @@ struct SweepCase {
   std::map<std::string, std::string> Files;  // relative host path -> bytes
   bool Pairlists;
   std::vector<int> Keys;
-  std::string Output;  // host path of the output without extension
-  std::string Calc;    // the calculator text the run makes
-  const char* Start = nullptr;  // the current directory at the start, when not the root
+  std::string Output;              // host path of the output without extension
+  std::string Calc;                // the calculator text the run makes
+  const char* Start = nullptr;     // the current directory at the start, when not the root
   const char* ReadOnly = nullptr;  // a file of Files with no write bit
 };
 
 // The failures the running test has recorded so far.
 int Failures() {
-  const ::testing::TestResult* r = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  const ::testing::TestResult* r =
+      ::testing::UnitTest::GetInstance()->current_test_info()->result();
   int n = 0;
   for (int i = 0; i < r->total_part_count(); ++i) n += r->GetTestPartResult(i).failed();
   return n;
@@ -112,7 +113,8 @@ std::vector<SweepCase> Cases() {
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(root))
-    if (!e.is_directory()) files[fs::relative(e.path(), root).string()] = ReadBytes(e.path().string());
+    if (!e.is_directory())
+      files[fs::relative(e.path(), root).string()] = ReadBytes(e.path().string());
   return files;
 }
 
@@ -152,8 +154,10 @@ struct FaultSweep : ::testing::Test {
     RemoveTree(Dir);
     MakeDirs(Dir);
     for (const auto& [path, bytes] : c.Files) WriteBytes(Dir + "/" + path, bytes);
-    if (c.ReadOnly) fs::permissions(Dir + "/" + c.ReadOnly, fs::perms::owner_write | fs::perms::group_write |
-                                                                fs::perms::others_write, fs::perm_options::remove);
+    if (c.ReadOnly)
+      fs::permissions(Dir + "/" + c.ReadOnly,
+                      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
     DriveReset();
     DriveMap('C', Dir);
     if (c.Start) ChangeDirectory(Text(c.Start));
@@ -162,10 +166,8 @@ struct FaultSweep : ::testing::Test {
     ClearFileFailures();
     if (failAt >= 0) FailAnyFileCall(hostErrno, failAt);
     Outcome o;
-    if (c.Pairlists)
-      o.Code = RunTestProgram({}, PairlistsProgram);
-    else
-      o.Code = RunTestProgram({"0", "40"}, DioexportProgram);
+    if (c.Pairlists) o.Code = RunTestProgram({}, PairlistsProgram);
+    else o.Code = RunTestProgram({"0", "40"}, DioexportProgram);
     o.Fired = InjectedFailureFired(o.Kind);
     ClearFileFailures();
     o.Console = ConsoleCaptured();
@@ -175,7 +177,8 @@ struct FaultSweep : ::testing::Test {
 };
 
 // The files a run left beyond the fixture, which must be unchanged.
-std::map<std::string, std::string> Made(const SweepCase& c, std::map<std::string, std::string> files) {
+std::map<std::string, std::string> Made(const SweepCase& c,
+                                        std::map<std::string, std::string> files) {
   for (const auto& [path, bytes] : c.Files) {
     auto it = files.find(path);
     EXPECT_TRUE(it != files.end() && it->second == bytes) << path << " was changed or removed";
@@ -226,7 +229,7 @@ TEST_F(FaultSweep, EveryFileCallFailsInTurn) {
     for (const Error& e : errors) {
       SCOPED_TRACE("host error " + std::to_string(e.HostErrno));
       std::vector<FileCall> trace;  // the kind of every call that failed in turn
-      std::string previous;          // what the previous run left in the .dat
+      std::string previous;         // what the previous run left in the .dat
       bool previousExisted = false, ended = false;
       for (int n = 0; n < 500 && !ended; ++n) {
         Outcome o = Run(c, e.HostErrno, n);
@@ -264,10 +267,12 @@ TEST_F(FaultSweep, EveryFileCallFailsInTurn) {
 
         bool exists = left.count(dat) > 0;
         std::string now = exists ? left[dat] : "";
-        bool created = std::find(trace.begin(), trace.end() - 1, FileCall::Create) != trace.end() - 1;
+        bool created =
+            std::find(trace.begin(), trace.end() - 1, FileCall::Create) != trace.end() - 1;
         EXPECT_EQ(exists, created) << dat;
         if (exists) {
-          EXPECT_EQ(now, c.Calc.substr(0, now.size())) << dat << " is no beginning of the whole text";
+          EXPECT_EQ(now, c.Calc.substr(0, now.size()))
+              << dat << " is no beginning of the whole text";
           if (packaged) {
             EXPECT_EQ(Hex(now), Hex(c.Calc)) << "the packager was given a partial text";
           }
@@ -275,10 +280,8 @@ TEST_F(FaultSweep, EveryFileCallFailsInTurn) {
         // Only a write that went through adds bytes (every write has at least
         // one): after any other call the file holds what it held before it.
         if (n > 0 && previousExisted && exists) {
-          if (trace[n - 1] == FileCall::Write)
-            EXPECT_GT(now.size(), previous.size());
-          else
-            EXPECT_EQ(Hex(now), Hex(previous)) << "after a " << KindName(trace[n - 1]);
+          if (trace[n - 1] == FileCall::Write) EXPECT_GT(now.size(), previous.size());
+          else EXPECT_EQ(Hex(now), Hex(previous)) << "after a " << KindName(trace[n - 1]);
         }
 
         left.erase(dat);

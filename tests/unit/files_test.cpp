@@ -10,10 +10,10 @@
 #include <climits>
 #include <cstdio>
 
-#include "support/hex.h"
 #include "platform/drives.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
+#include "support/hex.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -46,7 +46,12 @@ class Files : public ::testing::Test {
   int Fails(const std::function<void(Place)>& call) {
     Place here;
     std::string console;
-    int code = Run([&] { here = Place::current(); call(here); }, &console);
+    int code = Run(
+        [&] {
+          here = Place::current();
+          call(here);
+        },
+        &console);
     if (code != 0) EXPECT_EQ(console, RuntimeReport(code, here));
     else EXPECT_EQ(console, "");
     return code;
@@ -54,17 +59,20 @@ class Files : public ::testing::Test {
 };
 
 TEST(FileNames, DosErrorFromErrno) {
+  // clang-format off
   struct Case { int hostErrno; int dos; } cases[] = {
       {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4}, {ENFILE, 4},
       {EACCES, 5}, {EPERM, 5}, {EISDIR, 5}, {EBADF, 6}, {ENOSPC, 101}, {EDQUOT, 101},
       {EROFS, 150}, {ENXIO, 152}, {ENOMEDIUM, 152}, {EIO, 162}, {EPROTO, 162},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.hostErrno), c.dos) << c.hostErrno;
 }
 
 TEST(FileNames, NameField) {
   std::string name79(75, 'A');
   name79 += ".TXT";
+  // clang-format off
   struct Case { std::string in, out; } cases[] = {
       {"FR.DAT", "FR.DAT"},
       {"FR.DIO       ", "FR.DIO"},                    // the chooser's padding
@@ -78,6 +86,7 @@ TEST(FileNames, NameField) {
       {"   ", ""},
       {"", ""},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(Hex(DosNameField(Text(c.in)).Str()), Hex(c.out)) << c.in;
 }
 
@@ -162,6 +171,7 @@ TEST_F(Files, CreateMakesExactlyTheNameGiven) {
 TEST_F(Files, FailuresOfTheCalls) {
   MakeDirs(Tmp / "SUB");
   WriteBytes(Tmp / "here.txt", "x");
+  // clang-format off
   struct Case { const char* what; std::function<void(Place)> call; int code; } cases[] = {
       {"open missing", [](Place at) { FileOpen(Text("NOFILE.TXT"), FileAccess::ReadOnly, at); }, 2},
       {"open on a missing folder", [](Place at) { FileOpen(Text("NODIR\\A.TXT"), FileAccess::ReadOnly, at); }, 3},
@@ -180,6 +190,7 @@ TEST_F(Files, FailuresOfTheCalls) {
       {"write to a read-only handle",
        [](Place at) { FileHandle h = FileOpen(Text("here.txt"), FileAccess::ReadOnly); FileWrite(h, "y", 1, at); }, 5},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(Fails(c.call), c.code) << c.what;
   EXPECT_EQ(ReadBytes(Tmp / "here.txt"), "x");
 }
@@ -218,6 +229,7 @@ TEST_F(Files, NonRegularFilesAreRefusedWithoutBlocking) {
 TEST_F(Files, FullDosPathForReports) {
   MakeDirs(Tmp / "SUB");
   ChangeDirectory(Text("D:\\SUB"));
+  // clang-format off
   struct Case { const char* in; const char* out; } cases[] = {
       {"FR.dio", "D:\\SUB\\FR.dio"},
       {"..\\FR.dio", "D:\\SUB\\..\\FR.dio"},
@@ -226,6 +238,7 @@ TEST_F(Files, FullDosPathForReports) {
       {"D:\\X\\FR.dio", "D:\\X\\FR.dio"},
       {"C:\\FR.dio", "C:\\FR.dio"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(FullDosPath(Text(c.in)).Str(), c.out) << c.in;
 }
 
@@ -247,6 +260,7 @@ TEST_F(Files, ReadOnlyFileRefusesWritingEvenAsRoot) {
 }
 
 TEST_F(Files, FailureHookReachesEveryCall) {
+  // clang-format off
   struct Case { FileCall call; int hostErrno; int code; } cases[] = {
       {FileCall::Create, EACCES, 5}, {FileCall::Create, EMFILE, 4}, {FileCall::Create, EROFS, 150},
       {FileCall::Open, ENOENT, 2},   {FileCall::Open, ENFILE, 4},   {FileCall::Open, ENXIO, 152},
@@ -254,10 +268,11 @@ TEST_F(Files, FailureHookReachesEveryCall) {
       {FileCall::Write, 0, 101},     {FileCall::Write, EIO, 162},   {FileCall::Seek, EIO, 162},
       {FileCall::Close, EIO, 162},   {FileCall::Erase, EACCES, 5},  {FileCall::Erase, EROFS, 150},
   };
+  // clang-format on
   for (const Case& c : cases) {
     for (int skip : {0, 1}) {
-      SCOPED_TRACE(testing::Message() << "call " << static_cast<int>(c.call) << " errno " << c.hostErrno
-                                      << " skip " << skip);
+      SCOPED_TRACE(testing::Message() << "call " << static_cast<int>(c.call) << " errno "
+                                      << c.hostErrno << " skip " << skip);
       RemoveTree(Tmp / "w");
       MakeDirs(Tmp / "w");
       WriteBytes(Tmp / "w/in.txt", "abc");
@@ -267,26 +282,28 @@ TEST_F(Files, FailureHookReachesEveryCall) {
       // (skip + 1)-th of its kind.
       int line = 0;
       std::string console;
-      int code = Run([&] {
-        char b[4];
-        line = __LINE__ + 1;
-        FileHandle o1 = FileCreate(Text("W\\OUT1.DAT"));
-        FileHandle o2 = FileCreate(Text("W\\OUT2.DAT"));
-        FileHandle i1 = FileOpen(Text("W\\IN.TXT"), FileAccess::ReadOnly);
-        FileHandle i2 = FileOpen(Text("W\\IN.TXT"), FileAccess::ReadWrite);
-        FileRead(i1, b, 4);
-        FileRead(i2, b, 4);
-        FileWrite(o1, "1", 1);
-        FileWrite(o2, "2", 1);
-        FileSeek(i1, 0);
-        FileSeek(i2, 0);
-        FileClose(o1);
-        FileClose(o2);
-        FileErase(Text("W\\OUT1.DAT"));
-        FileErase(Text("W\\OUT2.DAT"));
-        FileClose(i1);
-        FileClose(i2);
-      }, &console);
+      int code = Run(
+          [&] {
+            char b[4];
+            line = __LINE__ + 1;
+            FileHandle o1 = FileCreate(Text("W\\OUT1.DAT"));
+            FileHandle o2 = FileCreate(Text("W\\OUT2.DAT"));
+            FileHandle i1 = FileOpen(Text("W\\IN.TXT"), FileAccess::ReadOnly);
+            FileHandle i2 = FileOpen(Text("W\\IN.TXT"), FileAccess::ReadWrite);
+            FileRead(i1, b, 4);
+            FileRead(i2, b, 4);
+            FileWrite(o1, "1", 1);
+            FileWrite(o2, "2", 1);
+            FileSeek(i1, 0);
+            FileSeek(i2, 0);
+            FileClose(o1);
+            FileClose(o2);
+            FileErase(Text("W\\OUT1.DAT"));
+            FileErase(Text("W\\OUT2.DAT"));
+            FileClose(i1);
+            FileClose(i2);
+          },
+          &console);
       EXPECT_EQ(code, c.code);
       int kind = static_cast<int>(c.call);
       // The calls stand two per kind in the order of FileCall, from `line`.
@@ -294,17 +311,26 @@ TEST_F(Files, FailureHookReachesEveryCall) {
       std::snprintf(place, sizeof place, ":%04X.", line + 2 * kind + skip);
       EXPECT_NE(console.find(place), std::string::npos) << console << " wanted " << place;
       // The failing call did not reach the host.
-      if (c.call == FileCall::Create) { EXPECT_FALSE(PathExists(Tmp / (skip ? "w/OUT2.DAT" : "w/OUT1.DAT"))); }
-      if (c.call == FileCall::Write) { EXPECT_EQ(ReadBytes(Tmp / (skip ? "w/OUT2.DAT" : "w/OUT1.DAT")), ""); }
-      if (c.call == FileCall::Erase) { EXPECT_TRUE(PathExists(Tmp / (skip ? "w/OUT2.DAT" : "w/OUT1.DAT"))); }
-      if (skip == 1 && c.call == FileCall::Write) { EXPECT_EQ(ReadBytes(Tmp / "w/OUT1.DAT"), "1"); }
+      if (c.call == FileCall::Create) {
+        EXPECT_FALSE(PathExists(Tmp / (skip ? "w/OUT2.DAT" : "w/OUT1.DAT")));
+      }
+      if (c.call == FileCall::Write) {
+        EXPECT_EQ(ReadBytes(Tmp / (skip ? "w/OUT2.DAT" : "w/OUT1.DAT")), "");
+      }
+      if (c.call == FileCall::Erase) {
+        EXPECT_TRUE(PathExists(Tmp / (skip ? "w/OUT2.DAT" : "w/OUT1.DAT")));
+      }
+      if (skip == 1 && c.call == FileCall::Write) {
+        EXPECT_EQ(ReadBytes(Tmp / "w/OUT1.DAT"), "1");
+      }
     }
   }
   // Cleared failures fail nothing.
   FailFileCall(FileCall::Open, EIO, 0);
   ClearFileFailures();
   WriteBytes(Tmp / "x.txt", "");
-  EXPECT_EQ(Fails([](Place at) { FileClose(FileOpen(Text("X.TXT"), FileAccess::ReadOnly, at), at); }), 0);
+  EXPECT_EQ(
+      Fails([](Place at) { FileClose(FileOpen(Text("X.TXT"), FileAccess::ReadOnly, at), at); }), 0);
 }
 
 TEST_F(Files, EachCallSiteIsItsOwnPlace) {

@@ -26,6 +26,7 @@ struct DecodeCase {
 std::string B(const char* s) { return s; }
 std::string B(const char* s, std::size_t n) { return std::string(s, n); }
 
+// clang-format off
 const DecodeCase Cases[] = {
     // Arrows, both forms, and with a modifier parameter.
     {"Up CSI", B("\x1b[A"), {0, 72}, {}},
@@ -135,9 +136,12 @@ const DecodeCase Cases[] = {
     // A mixture in one read.
     {"mixed", B("a\x1b[Bb\r\x1b[3~\xc3\xa9"), {'a', 0, 80, 'b', 13, 0, 83, 0x82}, {}},
 };
+// clang-format on
 
 // Test names and failure messages show a case by its name and its bytes.
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.Name << " [" << Hex(c.Bytes) << "]"; }
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+  *os << c.Name << " [" << Hex(c.Bytes) << "]";
+}
 
 class DecodeTable : public testing::TestWithParam<DecodeCase> {};
 

@@ -120,6 +120,7 @@ struct AcceptRow {
 // 0, the single flags, 7 (the pairer's), 32 and 36, and the two bits without effect.
 const std::uint8_t AcceptSets[] = {0, 1, 2, 4, 8, 16, 32, 7, 36, 64, 128};
 
+// clang-format off
 const AcceptRow AcceptTable[] = {
     //                     sets: 0  1  2  4  8 16 32  7 36 64 128
     {"a", 'a',                   "0  0  1  0  0  0  1  1  1  0  0"},
@@ -143,6 +144,7 @@ const AcceptRow AcceptTable[] = {
     {"NUL", 0,                   "0  0  0  0  0  0  0  0  0  0  0"},
     {"Backspace", 8,             "0  0  0  0  0  0  0  0  0  0  0"},
 };
+// clang-format on
 
 TEST(AcceptsKeyTest, Table) {
   for (const AcceptRow& row : AcceptTable) {
@@ -184,10 +186,8 @@ TEST(AcceptsKeyTest, EverySetEveryCode) {
                     (c >= 0x80 && listed.find(static_cast<char>(c)) != std::string::npos);
       bool digit = c >= '0' && c <= '9';
       bool expected;
-      if (c == 13 || c == 0 || c == 8)
-        expected = false;
-      else if (c == ' ')
-        expected = !(set & 4);
+      if (c == 13 || c == 0 || c == 8) expected = false;
+      else if (c == ' ') expected = !(set & 4);
       else
         expected = (set & 32) || (letter && (set & 2)) || (digit && (set & 1)) ||
                    (c == '-' && (set & 16)) || (!letter && !digit && c != '-' && (set & 8));

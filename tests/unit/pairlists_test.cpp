@@ -28,6 +28,7 @@ struct ReaderCase {
 
 TEST(LineReader, Rules) {
   std::string l255(255, 'a'), l256(256, 'b'), l300(300, 'c');
+  // clang-format off
   const ReaderCase cases[] = {
       {"CR LF", "chat\r\nchien\r\n", {"chat", "chien"}},
       {"lone CR", "chat\rchien\r", {"chat", "chien"}},
@@ -50,6 +51,7 @@ TEST(LineReader, Rules) {
       {"empty file", "", {}},
       {"Ctrl-Z first", "\x1a" "chat\r\n", {}},
   };
+  // clang-format on
   TempDir dir;
   for (const ReaderCase& c : cases) {
     WriteBytes(dir / "lines.txt", c.Bytes);
@@ -145,8 +147,9 @@ TEST_F(PairlistsRun, EmptyFirstFileGivesTwentyThreeBytesAndReadsNothingOfTheSeco
 TEST_F(PairlistsRun, LongHeadIsOneWriteOf257Bytes) {
   std::string line(300, 'h');
   EXPECT_EQ(Run(line + "\r\n", "t\r\n"), 0);
-  EXPECT_EQ(ReadBytes(Record + "/copy.dat"), std::string("\0T89:Francais\\English|", 22) + std::string(255, 'h') +
-                                                 ":t" + std::string("\0-", 2));
+  EXPECT_EQ(ReadBytes(Record + "/copy.dat"), std::string("\0T89:Francais\\English|", 22) +
+                                                 std::string(255, 'h') + ":t" +
+                                                 std::string("\0-", 2));
 }
 
 TEST_F(PairlistsRun, SameFileTwicePairsEveryLineWithItself) {
@@ -203,7 +206,8 @@ TEST_F(PairlistsRun, FailuresLeaveWhatWasWritten) {
     EXPECT_FALSE(PathExists(Record + "/args")) << c.Name << ": the packager must not run";
     if (c.Left) {
       std::string left = c.Left;
-      EXPECT_EQ(Hex(ReadBytes(Dir + "/fr.dat")), left.empty() ? Header : Header + " " + left) << c.Name;
+      EXPECT_EQ(Hex(ReadBytes(Dir + "/fr.dat")), left.empty() ? Header : Header + " " + left)
+          << c.Name;
     } else {
       EXPECT_FALSE(PathExists(Dir + "/fr.dat")) << c.Name;
     }

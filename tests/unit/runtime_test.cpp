@@ -22,9 +22,11 @@ TEST(Runtime, ReportFormatAndExitCode) {
   int code = RunTestProgram({}, 65536, [&] { RuntimeError(2, here); });
   EXPECT_EQ(code, 2);
   char want[64];
-  std::snprintf(want, sizeof want, "Runtime error 002 at %04X:%04X.\n", PlaceSegment(here), here.line());
+  std::snprintf(want, sizeof want, "Runtime error 002 at %04X:%04X.\n", PlaceSegment(here),
+                here.line());
   EXPECT_EQ(ConsoleCaptured(), want);
-  EXPECT_TRUE(std::regex_match(ConsoleCaptured(), std::regex("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")));
+  EXPECT_TRUE(std::regex_match(ConsoleCaptured(),
+                               std::regex("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")));
   EXPECT_EQ(RuntimeReport(203, here).substr(0, 21), "Runtime error 203 at ");
 }
 
@@ -40,8 +42,9 @@ TEST(Runtime, EverySourceFileHasANumber) {
   const auto& table = SourceFileTable();
   std::set<std::string> known(table.begin(), table.end());
   EXPECT_EQ(known.size(), table.size()) << "a file is listed twice";
-  std::regex check("Place::current|\\bFile(Create|Open|Read|Write|Seek|Close|Erase)\\(|ChangeDirectory\\(|"
-                   "HeapGet\\(|RuntimeError\\(|WritePiece\\(|WriteByte\\(|RunPackager\\(");
+  std::regex check(
+      "Place::current|\\bFile(Create|Open|Read|Write|Seek|Close|Erase)\\(|ChangeDirectory\\(|"
+      "HeapGet\\(|RuntimeError\\(|WritePiece\\(|WriteByte\\(|RunPackager\\(");
   for (const char* dir : {"platform", "textui", "calctext", "dioexport", "pairlists"}) {
     std::filesystem::path root = std::filesystem::path(SOURCE_ROOT) / dir;
     if (!std::filesystem::exists(root)) continue;
@@ -78,12 +81,15 @@ TEST(ErrorWords, EveryNumberAProgramCanEndWithHasItsWords) {
   struct Case {
     int Number;
     const char* Words;
+    // clang-format off
   } cases[] = {
       {2, "file not found"}, {3, "path not found"}, {4, "too many open files"}, {5, "access denied"},
       {6, "invalid handle"}, {15, "invalid drive"},   {101, "disk full"},         {150, "write-protected"},
       {152, "drive not ready"}, {162, "general failure"}, {203, "out of memory"},
   };
-  for (const Case& c : cases) EXPECT_NE(ErrorMeaning(c.Number).find(c.Words), std::string::npos) << c.Number;
+  // clang-format on
+  for (const Case& c : cases)
+    EXPECT_NE(ErrorMeaning(c.Number).find(c.Words), std::string::npos) << c.Number;
   // Whatever host error the file services meet, its DOS number has words.
   for (int e = 0; e < 140; ++e) {
     int dos = DosErrorFromErrno(e);
@@ -126,11 +132,13 @@ TEST(Runtime, FullListSaysHowManyEntriesFit) {
   small.HeapLimit = 400;  // 20 entries of a 4-byte slot and a 16-byte block
   EXPECT_EQ(RunTestProgram({}, small), 203);
   EXPECT_EQ(ConsoleCaptured().substr(0, 21), "Runtime error 203 at ");
-  EXPECT_EQ(ErrorsCaptured(), "pairlists: the folder has more entries than the list can hold (20)\n");
+  EXPECT_EQ(ErrorsCaptured(),
+            "pairlists: the folder has more entries than the list can hold (20)\n");
   DriveReset();
 
   RunTestProgram({}, 200000, [] { HeapGetForList(200001, 4, 14); });
-  EXPECT_EQ(ErrorsCaptured(), "program: the folder has more entries than the list can hold (10,000)\n");
+  EXPECT_EQ(ErrorsCaptured(),
+            "program: the folder has more entries than the list can hold (10,000)\n");
   // Any other request that the heap cannot give is out of memory.
   RunTestProgram({}, 64, [] { HeapGet(72); });
   EXPECT_EQ(ErrorsCaptured(), "program: out of memory (the program's heap is used up)\n");

@@ -95,7 +95,8 @@ TEST(Screen, HLineRunsIntoTheNextRowThroughTheLinearBuffer) {
 }
 
 // The box ring: expected characters per frame for the corners and edges.
-void ExpectBox(const FrameSet& frame, int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg) {
+void ExpectBox(const FrameSet& frame, int x1, int y1, int x2, int y2, std::uint8_t fg,
+               std::uint8_t bg) {
   const std::uint8_t ring = static_cast<std::uint8_t>(bg * 16 + fg);
   const std::uint8_t inside = static_cast<std::uint8_t>(bg * 16 + bg);
   for (int y = y1; y <= y2; ++y) {

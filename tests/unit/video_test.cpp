@@ -61,7 +61,8 @@ class VideoTest : public testing::Test {
         }
         // 0x07 in the terminal's own colours, every other attribute in
         // palette colours (light grey on blue is not the default grey).
-        if ((cell.FgAnsi == -1) != (attribute == 0x07) || (cell.BgAnsi == -1) != (attribute == 0x07)) {
+        if ((cell.FgAnsi == -1) != (attribute == 0x07) ||
+            (cell.BgAnsi == -1) != (attribute == 0x07)) {
           if (++wrong <= 10)
             ADD_FAILURE() << "cell (" << col << "," << row << ") in " << int(attribute)
                           << " drawn in colours " << cell.FgAnsi << " on " << cell.BgAnsi;
@@ -88,15 +89,15 @@ TEST(Colours, EveryAttribute) {
 }
 
 TEST(Colours, NamedCases) {
-  EXPECT_EQ(AttributeSgr(0x07), "\x1b[0m");         // the terminal's own colours
-  EXPECT_EQ(AttributeSgr(0x1E), "\x1b[0;93;44m");   // yellow on blue
-  EXPECT_EQ(AttributeSgr(0x1F), "\x1b[0;97;44m");   // white on blue
-  EXPECT_EQ(AttributeSgr(0x4E), "\x1b[0;93;41m");   // yellow on red
-  EXPECT_EQ(AttributeSgr(0x0C), "\x1b[0;91;40m");   // light red on black
-  EXPECT_EQ(AttributeSgr(0x03), "\x1b[0;36;40m");   // cyan
-  EXPECT_EQ(AttributeSgr(0x06), "\x1b[0;33;40m");   // brown
-  EXPECT_EQ(AttributeSgr(0x70), "\x1b[0;30;47m");   // black on light grey
-  EXPECT_EQ(AttributeSgr(0x17), "\x1b[0;37;44m");   // grey on blue is not the default
+  EXPECT_EQ(AttributeSgr(0x07), "\x1b[0m");        // the terminal's own colours
+  EXPECT_EQ(AttributeSgr(0x1E), "\x1b[0;93;44m");  // yellow on blue
+  EXPECT_EQ(AttributeSgr(0x1F), "\x1b[0;97;44m");  // white on blue
+  EXPECT_EQ(AttributeSgr(0x4E), "\x1b[0;93;41m");  // yellow on red
+  EXPECT_EQ(AttributeSgr(0x0C), "\x1b[0;91;40m");  // light red on black
+  EXPECT_EQ(AttributeSgr(0x03), "\x1b[0;36;40m");  // cyan
+  EXPECT_EQ(AttributeSgr(0x06), "\x1b[0;33;40m");  // brown
+  EXPECT_EQ(AttributeSgr(0x70), "\x1b[0;30;47m");  // black on light grey
+  EXPECT_EQ(AttributeSgr(0x17), "\x1b[0;37;44m");  // grey on blue is not the default
   EXPECT_EQ(AttributeSgr(0x00), "\x1b[0;30;40m");
   EXPECT_EQ(AttributeSgr(0xF0), "\x1b[0;30;107m");  // bright white background
   EXPECT_EQ(AttributeSgr(0x9F), "\x1b[0;97;104m");  // bit 7 is a bright background
@@ -251,8 +252,14 @@ TEST_F(VideoTest, ConsoleWriteFlushesFirstAndLeavesTheCursor) {
   SetCell(2, 2, 'B', 0x1F);
   VideoFlush();
   ASSERT_EQ(writes.size(), 2u);
-  EXPECT_EQ(writes[1].substr(0, 2), "\x1b" "7") << Hex(writes[1]);
-  EXPECT_EQ(writes[1].substr(writes[1].size() - 2), "\x1b" "8") << Hex(writes[1]);
+  EXPECT_EQ(writes[1].substr(0, 2),
+            "\x1b"
+            "7")
+      << Hex(writes[1]);
+  EXPECT_EQ(writes[1].substr(writes[1].size() - 2),
+            "\x1b"
+            "8")
+      << Hex(writes[1]);
   // The colours after other output are unknown: set whole.
   EXPECT_NE(writes[1].find("\x1b[0;97;44mB"), std::string::npos) << Hex(writes[1]);
   VideoFlush();
@@ -271,8 +278,8 @@ TEST_F(VideoTest, HighlightStepSendsOnlyTheTwoRows) {
   PutText(33, 8, names[1], 15, 2);
   VideoFlush();
   ASSERT_EQ(writes.size(), 2u);
-  EXPECT_EQ(Hex(writes[1]), Hex(std::string("\x1b[8;34H\x1b[97;44m") + names[0] + "\x1b[9;34H\x1b[42m" +
-                                names[1] + "\x1b[m\x1b[H"));
+  EXPECT_EQ(Hex(writes[1]), Hex(std::string("\x1b[8;34H\x1b[97;44m") + names[0] +
+                                "\x1b[9;34H\x1b[42m" + names[1] + "\x1b[m\x1b[H"));
   Emulator e;
   FeedAll(e);
   ExpectShowsVideoMemory(e);
@@ -333,7 +340,8 @@ TEST_F(VideoTest, TooSmallTerminalShowsOneLineThenTheWholeScreen) {
     writes.clear();
     EXPECT_EQ(e.RowText(0), shown + std::string(columns - std::strlen(shown), ' '));
     for (int row = 1; row < rows; ++row)
-      EXPECT_EQ(e.RowText(row), std::string(columns, ' ')) << columns << " x " << rows << " row " << row;
+      EXPECT_EQ(e.RowText(row), std::string(columns, ' '))
+          << columns << " x " << rows << " row " << row;
   }
   // Changes meanwhile send nothing; the cursor parks under the line.
   SetCell(33, 7, 'x', 0x1F);
