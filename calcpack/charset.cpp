@@ -14,33 +14,9 @@ constexpr std::size_t TextStart = 1;
 std::size_t TextEnd(const Bytes& object) { return object.size() - 2; }
 
 // The length of the UTF-8 sequence at `at` (before `end`) and its code point,
-// or 0 when the bytes there are not valid UTF-8: a stray continuation byte, a
-// cut sequence, an overlong form, a surrogate or a value past U+10FFFF.
+// or 0 when the bytes there are not valid UTF-8.
 std::size_t DecodeUtf8(const Bytes& b, std::size_t at, std::size_t end, char32_t& cp) {
-  const std::uint8_t lead = b[at];
-  std::size_t n;
-  if (lead < 0x80) {
-    cp = lead;
-    return 1;
-  }
-  if ((lead & 0xE0) == 0xC0) {
-    cp = lead & 0x1F;
-    n = 2;
-  } else if ((lead & 0xF0) == 0xE0) {
-    cp = lead & 0x0F;
-    n = 3;
-  } else if ((lead & 0xF8) == 0xF0) {
-    cp = lead & 0x07;
-    n = 4;
-  } else return 0;
-  if (end - at < n) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b[at + k] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b[at + k] & 0x3F);
-  }
-  constexpr char32_t Smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < Smallest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
+  return ::DecodeUtf8(std::string_view(reinterpret_cast<const char*>(b.data()) + at, end - at), cp);
 }
 
 std::string HexByte(std::uint8_t b) {

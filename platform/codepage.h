@@ -2,6 +2,7 @@
 // both directions of the conversion at the host boundary (names, words, typed
 // keys).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,11 @@ char32_t Cp437CodePoint(std::uint8_t code);
 // The code for a code point, or -1 when code page 437 lacks it. Plain ASCII
 // maps to itself.
 int Cp437FromCodePoint(char32_t cp);
+
+// The UTF-8 sequence at the start of `s`: its length, and its code point in
+// cp; 0 when the bytes there are not valid UTF-8 (a stray continuation byte, a
+// cut sequence, an overlong form, a surrogate or a value past U+10FFFF).
+std::size_t DecodeUtf8(std::string_view s, char32_t& cp);
 
 // Appends a code point's UTF-8 form.
 void AppendUtf8(std::string& out, char32_t cp);
