@@ -37,17 +37,6 @@ std::string StringReadBack(const std::string& path) {
   return CalcStringAsUtf8(file.Data);
 }
 
-// In a folder holding only english.txt and francais.txt: \.. is on row 7,
-// english.txt on 8, francais.txt on 9.
-void PickRow(PtyProgram& run, int row) {
-  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 7).Attribute() == 0x2F; }))
-      << run.ScreenText();
-  for (int r = 7; r < row; ++r) run.Type("\x1b[B");
-  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, row).Attribute() == 0x2F; }))
-      << run.ScreenText();
-  run.Type("\r");
-}
-
 struct ExampleLists : ::testing::TestWithParam<bool> {};
 
 // The example lists as shipped (code page 437, as the programs' own text) and
@@ -64,10 +53,10 @@ TEST_P(ExampleLists, WordsReadBackAsTheyAreMeant) {
 
   PtyProgram run(BUILD_ROOT "/pairlists", WithOurCalcpack(dir));
   ASSERT_TRUE(run.WaitForText(9, "francais.txt")) << run.ScreenText();
-  ASSERT_NO_FATAL_FAILURE(PickRow(run, 9));
+  ASSERT_NO_FATAL_FAILURE(PickChooserRow(run, 9));
   ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 9).Attribute() == 0x1F; }))
       << run.ScreenText();
-  ASSERT_NO_FATAL_FAILURE(PickRow(run, 8));
+  ASSERT_NO_FATAL_FAILURE(PickChooserRow(run, 8));
   ASSERT_TRUE(run.WaitForText(12, "Output filename (without extension) : ")) << run.ScreenText();
   run.Type("animaux\r");
   ASSERT_TRUE(run.WaitForExit());
@@ -98,10 +87,7 @@ TEST(DioexportHeadWordWithCapitalAccent, PackagesWithAWarning) {
 
   PtyProgram run(BUILD_ROOT "/dioexport", WithOurCalcpack(dir, {"0", "40"}));
   ASSERT_TRUE(run.WaitForText(8, "FR.DIO")) << run.ScreenText();
-  run.Type("\x1b[B");
-  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 8).Attribute() == 0x2F; }))
-      << run.ScreenText();
-  run.Type("\r");
+  PickChooserRow(run, 8);
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.ExitCode(), 0) << run.ScreenText();
 

@@ -46,10 +46,7 @@ TEST_F(DioexportTerminal, PickExportsAndHandsOn) {
   EXPECT_EQ(run.CursorColumn(), 0);
   EXPECT_EQ(run.CursorRow(), 0);
 
-  run.Type("\x1b[B");  // Down onto FR.DIO
-  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 8).Attribute() == 0x2F; }))
-      << run.ScreenText();
-  run.Type("\r");
+  PickChooserRow(run, 8);  // Down onto FR.DIO, Enter
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.ExitCode(), 0);
   EXPECT_EQ(ReadBytes(Record + "/args"), "/C\nCalcpack\nFR.dat\nFR.89s\nmain\n");
@@ -80,10 +77,7 @@ TEST_F(DioexportTerminal, RuntimeErrorIsExplainedUnderItsReport) {
   o.Env.push_back({"RECORD_REMOVE", "1"});
   PtyProgram run(BUILD_ROOT "/dioexport", o);
   ASSERT_TRUE(run.WaitForText(8, "FR.DIO")) << run.ScreenText();
-  run.Type("\x1b[B");
-  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 8).Attribute() == 0x2F; }))
-      << run.ScreenText();
-  run.Type("\r");
+  PickChooserRow(run, 8);
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.ExitCode(), 2);
   int row = 0;
@@ -100,10 +94,7 @@ TEST_F(DioexportTerminal, IgnoredSigchldHandedDownStillSeesTheFailedPackager) {
   o.Env.push_back({"RECORD_STATUS", "3"});
   PtyProgram run("/bin/bash", o);
   ASSERT_TRUE(run.WaitForText(8, "FR.DIO")) << run.ScreenText();
-  run.Type("\x1b[B");
-  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 8).Attribute() == 0x2F; }))
-      << run.ScreenText();
-  run.Type("\r");
+  PickChooserRow(run, 8);
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.ExitCode(), 3);
   EXPECT_TRUE(PathExists(Dir + "/FR.dat"));

@@ -20,25 +20,16 @@ struct PairlistsTerminal : ::testing::Test {
     WriteBytes(Dir + "/english.txt", "cat\r\ndog\r\n");
   }
 
-  // Listed in the fixture folder: \.. on row 7, english.txt on 8, francais.txt on 9.
-  void PickRow(PtyProgram& run, int row) {
-    ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 7).Attribute() == 0x2F; }))
-        << run.ScreenText();
-    for (int r = 7; r < row; ++r) run.Type("\x1b[B");
-    ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, row).Attribute() == 0x2F; }))
-        << run.ScreenText();
-    run.Type("\r");
-  }
-
-  // francais.txt in the first chooser, english.txt in the second, then the
-  // name box.
+  // Listed in the fixture folder: \.. on row 7, english.txt on 8, francais.txt
+  // on 9. francais.txt in the first chooser, english.txt in the second, then
+  // the name box.
   void ChooseBoth(PtyProgram& run) {
     ASSERT_TRUE(run.WaitForText(9, "francais.txt")) << run.ScreenText();
-    PickRow(run, 9);
+    PickChooserRow(run, 9);
     // The second chooser starts afresh, highlight on \.. again.
     ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 9).Attribute() == 0x1F; }))
         << run.ScreenText();
-    PickRow(run, 8);
+    PickChooserRow(run, 8);
     ASSERT_TRUE(run.WaitForText(12, "Output filename (without extension) : ")) << run.ScreenText();
   }
 };

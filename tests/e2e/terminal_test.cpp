@@ -63,12 +63,7 @@ struct TerminalRun : ::testing::Test {
   // 8, francais.txt on 9), from the bar on \..: Down to `row`, then `enter`.
   static void PickRow(PtyProgram& run, int row, const char* enter) {
     ASSERT_TRUE(run.WaitForText(9, "francais.txt")) << run.ScreenText();
-    ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 7).Attribute() == 0x2F; }))
-        << run.ScreenText();
-    for (int r = 7; r < row; ++r) run.Type("\x1b[B");
-    ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, row).Attribute() == 0x2F; }))
-        << run.ScreenText();
-    run.Type(enter);
+    PickChooserRow(run, row, enter);
   }
 
   static void ExpectCursorAt(const PtyProgram& run, int row) {
@@ -174,10 +169,7 @@ TEST_F(TerminalRun, WhereThePromptLandsAfterEachEnd) {
   const auto enterOnFr = [](PtyProgram& run) {
     int row = 8;
     while (row < 17 && run.RowText(row).find("FR.DIO") == std::string::npos) ++row;
-    for (int r = 7; r < row; ++r) run.Type("\x1b[B");
-    ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, row).Attribute() == 0x2F; }))
-        << run.ScreenText();
-    run.Type("\r");
+    PickChooserRow(run, row);
   };
   // clang-format off
   const EndCase cases[] = {

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "platform/codepage.h"
 
 extern char** environ;
@@ -421,4 +423,16 @@ std::string DescribeModes(const struct termios& t) {
                 unsigned(t.c_iflag), unsigned(t.c_oflag), unsigned(t.c_cflag), unsigned(t.c_lflag),
                 t.c_cc[VMIN], t.c_cc[VTIME]);
   return line;
+}
+
+void PickChooserRow(PtyProgram& run, int row, const char* enter) {
+  // Column 34 holds the first character of an entry; the bar is white on green.
+  constexpr int EntryColumn = 34, FirstRow = 7, BarAttribute = 0x2F;
+  ASSERT_TRUE(run.WaitUntil([&] {
+    return run.Cell(EntryColumn, FirstRow).Attribute() == BarAttribute;
+  })) << run.ScreenText();
+  for (int r = FirstRow; r < row; ++r) run.Type("\x1b[B");
+  ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(EntryColumn, row).Attribute() == BarAttribute; }))
+      << run.ScreenText();
+  run.Type(enter);
 }

@@ -170,6 +170,12 @@ class PtyProgram {
   struct termios startModes_ {};
 };
 
+// The programs' file chooser on a terminal of 80 columns or more: waits for
+// the highlight bar on the first list row (screen row 7), steps Down to
+// screen row `row`, waits for the bar there and types `enter`. A step that
+// does not come is a test failure.
+void PickChooserRow(PtyProgram& run, int row, const char* enter = "\r");
+
 // Whether two sets of terminal modes are the same (flags, control characters,
 // speeds).
 bool SameModes(const struct termios& a, const struct termios& b);
