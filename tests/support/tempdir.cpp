@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,4 +69,23 @@ TempDir::~TempDir() {
     // The start folder has gone; removing ours still works.
   }
   RemoveTree(Path);
+}
+
+std::string MakeFolderOfDosLength(const std::string& hostRoot, std::size_t dosLength) {
+  std::string relative;
+  std::size_t length = 2;  // "C:"
+  for (int n = 1; length < dosLength; ++n) {
+    // Each folder costs a backslash and 1 to 8 characters; never leave a rest
+    // of 1, which no folder could take.
+    std::size_t rest = dosLength - length;
+    std::size_t take = std::min<std::size_t>(8, rest - 1);
+    if (rest - 1 - take == 1) --take;
+    std::string name = std::to_string(n);
+    name = std::string("DEEPFOLD").substr(0, take > name.size() ? take - name.size() : 0) +
+           name.substr(name.size() > take ? name.size() - take : 0);
+    relative += (relative.empty() ? "" : "/") + name;
+    length += 1 + take;
+  }
+  MakeDirs(hostRoot + "/" + relative);
+  return relative;
 }

@@ -1,5 +1,6 @@
 // Temporary folders and file bytes for the in-process tests.
 #pragma once
+#include <cstddef>
 #include <string>
 
 // A fresh empty folder under $TMPDIR (or /tmp); its absolute host path. Its
@@ -17,6 +18,11 @@ std::string ReadBytes(const std::string& path);
 bool PathExists(const std::string& path);
 // Makes a folder and the folders on the way.
 void MakeDirs(const std::string& path);
+// Makes folders under `hostRoot`, standing for the drive root "C:\", whose
+// DOS path is exactly `dosLength` characters long ("C:\" counted); every name
+// on the way is a valid DOS name of up to 8 characters, so the DOS path is
+// the host path's own. Returns the path below the root ("DEEP0001/DEEP0002/..").
+std::string MakeFolderOfDosLength(const std::string& hostRoot, std::size_t dosLength);
 
 // A temporary folder for one test, removed with the object. Before removing
 // it, the process leaves it (back to the folder it was in at construction),

@@ -3,6 +3,8 @@
 // interpreter that keeps its words and a copy of the calculator text file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <signal.h>
 
 #include <cerrno>
@@ -397,6 +399,29 @@ TEST_F(DioexportRun, WithoutComspecOurInterpreterRunsCalcpackFromPath) {
   setenv("PATH", oldPath.c_str(), 1);
   EXPECT_EQ(code, 127);
   EXPECT_TRUE(fs::exists(Dict() / "FR.dat"));
+}
+
+// Folders deeper than DOS's 79 characters: the chooser lists them, and the
+// dictionary picked there is exported there.
+TEST_F(DioexportRun, DeepFoldersListAndExport) {
+  for (std::size_t length : {75, 100, 200}) {
+    SCOPED_TRACE(length);
+    const std::string deep = MakeFolderOfDosLength(Dict().string(), length);
+    WriteAll(Dict() / deep / "FR.DIO", Dictionary40({{"summer", "\x82t\x82"}}));
+    DriveReset();
+    DriveMap('C', Dict().string());
+    std::string dos = "C:\\" + deep;
+    std::replace(dos.begin(), dos.end(), '/', '\\');
+    ASSERT_EQ(dos.size(), length);
+    ChangeDirectory(Text(dos));
+    fs::remove(Record / "copy.dat");
+    EXPECT_EQ(Run({"0", "40"}, {0, 80, 13}), 0) << ConsoleCaptured();  // \.., then FR.DIO
+    EXPECT_EQ(Copied(), "00 " + HeaderHex + " 7C 65 74 65 3A 73 75 6D 6D 65 72 7C 00 2D");
+    EXPECT_EQ(Recorded(), "/C\nCalcpack\nFR.dat\nFR.89s\nmain\n");
+    EXPECT_FALSE(fs::exists(Dict() / deep / "FR.dat"));
+    EXPECT_EQ(CurrentDirectory().Str(), dos);
+    fs::remove_all(Dict() / deep.substr(0, deep.find('/')));
+  }
 }
 
 TEST_F(DioexportRun, DictionaryFoundWhateverTheCaseAndThroughItsAlias) {

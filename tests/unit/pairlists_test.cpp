@@ -3,6 +3,8 @@
 // name box answered by a key script, and a recording command interpreter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -171,6 +173,31 @@ TEST_F(PairlistsRun, SixtyCharacterNameReachesThePackagerWhole) {
   EXPECT_EQ(Recorded(), "/C\nCalcpack\n" + name + ".dat\n" + name + ".89s\nmain\n");
   EXPECT_EQ(Copied(), Header + " 7C 61 3A 78 00 2D");
   EXPECT_FALSE(PathExists(Dir + "/" + name + ".dat"));
+}
+
+// Folders deeper than DOS's 79 characters: both lists picked there, the
+// output written there.
+TEST_F(PairlistsRun, DeepFoldersListAndPair) {
+  for (std::size_t length : {75, 100, 200}) {
+    SCOPED_TRACE(length);
+    const std::string deep = MakeFolderOfDosLength(Dir, length);
+    WriteBytes(Dir + "/" + deep + "/A.TXT", "chat\r\n");
+    WriteBytes(Dir + "/" + deep + "/B.TXT", "cat\r\n");
+    DriveReset();
+    DriveMap('C', Dir);
+    std::string dos = "C:\\" + deep;
+    std::replace(dos.begin(), dos.end(), '/', '\\');
+    ASSERT_EQ(dos.size(), length);
+    ChangeDirectory(Text(dos));
+    RemoveTree(Record + "/copy.dat");
+    // \.., A.TXT, B.TXT: Down to A.TXT in the first chooser, twice to B.TXT
+    // in the second, then the name.
+    KeyScript({0, 80, 13, 0, 80, 0, 80, 13, 'f', 'r', 13});
+    EXPECT_EQ(RunTestProgram({}, PairlistsProgram), 0) << ConsoleCaptured();
+    EXPECT_EQ(Copied(), Header + " 7C 63 68 61 74 3A 63 61 74 00 2D");
+    EXPECT_FALSE(PathExists(Dir + "/" + deep + "/fr.dat"));
+    RemoveTree(Dir + "/" + deep.substr(0, deep.find('/')));
+  }
 }
 
 TEST_F(PairlistsRun, AccentedNameIsItsUtf8FormOnTheHost) {
