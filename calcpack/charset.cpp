@@ -116,8 +116,10 @@ std::vector<std::string> MissingCharLines(const std::vector<MissingChar>& missin
       glyph += "\"";
     }
     std::string bytes;
-    for (std::size_t j = 0; j < m.Length; ++j)
-      bytes += (j ? " " : "") + HexByte(input[m.Offset + j]);
+    for (std::size_t j = 0; j < m.Length; ++j) {
+      if (j > 0) bytes += ' ';
+      bytes += HexByte(input[m.Offset + j]);
+    }
     std::string where = m.Entry == 0 ? "the header" : "entry " + std::to_string(m.Entry);
     lines.push_back("Calcpack: warning: " + path + ": " + CodePointName(m.CodePoint) + glyph +
                     " (" + bytes + ") in " + where + " at byte offset " + std::to_string(m.Offset) +
