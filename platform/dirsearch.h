@@ -1,6 +1,6 @@
 // The directory search: find first and find next (functions 4Eh and 4Fh) with
-// DOS wildcards, answered from one listing of the folder, so that the several
-// searches a listing of the chooser makes read the folder once.
+// DOS wildcards, answered from a listing of the folder: inside a
+// shared-listings scope (shortnames.h) all searches of a folder share one.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/process.h"
+#include "platform/shortnames.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
 
@@ -99,6 +100,8 @@ void StartUp(const std::string& name, const char* usage, const std::vector<std::
   FailureMeaning.clear();
   SetCommandTail(args);
   HeapReset(heapLimit);
+  // A run never answers from listings a run before it read.
+  SharedListingsEnd();
   // An ignored SIGCHLD, handed down by a parent, would make the wait for the
   // packager fail and its end unknown.
   signal(SIGCHLD, SIG_DFL);

@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -311,100 +309,37 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read, const std::vector<s
 }
 
 // ---------------------------------------------------------------------------
-// The last few listings, kept while their folders stay as they were
+// The listings of the open scope
 
-struct FolderStamp {
-  bool Valid = false;
-  dev_t Device = 0;
-  ino_t Inode = 0;
-  timespec Modified{}, Changed{};
-  bool Settled = false;  // its times are older than the read by a safe margin
+// One listing per host folder read in the scope; a scope sees few folders
+// (the one listed and the parents its path walks through).
+struct SharedScope {
+  bool Open = false;
+  std::vector<std::shared_ptr<const FolderListing>> Kept;
 };
-
-bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-// Coarse file system clocks (two seconds on some) may give a change made just
-// after a read the same time as the change before it; a folder changed that
-// recently is read again every time.
-constexpr time_t SettleSeconds = 2;
-
-FolderStamp StampOf(const std::string& folder) {
-  FolderStamp stamp;
-  timespec now{};
-  struct stat st;
-  if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0 || stat(folder.c_str(), &st) != 0) return stamp;
-  stamp.Valid = true;
-  stamp.Device = st.st_dev;
-  stamp.Inode = st.st_ino;
-  stamp.Modified = st.st_mtim;
-  stamp.Changed = st.st_ctim;
-  auto settled = [&](const timespec& t) {
-    return t.tv_sec + SettleSeconds < now.tv_sec || (t.tv_sec + SettleSeconds == now.tv_sec && t.tv_nsec < now.tv_nsec);
-  };
-  stamp.Settled = settled(st.st_mtim) && settled(st.st_ctim);
-  return stamp;
-}
-
-struct KeptListing {
-  std::shared_ptr<const FolderListing> Listing;
-  FolderStamp Stamp;
-  timespec ReadAt{};  // monotonic
-};
-
-// A kept listing answers only the searches and walks that follow its read
-// closely (those of one listing of the chooser); a later listing reads the
-// folder again, so that it sees what no time of the folder tells (a file's
-// mode, a link's new target).
-constexpr long KeptForMilliseconds = 1000;
-
-timespec Monotonic() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t;
-}
-
-bool Fresh(const timespec& readAt) {
-  timespec now = Monotonic();
-  long ms = (now.tv_sec - readAt.tv_sec) * 1000 + (now.tv_nsec - readAt.tv_nsec) / 1000000;
-  return ms < KeptForMilliseconds;
-}
-
-// The last few listings, the most recent first: a search of a folder and the
-// walks through its parents on the way there take turns without reading
-// either again.
-constexpr std::size_t KeptListings = 4;
-std::vector<KeptListing>& Kept() {
-  static std::vector<KeptListing> kept;
-  return kept;
-}
-
-bool Unchanged(const FolderStamp& kept, const FolderStamp& now) {
-  return kept.Settled && now.Valid && kept.Device == now.Device && kept.Inode == now.Inode &&
-         SameTime(kept.Modified, now.Modified) && SameTime(kept.Changed, now.Changed);
-}
+SharedScope Shared;
 
 }  // namespace
 
 std::shared_ptr<const FolderListing> FolderListingOf(const std::string& hostFolder, ListingDetail detail) {
-  std::vector<KeptListing>& kept = Kept();
-  FolderStamp stamp = StampOf(hostFolder);
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (kept[i].Listing->HostFolder != hostFolder) continue;
-    KeptListing found = std::move(kept[i]);
-    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
-    if (found.Listing->Detail >= detail && Fresh(found.ReadAt) && Unchanged(found.Stamp, stamp)) {
-      kept.insert(kept.begin(), std::move(found));
-      return kept.front().Listing;
-    }
-    break;
+  if (!Shared.Open) return ReadFolderListing(hostFolder, detail);
+  for (std::shared_ptr<const FolderListing>& kept : Shared.Kept) {
+    if (kept->HostFolder != hostFolder) continue;
+    if (kept->Detail < detail) kept = ReadFolderListing(hostFolder, detail);
+    return kept;
   }
-  timespec readAt = Monotonic();
-  std::shared_ptr<const FolderListing> listing = ReadFolderListing(hostFolder, detail);
-  if (listing->ReadError == 0 && !listing->Missing && stamp.Valid) {
-    kept.insert(kept.begin(), KeptListing{listing, stamp, readAt});
-    if (kept.size() > KeptListings) kept.pop_back();
-  }
-  return listing;
+  Shared.Kept.push_back(ReadFolderListing(hostFolder, detail));
+  return Shared.Kept.back();
+}
+
+void SharedListingsBegin() {
+  Shared.Kept.clear();
+  Shared.Open = true;
+}
+
+void SharedListingsEnd() {
+  Shared.Kept.clear();
+  Shared.Open = false;
 }
 
 unsigned char DosUpper(unsigned char c) {

@@ -78,13 +78,23 @@ struct FolderListing {
 // made and Attr is 0.
 std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder, ListingDetail detail);
 
-// The listing of a host folder with at least the detail asked for: one of the
-// last few read, when it is less than a second old and the folder has not changed
-// since (same folder, same times of change, and those times at least two
-// seconds older than the read, so that a change within one tick of the file
-// system's clock is never missed); else a new read. A listing whose read
-// failed is never kept.
+// The listing of a host folder with at least the detail asked for. Inside a
+// shared-listings scope, the one already read in it for that folder when its
+// detail is enough, else a new read that the scope keeps in its place; a read
+// that failed is kept as well, so every search of the scope sees the same
+// failure (its ReadError or Missing tells it from a whole one). Outside a
+// scope, always a new read.
 std::shared_ptr<const FolderListing> FolderListingOf(const std::string& hostFolder, ListingDetail detail);
+
+// A shared-listings scope: the searches and lookups of one listing of the
+// chooser (its directory pass and one pass per mask element) answered from
+// one read of each folder, so that they agree with each other and the folder
+// is read once. Begin drops whatever an earlier scope left (one left open
+// when a failed check ended the program mid-listing) and opens a new one; End
+// drops what the scope kept, so the next listing reads the folder anew and
+// sees every change. The start-up of a run ends any open scope.
+void SharedListingsBegin();
+void SharedListingsEnd();
 
 // The alias a folder on a path gets when its parent cannot be listed: the one
 // remembered for it, or the first of its stem that no remembered alias and no

@@ -187,6 +187,10 @@ void ScanDirectory(ChooserList& list) {
   ClearListArea(list);
   list.Unreadable = false;
 
+  // Every search of this listing answers from one read of the folder, so the
+  // passes agree with each other; the next listing reads it anew.
+  SharedListingsBegin();
+
   // Drive probe: from Y: down to the highest drive that answers; every letter
   // from A up to it gets an entry.
   std::uint8_t drives = HighestDrive;
@@ -203,9 +207,10 @@ void ScanDirectory(ChooserList& list) {
   if (BetweenScanPasses) BetweenScanPasses();
   TableGet(list, slots);
 
-  // Storing pass. The directory may have changed since the count: the
-  // directories and files take at most the slots the count gave them, so the
-  // drive entries always find theirs.
+  // Storing pass. It sees the folder as the count did, but the path to it
+  // is walked again and may lead elsewhere by now: the directories and files
+  // take at most the slots the count gave them, so the drive entries always
+  // find theirs.
   std::size_t nameSlots = slots - drives;
   std::size_t stored = 0;
   list.DirCount = 0;
@@ -220,6 +225,7 @@ void ScanDirectory(ChooserList& list) {
     StoreEntry(list, stored, Padded(name) + Text(" "));
     ++list.FileCount;
   });
+  SharedListingsEnd();
   Text drive("[A:]         ");
   for (std::uint8_t i = 0; i < drives; ++i) {
     drive.Ch[1] = static_cast<unsigned char>('A' + i);

@@ -1,10 +1,9 @@
 // Cost of reading and listing a large folder: one read of the host folder
-// under DOS names (with every attribute, with the kinds only, names only), the chooser's listing of a
-// folder at rest (answered from the one read it keeps), and the resolution of
-// a name that is only found by case. Run by hand: build/listing_bench. Not
+// under DOS names (with every attribute, with the kinds only, names only), the
+// chooser's listing of a folder (all its searches answered from one read), and
+// the resolution of a name that is only found by case. Run by hand: build/listing_bench. Not
 // part of the tests; tools/bench-chooser measures the programs end to end.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -18,8 +17,7 @@
 namespace {
 
 // A folder of n files, half of them valid DOS names and half long names that
-// are listed under an alias, and FR.DIO; made once per size and left at rest
-// long enough that a listing of it may be kept.
+// are listed under an alias, and FR.DIO; made once per size.
 const std::string& FolderOf(int n) {
   static std::map<int, std::unique_ptr<TempDir>> folders;
   auto& dir = folders[n];
@@ -30,7 +28,6 @@ const std::string& FolderOf(int n) {
       WriteBytes(*dir / name, "");
     }
     WriteBytes(*dir / "FR.DIO", "");
-    sleep(3);
   }
   return dir->Path;
 }
@@ -53,8 +50,8 @@ void ReadNamesOnly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// ScanDirectory and DrawList, as one Enter on a directory costs them, in a
-// folder whose listing is kept.
+// ScanDirectory and DrawList, as one Enter on a directory costs them: one
+// read of the folder for all the searches of the listing.
 void ChooserListing(benchmark::State& state) {
   const std::string& folder = FolderOf(static_cast<int>(state.range(0)));
   DriveReset();
@@ -78,8 +75,7 @@ void ChooserListing(benchmark::State& state) {
   DriveReset();
 }
 
-// FR.dio when the host file is FR.DIO: one failed lstat and a names-only read
-// (or the kept listing).
+// FR.dio when the host file is FR.DIO: one failed lstat and a names-only read.
 void ResolveByCase(benchmark::State& state) {
   const std::string& folder = FolderOf(static_cast<int>(state.range(0)));
   DriveReset();

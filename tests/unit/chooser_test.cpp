@@ -316,27 +316,48 @@ TEST_F(ChooserTest, ScanClearsTheListAreaOnly) {
     }
 }
 
-// The directory grows or shrinks between the counting and the storing pass.
+// The directory grows or shrinks between the counting and the storing pass:
+// the listing shows it as it was when the listing began, its table exactly
+// the size of what it holds, and the next listing shows the change.
 TEST_F(ChooserTest, DirectoryChangingBetweenThePasses) {
   fs::path dir = root_ / "DICT";
   static fs::path hookDir;
   hookDir = dir;
+  const std::vector<std::string> drives = {DriveEntry('A'), DriveEntry('B'), DriveEntry('C')};
+  auto withDrives = [&](std::vector<std::string> names) {
+    names.insert(names.begin(), Parent);
+    names.insert(names.end(), drives.begin(), drives.end());
+    return names;
+  };
+  auto expectListing = [&](const Listing& got, const std::vector<std::string>& entries, int dirs, int files) {
+    ASSERT_EQ(got.ExitCode, 0);
+    EXPECT_EQ(got.Entries, entries);
+    EXPECT_EQ(got.Count, entries.size());
+    EXPECT_EQ(got.DirCount, dirs);
+    EXPECT_EQ(got.FileCount, files);
+    EXPECT_EQ(got.HeapListed, ListCost(entries.size()));
+    EXPECT_EQ(got.HeapFreed, 0u);
+  };
+  const std::vector<std::string> before =
+      withDrives({DirEntry("NEW"), DirEntry("OLD"), FileEntry("DE.DIO"), FileEntry("FR.DIO")});
+  const std::vector<std::string> grown =
+      withDrives({DirEntry("AAA"), DirEntry("NEW"), DirEntry("OLD"), FileEntry("AA.DIO"), FileEntry("AB.DIO"),
+                  FileEntry("DE.DIO"), FileEntry("FR.DIO")});
 
   BetweenScanPasses = [] {
     Touch(hookDir / "AA.DIO");
     Touch(hookDir / "AB.DIO");
     fs::create_directories(hookDir / "AAA");
   };
-  Listing grown = List("C:\\DICT", "*.dio");
-  ASSERT_EQ(grown.ExitCode, 0);
-  // 8 slots were counted: the names fill the first 5, the drives keep theirs.
-  EXPECT_EQ(grown.Count, 8);
-  EXPECT_EQ(grown.DirCount + grown.FileCount, 5);
-  EXPECT_EQ(std::vector<std::string>(grown.Entries.end() - 3, grown.Entries.end()),
-            (std::vector<std::string>{DriveEntry('A'), DriveEntry('B'), DriveEntry('C')}));
-  EXPECT_EQ(grown.Entries[0], Parent);
-  EXPECT_EQ(grown.HeapListed, ListCost(8));
-  EXPECT_EQ(grown.HeapFreed, 0u);
+  {
+    SCOPED_TRACE("grown between the passes");
+    expectListing(List("C:\\DICT", "*.dio"), before, 3, 2);
+  }
+  BetweenScanPasses = nullptr;
+  {
+    SCOPED_TRACE("the next listing");
+    expectListing(List("C:\\DICT", "*.dio"), grown, 4, 4);
+  }
 
   BetweenScanPasses = [] {
     fs::remove(hookDir / "AA.DIO");
@@ -346,16 +367,15 @@ TEST_F(ChooserTest, DirectoryChangingBetweenThePasses) {
     fs::remove(hookDir / "NEW" / "NEWER.DIO");
     fs::remove(hookDir / "NEW");
   };
-  Listing shrunk = List("C:\\DICT", "*.dio");
-  ASSERT_EQ(shrunk.ExitCode, 0);
-  EXPECT_EQ(shrunk.Entries, (std::vector<std::string>{Parent, DirEntry("OLD"), FileEntry("DE.DIO"),
-                                                      DriveEntry('A'), DriveEntry('B'),
-                                                      DriveEntry('C')}));
-  EXPECT_EQ(shrunk.Count, 6);
-  EXPECT_EQ(shrunk.DirCount, 2);
-  EXPECT_EQ(shrunk.FileCount, 1);
-  EXPECT_EQ(shrunk.HeapListed, ListCost(6)) << "the table is cut to the entries stored";
-  EXPECT_EQ(shrunk.HeapFreed, 0u);
+  {
+    SCOPED_TRACE("shrunk between the passes");
+    expectListing(List("C:\\DICT", "*.dio"), grown, 4, 4);
+  }
+  BetweenScanPasses = nullptr;
+  {
+    SCOPED_TRACE("the next listing");
+    expectListing(List("C:\\DICT", "*.dio"), withDrives({DirEntry("OLD"), FileEntry("DE.DIO")}), 2, 1);
+  }
 }
 
 // A folder that cannot be read lists the parent and the drives, with a line

@@ -557,39 +557,81 @@ TEST_F(Drives, AParentThatCannotBeListedDoesNotStopTheWalk) {
   ASSERT_EQ(chmod((Tmp / "anna home").c_str(), 0755), 0);
 }
 
-// A folder at rest is read once for all the searches of one listing and the
-// lookups that follow; a changed folder is read again at once. The folder
-// must be some seconds old before a listing of it may be kept.
+// Inside a shared-listings scope a folder is read once for all the searches
+// and lookups of one listing; outside one, and in the next scope, every call
+// reads it anew and sees any change at once, a file's mode too.
 TEST_F(Drives, OneReadServesTheSearchesOfAListing) {
   Dir("SUB");
   File("SUB/A.TXT");
   File("SUB/vocabulary.txt");
   File("SUB/FR.DIO");
-  ::sleep(3);
+  std::string host;
+  SharedListingsBegin();
   unsigned long before = FolderReadCount();
   EXPECT_EQ(Search("D:\\SUB\\*.*"), (Strings{"./16", "../16", "A.TXT/0", "FR.DIO/0", "VOCABU~1.TXT/0"}));
   EXPECT_EQ(Search("D:\\SUB\\*.DIO"), (Strings{"FR.DIO/0"}));
+  // A change within the scope is not seen: its searches agree.
+  File("SUB/B.TXT");
   EXPECT_EQ(Search("D:\\SUB\\*.TXT"), (Strings{"A.TXT/0", "VOCABU~1.TXT/0"}));
-  std::string host;
   EXPECT_EQ(ResolveDosPath(Text("D:\\SUB\\fr.dio"), host), 0);      // case ignored
   EXPECT_EQ(host, Tmp / "SUB/FR.DIO");
   EXPECT_EQ(ResolveDosPath(Text("D:\\SUB\\VOCABU~1.TXT"), host), 0);  // the alias
   EXPECT_EQ(host, Tmp / "SUB/vocabulary.txt");
   EXPECT_EQ(FolderReadCount() - before, 1u);
-  // The exact host name needs no read at all.
+  // A new scope, opened over one left open, starts afresh; a listing with
+  // less detail than asked for is read again, once.
+  SharedListingsBegin();
+  SearchRec rec;
+  ASSERT_EQ(FindFirst(Text("D:\\SUB\\B.TXT"), 63, rec, false), 0);
+  EXPECT_EQ(FolderReadCount() - before, 2u);
+  EXPECT_EQ(Search("D:\\SUB\\*.TXT"), (Strings{"A.TXT/0", "B.TXT/0", "VOCABU~1.TXT/0"}));
+  EXPECT_EQ(ResolveDosPath(Text("D:\\SUB\\b.txt"), host), 0);
+  EXPECT_EQ(FolderReadCount() - before, 3u);
+  SharedListingsEnd();
+
+  // Outside a scope every search reads the folder; the exact host name needs
+  // no read at all.
   before = FolderReadCount();
   EXPECT_EQ(ResolveDosPath(Text("D:\\SUB\\A.TXT"), host), 0);
   EXPECT_EQ(FolderReadCount(), before);
-  // A change is seen by the next search.
-  File("SUB/B.TXT");
-  EXPECT_EQ(Search("D:\\SUB\\*.TXT"), (Strings{"A.TXT/0", "B.TXT/0", "VOCABU~1.TXT/0"}));
-  // A search that reports the read-only bit reads the files' modes; the
-  // chooser's kind of search leaves it out.
+  EXPECT_EQ(Search("D:\\SUB\\*.DIO"), (Strings{"FR.DIO/0"}));
+  EXPECT_EQ(Search("D:\\SUB\\*.DIO"), (Strings{"FR.DIO/0"}));
+  EXPECT_EQ(FolderReadCount() - before, 2u);
+  // A search that reports the read-only bit reads the files' modes, at once
+  // after a change; the chooser's kind of search leaves it out.
   ASSERT_EQ(chmod((Tmp / "SUB/A.TXT").c_str(), 0444), 0);
   EXPECT_EQ(Search("D:\\SUB\\A.TXT"), (Strings{"A.TXT/1"}));
-  SearchRec rec;
   ASSERT_EQ(FindFirst(Text("D:\\SUB\\A.TXT"), 63, rec, false), 0);
   EXPECT_EQ(rec.Attr, 0);
+  // A remembered alias still leads to its host name with no listing kept.
+  EXPECT_EQ(ResolveDosPath(Text("D:\\SUB\\VOCABU~1.TXT"), host), 0);
+  EXPECT_EQ(host, Tmp / "SUB/vocabulary.txt");
+}
+
+// A read that fails inside a scope is shared as a failure, never as a whole
+// listing; the next scope reads again. A run's start-up ends a scope left open.
+TEST_F(Drives, AFailedReadStaysAFailureForItsScope) {
+  Dir("SUB");
+  File("SUB/A.TXT");
+  File("SUB/B.TXT");
+  SharedListingsBegin();
+  FailFolderRead(Tmp / "SUB", EIO, 1);
+  EXPECT_EQ(Search("D:\\SUB\\*.TXT"), (Strings{"A.TXT/0"}));
+  ClearFolderReadFailure();
+  unsigned long before = FolderReadCount();
+  EXPECT_EQ(Search("D:\\SUB\\*.TXT"), (Strings{"A.TXT/0"}));
+  EXPECT_EQ(FolderReadCount(), before);
+  SearchRec rec;
+  ASSERT_EQ(FindFirst(Text("D:\\SUB\\*.TXT"), 63, rec), 0);
+  EXPECT_EQ(FindNext(rec), 162);  // the failure again, not the end of a whole folder
+  // Left open, as a failed check ending a run mid-listing leaves it: the
+  // next run reads the folder whole.
+  Run([] {});
+  EXPECT_EQ(Search("D:\\SUB\\*.TXT"), (Strings{"A.TXT/0", "B.TXT/0"}));
+  EXPECT_EQ(FolderReadCount() - before, 1u);
+  // Outside a scope, still: one search, one read.
+  EXPECT_EQ(Search("D:\\SUB\\*.TXT"), (Strings{"A.TXT/0", "B.TXT/0"}));
+  EXPECT_EQ(FolderReadCount() - before, 2u);
 }
 
 }  // namespace
