@@ -38,7 +38,9 @@ void SplitName(std::string_view s, std::string_view& base, std::string_view& ext
   }
 }
 
-std::string_view View(const Text& t) { return std::string_view(reinterpret_cast<const char*>(t.data()), t.size()); }
+std::string_view View(const Text& t) {
+  return std::string_view(reinterpret_cast<const char*>(t.data()), t.size());
+}
 
 bool Match(std::string_view m, std::string_view n) {
   if (m.empty()) return false;

@@ -18,9 +18,9 @@ struct SearchRec {
   std::shared_ptr<const FolderListing> Listing;
   Text Mask;
   std::uint8_t AttrMask = 0;
-  bool Dots = false;      // "." and ".." come first
-  std::size_t Next = 0;   // the next place to look at, the dots counted
-  int EndResult = 18;     // what the search answers once the listing is done
+  bool Dots = false;     // "." and ".." come first
+  std::size_t Next = 0;  // the next place to look at, the dots counted
+  int EndResult = 18;    // what the search answers once the listing is done
 };
 
 // Returns 0 on success or the DOS error number (18 no more files, 3 path not

@@ -49,7 +49,8 @@ void ResetTable() {
   Table.Ready = true;
   Table.Drives[2].Folder.assign(1, '/');
   std::string cwd = HostWorkingDirectory();
-  if (cwd.empty() && !StartDirectory.empty() && chdir(StartDirectory.c_str()) == 0) cwd = StartDirectory;
+  if (cwd.empty() && !StartDirectory.empty() && chdir(StartDirectory.c_str()) == 0)
+    cwd = StartDirectory;
   Table.Drives[2].Dir = SplitHost(cwd);
   Table.Current = 2;
 }
@@ -90,7 +91,8 @@ int SetDirectory(const Text& path) {
   if (int r = StepInto(drive, dir, last)) return r;
   DriveTable& t = Drives();
   DriveState& d = t.Drives[drive];
-  if (drive == t.Current && chdir(HostPathIn(d.Folder, dir).c_str()) != 0) return DosErrorFromErrno(errno);
+  if (drive == t.Current && chdir(HostPathIn(d.Folder, dir).c_str()) != 0)
+    return DosErrorFromErrno(errno);
   d.Dir = dir;
   return 0;
 }
@@ -125,7 +127,8 @@ void DriveMap(char letter, const std::string& hostFolder) {
   DriveState& d = t.Drives[n];
   d.Dir.clear();
   d.Folder = hostFolder;
-  if (!d.Folder.empty() && d.Folder[0] != '/') d.Folder = HostPathIn(HostWorkingDirectory(), {d.Folder});
+  if (!d.Folder.empty() && d.Folder[0] != '/')
+    d.Folder = HostPathIn(HostWorkingDirectory(), {d.Folder});
   while (d.Folder.size() > 1 && d.Folder.back() == '/') d.Folder.pop_back();
   if (n == t.Current && !d.Folder.empty() && chdir(d.Folder.c_str()) != 0) {
     // The working directory stays where it was until the drive answers.

@@ -42,9 +42,9 @@ void ChangeDirectory(const Text& path, Place at = Place::current());
 
 // One directory entry under its DOS name.
 struct DosEntry {
-  Text Name;                 // at most 12 characters, code page 437
-  std::uint8_t Attr = 0;     // 16 directory, 1 read-only, 2 hidden, 4 system
-  std::string HostName;      // the name on the host, UTF-8 or raw bytes
+  Text Name;              // at most 12 characters, code page 437
+  std::uint8_t Attr = 0;  // 16 directory, 1 read-only, 2 hidden, 4 system
+  std::string HostName;   // the name on the host, UTF-8 or raw bytes
 };
 
 // The entries of a host folder under their DOS names with their attributes,

@@ -45,7 +45,8 @@ int LookupName(const std::string& folder, const Text& dosName, std::string& host
   std::shared_ptr<const FolderListing> listing = FolderListingOf(folder, ListingDetail::Names);
   if (listing->Missing) return NotFound;
   if (listing->ReadError) {
-    if (RememberedHostName(folder, dosName, hostName) && HostExists(JoinHost(folder, hostName))) return 0;
+    if (RememberedHostName(folder, dosName, hostName) && HostExists(JoinHost(folder, hostName)))
+      return 0;
     return listing->ReadError;
   }
   std::string key = FoldDos(dosName.Str()), cp;
@@ -134,9 +135,11 @@ Text DosPathOfDrive(int drive) {
       std::string parent = HostPathIn(d.Folder, up), name;
       std::shared_ptr<const FolderListing> listing = FolderListingOf(parent, ListingDetail::Names);
       if (!listing->Missing && listing->ReadError == 0) {
-        auto it = std::lower_bound(listing->Entries.begin(), listing->Entries.end(), host,
-                                   [&](const ListedEntry& e, const std::string& h) { return listing->HostName(e) < h; });
-        if (it != listing->Entries.end() && listing->HostName(*it) == host) name = listing->DosName(*it).Str();
+        auto it = std::lower_bound(
+            listing->Entries.begin(), listing->Entries.end(), host,
+            [&](const ListedEntry& e, const std::string& h) { return listing->HostName(e) < h; });
+        if (it != listing->Entries.end() && listing->HostName(*it) == host)
+          name = listing->DosName(*it).Str();
       }
       if (name.empty()) name = AliasInUnlistedFolder(parent, host);
       out.Append(Text(name));

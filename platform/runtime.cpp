@@ -23,6 +23,7 @@ namespace {
 // The source files that hold checks, numbered from 1 in this order; a place's
 // segment is the file's number. New files are added at the end so that the
 // numbers of the others stay the same from build to build.
+// clang-format off
 const std::vector<std::string> SourceFiles = {
     "platform/runtime.cpp",
     "platform/files.cpp",
@@ -40,6 +41,7 @@ const std::vector<std::string> SourceFiles = {
     "pairlists/linereader.cpp",
     "dioexport/export.cpp",
 };
+// clang-format on
 
 struct HeapAccount {
   std::size_t Limit = 65536;

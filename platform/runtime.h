@@ -71,9 +71,9 @@ std::size_t HeapInUse();
 // the first argument, and arguments that CheckArguments refuses, are answered
 // before the terminal is opened, so they need none and leave it untouched.
 struct ProgramInfo {
-  const char* Name;       // "dioexport": the version line, explanations
-  const char* Usage;      // the usage line, "dioexport HEADER-OFFSET RECORD-SIZE"
-  const char* Help;       // the text after the usage line for --help
+  const char* Name;   // "dioexport": the version line, explanations
+  const char* Usage;  // the usage line, "dioexport HEADER-OFFSET RECORD-SIZE"
+  const char* Help;   // the text after the usage line for --help
   std::size_t HeapLimit;
   void (*CheckArguments)();  // nullptr when every command line is taken
   void (*Body)();            // the run, once the arguments passed the check

@@ -48,7 +48,11 @@ std::string LenientCp437(std::string_view host) {
       ++i;
       continue;
     }
-    std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    std::size_t n = b < 0x80             ? 1
+                    : (b & 0xE0) == 0xC0 ? 2
+                    : (b & 0xF0) == 0xE0 ? 3
+                    : (b & 0xF8) == 0xF0 ? 4
+                                         : 0;
     std::string piece;
     if (n != 0 && i + n <= host.size() && Utf8ToCp437(host.substr(i, n), piece)) {
       out += piece;
@@ -99,7 +103,7 @@ AliasStem StemOf(std::string_view host) {
     stem.Base = CleanPart(std::string_view(cp).substr(0, dot), 6);
     stem.Ext = CleanPart(std::string_view(cp).substr(dot + 1), 3);
   }
-  if (stem.Base.empty()) stem.Base = "_";
+  if (stem.Base.empty()) stem.Base.assign(1, '_');
   return stem;
 }
 
@@ -114,7 +118,9 @@ std::string AliasName(const AliasStem& stem, unsigned number) {
 // A folded DOS name as a fixed key, for the set of names taken in a folder.
 using NameKey = std::array<char, 12>;
 struct NameKeyHash {
-  std::size_t operator()(const NameKey& k) const { return std::hash<std::string_view>()(std::string_view(k.data(), k.size())); }
+  std::size_t operator()(const NameKey& k) const {
+    return std::hash<std::string_view>()(std::string_view(k.data(), k.size()));
+  }
 };
 NameKey KeyOf(std::string_view dosName) {
   NameKey k{};
@@ -163,11 +169,16 @@ struct AliasList {
   std::string Pool;
   std::vector<RememberedAlias> Items;
 
-  std::string_view Host(const RememberedAlias& r) const { return std::string_view(Pool).substr(r.HostAt, r.HostLen); }
-  static std::string_view Alias(const RememberedAlias& r) { return std::string_view(r.Alias, r.AliasLen); }
+  std::string_view Host(const RememberedAlias& r) const {
+    return std::string_view(Pool).substr(r.HostAt, r.HostLen);
+  }
+  static std::string_view Alias(const RememberedAlias& r) {
+    return std::string_view(r.Alias, r.AliasLen);
+  }
   const RememberedAlias* Find(std::string_view host) const {
-    auto it = std::lower_bound(Items.begin(), Items.end(), host,
-                               [&](const RememberedAlias& r, std::string_view h) { return Host(r) < h; });
+    auto it =
+        std::lower_bound(Items.begin(), Items.end(), host,
+                         [&](const RememberedAlias& r, std::string_view h) { return Host(r) < h; });
     return it != Items.end() && Host(*it) == host ? &*it : nullptr;
   }
   // Items must come in the order of their host names.
@@ -198,8 +209,9 @@ struct FolderAliases {
     if (const RememberedAlias* r = Unlisted.Find(host)) return AliasList::Alias(*r);
     if (!Whole) return {};
     const FolderListing& l = *Whole;
-    auto it = std::lower_bound(l.Entries.begin(), l.Entries.end(), host,
-                               [&](const ListedEntry& e, std::string_view h) { return l.HostName(e) < h; });
+    auto it = std::lower_bound(
+        l.Entries.begin(), l.Entries.end(), host,
+        [&](const ListedEntry& e, std::string_view h) { return l.HostName(e) < h; });
     if (it == l.Entries.end() || l.HostName(*it) != host || !IsAlias(l, *it)) return {};
     return std::string_view(it->Name, it->NameLen);
   }
@@ -256,7 +268,8 @@ std::uint8_t AttributeOf(int dirFd, const char* name, std::uint8_t type, bool re
 // Gives the aliases of the entries that need one (NameLen 0), in listing
 // order. A listing read whole renews the folder's remembered aliases; one cut
 // short by a failure keeps them and drops the entries with no alias yet.
-void GiveAliases(const std::shared_ptr<FolderListing>& read, const std::vector<std::size_t>& needAlias) {
+void GiveAliases(const std::shared_ptr<FolderListing>& read,
+                 const std::vector<std::size_t>& needAlias) {
   FolderListing& listing = *read;
   bool whole = listing.ReadError == 0;
   FolderAliases& memory = AliasMemory()[listing.HostFolder];
@@ -269,7 +282,9 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read, const std::vector<s
   for (const ListedEntry& e : listing.Entries)
     if (e.NameLen) plain.push_back(KeyOf(std::string_view(e.Name, e.NameLen)));
   std::sort(plain.begin(), plain.end());
-  auto isPlain = [&](std::string_view alias) { return std::binary_search(plain.begin(), plain.end(), KeyOf(alias)); };
+  auto isPlain = [&](std::string_view alias) {
+    return std::binary_search(plain.begin(), plain.end(), KeyOf(alias));
+  };
 
   // An alias once given stays with its name while the name exists, as a
   // short name stored on a DOS disk does.
@@ -321,7 +336,8 @@ SharedScope Shared;
 
 }  // namespace
 
-std::shared_ptr<const FolderListing> FolderListingOf(const std::string& hostFolder, ListingDetail detail) {
+std::shared_ptr<const FolderListing> FolderListingOf(const std::string& hostFolder,
+                                                     ListingDetail detail) {
   if (!Shared.Open) return ReadFolderListing(hostFolder, detail);
   for (std::shared_ptr<const FolderListing>& kept : Shared.Kept) {
     if (kept->HostFolder != hostFolder) continue;
@@ -358,7 +374,8 @@ bool IsValidDosName(const Text& name) {
 }
 
 bool PlainDosName(std::string_view host, std::string& cp) {
-  bool ascii = std::all_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  bool ascii = std::all_of(host.begin(), host.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii) {
     if (host.size() > 12 || !ValidDosBytes(host)) return false;
     cp.assign(host);
@@ -367,7 +384,8 @@ bool PlainDosName(std::string_view host, std::string& cp) {
   return host.size() <= 12 * 4 && Utf8ToCp437(host, cp) && cp.size() <= 12 && ValidDosBytes(cp);
 }
 
-std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder, ListingDetail detail) {
+std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder,
+                                                 ListingDetail detail) {
   ++FolderReads;
   auto listing = std::make_shared<FolderListing>();
   listing->HostFolder = hostFolder;
@@ -406,7 +424,8 @@ std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder, 
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
     std::string_view host(d->d_name);
     ListedEntry e;
-    if (detail != ListingDetail::Names) e.Attr = AttributeOf(fd, d->d_name, d->d_type, detail == ListingDetail::Full);
+    if (detail != ListingDetail::Names)
+      e.Attr = AttributeOf(fd, d->d_name, d->d_type, detail == ListingDetail::Full);
     bool plain = PlainDosName(host, cp);
     if (plain) SetName(e, cp);
     if (!plain || cp != host) {
@@ -422,8 +441,9 @@ std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder, 
   entries.shrink_to_fit();
   pool.shrink_to_fit();
   const FolderListing& l = *listing;
-  std::sort(entries.begin(), entries.end(),
-            [&](const ListedEntry& a, const ListedEntry& b) { return l.HostName(a) < l.HostName(b); });
+  std::sort(entries.begin(), entries.end(), [&](const ListedEntry& a, const ListedEntry& b) {
+    return l.HostName(a) < l.HostName(b);
+  });
   std::vector<std::size_t> needAlias;
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (entries[i].NameLen == 0) needAlias.push_back(i);

@@ -46,15 +46,18 @@ struct ListedEntry {
 struct FolderListing {
   std::string HostFolder;
   std::vector<ListedEntry> Entries;
-  std::string Pool;        // the host names that differ from their DOS names
-  bool Missing = false;    // no such folder (or not a folder)
-  int ReadError = 0;       // a DOS error when the read failed; Entries then
-                           // hold what was read before the failure
+  std::string Pool;      // the host names that differ from their DOS names
+  bool Missing = false;  // no such folder (or not a folder)
+  int ReadError = 0;     // a DOS error when the read failed; Entries then
+                         // hold what was read before the failure
   ListingDetail Detail = ListingDetail::Names;
 
-  Text DosName(const ListedEntry& e) const { return Text(reinterpret_cast<const unsigned char*>(e.Name), e.NameLen); }
+  Text DosName(const ListedEntry& e) const {
+    return Text(reinterpret_cast<const unsigned char*>(e.Name), e.NameLen);
+  }
   std::string_view HostName(const ListedEntry& e) const {
-    return e.HostLen ? std::string_view(Pool).substr(e.HostAt, e.HostLen) : std::string_view(e.Name, e.NameLen);
+    return e.HostLen ? std::string_view(Pool).substr(e.HostAt, e.HostLen)
+                     : std::string_view(e.Name, e.NameLen);
   }
 };
 
@@ -76,7 +79,8 @@ struct FolderListing {
 // links and other kinds; a stat is made only for an entry of unknown type, a
 // link (followed), and with Full detail a regular file. With Names no stat is
 // made and Attr is 0.
-std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder, ListingDetail detail);
+std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder,
+                                                 ListingDetail detail);
 
 // The listing of a host folder with at least the detail asked for. Inside a
 // shared-listings scope, the one already read in it for that folder when its
@@ -84,7 +88,8 @@ std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder, 
 // that failed is kept as well, so every search of the scope sees the same
 // failure (its ReadError or Missing tells it from a whole one). Outside a
 // scope, always a new read.
-std::shared_ptr<const FolderListing> FolderListingOf(const std::string& hostFolder, ListingDetail detail);
+std::shared_ptr<const FolderListing> FolderListingOf(const std::string& hostFolder,
+                                                     ListingDetail detail);
 
 // A shared-listings scope: the searches and lookups of one listing of the
 // chooser (its directory pass and one pass per mask element) answered from

@@ -24,8 +24,8 @@ constexpr std::uint8_t BoxColour = 4;     // on red
 
 constexpr std::uint8_t AnyAttribute = 63;  // every kind of directory entry
 constexpr std::uint8_t DirectoryBit = 16;
-constexpr std::int32_t NoDrive = -1;       // the drive size query's failure value
-constexpr std::uint8_t HighestDrive = 25;  // Y:; Z: is never asked for
+constexpr std::int32_t NoDrive = -1;               // the drive size query's failure value
+constexpr std::uint8_t HighestDrive = 25;          // Y:; Z: is never asked for
 constexpr std::size_t PathLimit = Text::Capacity;  // the longest path a text holds
 
 constexpr std::uint8_t KeyEnter = 13;
@@ -102,7 +102,8 @@ Text Padded(Text name) {
 // Allocates the 14-byte block for an entry text of 13 characters and puts it
 // in the next slot.
 void StoreEntry(ChooserList& list, std::size_t& stored, const Text& text) {
-  auto* block = static_cast<unsigned char*>(HeapGetForList(EntryBlockSize, EntrySlotCost, EntryBlockSize));
+  auto* block =
+      static_cast<unsigned char*>(HeapGetForList(EntryBlockSize, EntrySlotCost, EntryBlockSize));
   block[0] = static_cast<unsigned char>(EntryLength);
   std::memcpy(block + 1, text.data(), EntryLength);
   list.Entries.Slot[stored++] = block;
@@ -143,10 +144,8 @@ void PutNote(const ChooserList& list, const Text& note, bool shown) {
   std::uint16_t row = list.BoxTop + list.BoxHeight + 1;
   std::uint16_t left = list.BoxLeft + list.BoxWidth / 2 - note.size() / 2;
   std::uint8_t attribute = TextAttribute();
-  if (shown)
-    PutText(left, row, note, attribute & 15, attribute >> 4);
-  else
-    HLine(left, left + note.size() - 1, row, ' ', attribute & 15, attribute >> 4);
+  if (shown) PutText(left, row, note, attribute & 15, attribute >> 4);
+  else HLine(left, left + note.size() - 1, row, ' ', attribute & 15, attribute >> 4);
 }
 
 // Shows a note in place of the one shown (the empty text: none).
@@ -282,19 +281,15 @@ void MoveCursor(ChooserList& list, std::uint8_t code) {
   switch (code) {
     case ScanDown:
       if (list.TopIndex + list.CursorRow < list.Count) {
-        if (list.CursorRow < list.LastRow)
-          ++list.CursorRow;
-        else
-          ++list.TopIndex;
+        if (list.CursorRow < list.LastRow) ++list.CursorRow;
+        else ++list.TopIndex;
         DrawList(list);
       }
       break;
     case ScanUp:
       if (list.TopIndex + list.CursorRow > 1) {
-        if (list.CursorRow == 0)
-          --list.TopIndex;
-        else
-          --list.CursorRow;
+        if (list.CursorRow == 0) --list.TopIndex;
+        else --list.CursorRow;
         DrawList(list);
       }
       break;
@@ -314,8 +309,7 @@ void MoveCursor(ChooserList& list, std::uint8_t code) {
       }
       DrawList(list);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -360,8 +354,8 @@ Text ChooseFile(const Text& mask) {
   list.LastRow = 10;
   list.Count = 0;
 
-  FramedBox(list.BoxLeft, list.BoxTop, list.BoxLeft + list.BoxWidth,
-            list.BoxTop + list.BoxHeight, FrameColour, BoxColour);
+  FramedBox(list.BoxLeft, list.BoxTop, list.BoxLeft + list.BoxWidth, list.BoxTop + list.BoxHeight,
+            FrameColour, BoxColour);
 
   // A root such as C:\ becomes the bare drive C:.
   list.StartDir = WithoutTrailingBackslash(CurrentDirectory());

@@ -24,7 +24,8 @@ const std::string& FolderOf(int n) {
   if (!dir) {
     dir = std::make_unique<TempDir>();
     for (int i = 0; i < n; ++i) {
-      std::string name = i % 2 ? "word list number " + std::to_string(i) + ".txt" : "W" + std::to_string(i) + ".TXT";
+      std::string name = i % 2 ? "word list number " + std::to_string(i) + ".txt"
+                               : "W" + std::to_string(i) + ".TXT";
       WriteBytes(*dir / name, "");
     }
     WriteBytes(*dir / "FR.DIO", "");

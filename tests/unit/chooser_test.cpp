@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Key codes as the BIOS gives them.
-const std::vector<int> Down = {0, 80}, Up = {0, 72}, Home = {0, 71}, End = {0, 79},
-                       PgUp = {0, 73}, PgDn = {0, 81}, Enter = {13}, Esc = {27};
+const std::vector<int> Down = {0, 80}, Up = {0, 72}, Home = {0, 71}, End = {0, 79}, PgUp = {0, 73},
+                       PgDn = {0, 81}, Enter = {13}, Esc = {27};
 
 std::vector<int> Keys(std::initializer_list<std::vector<int>> parts) {
   std::vector<int> all;
@@ -41,7 +41,9 @@ std::vector<int> Times(int n, const std::vector<int>& key) {
 }
 
 // The 13-character entry forms.
-std::string DirEntry(const std::string& name) { return "\\" + name + std::string(12 - name.size(), ' '); }
+std::string DirEntry(const std::string& name) {
+  return "\\" + name + std::string(12 - name.size(), ' ');
+}
 std::string FileEntry(const std::string& name) { return name + std::string(13 - name.size(), ' '); }
 std::string DriveEntry(char letter) { return std::string("[") + letter + ":]         "; }
 const std::string Parent = DirEntry("..");
@@ -202,6 +204,7 @@ TEST_F(ChooserTest, ListingsOrderSectionsAndCounts) {
     v.insert(v.end(), drivesAC.begin(), drivesAC.end());
     return v;
   };
+  // clang-format off
   const std::vector<ListingCase> cases = {
       {"dictionary folder", {"NEW", "OLD"}, {"FR.DIO", "DE.DIO", "README.TXT"}, "*.dio",
        with({Parent, DirEntry("NEW"), DirEntry("OLD"), FileEntry("DE.DIO"), FileEntry("FR.DIO")}),
@@ -235,6 +238,7 @@ TEST_F(ChooserTest, ListingsOrderSectionsAndCounts) {
        with({Parent, DirEntry("!A"), DirEntry("ABC"), DirEntry("ALONGD~1"), DirEntry("ZED")}),
        5, 0},
   };
+  // clang-format on
   int n = 0;
   for (const ListingCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -329,7 +333,8 @@ TEST_F(ChooserTest, DirectoryChangingBetweenThePasses) {
     names.insert(names.end(), drives.begin(), drives.end());
     return names;
   };
-  auto expectListing = [&](const Listing& got, const std::vector<std::string>& entries, int dirs, int files) {
+  auto expectListing = [&](const Listing& got, const std::vector<std::string>& entries, int dirs,
+                           int files) {
     ASSERT_EQ(got.ExitCode, 0);
     EXPECT_EQ(got.Entries, entries);
     EXPECT_EQ(got.Count, entries.size());
@@ -341,8 +346,8 @@ TEST_F(ChooserTest, DirectoryChangingBetweenThePasses) {
   const std::vector<std::string> before =
       withDrives({DirEntry("NEW"), DirEntry("OLD"), FileEntry("DE.DIO"), FileEntry("FR.DIO")});
   const std::vector<std::string> grown =
-      withDrives({DirEntry("AAA"), DirEntry("NEW"), DirEntry("OLD"), FileEntry("AA.DIO"), FileEntry("AB.DIO"),
-                  FileEntry("DE.DIO"), FileEntry("FR.DIO")});
+      withDrives({DirEntry("AAA"), DirEntry("NEW"), DirEntry("OLD"), FileEntry("AA.DIO"),
+                  FileEntry("AB.DIO"), FileEntry("DE.DIO"), FileEntry("FR.DIO")});
 
   BetweenScanPasses = [] {
     Touch(hookDir / "AA.DIO");
@@ -374,7 +379,8 @@ TEST_F(ChooserTest, DirectoryChangingBetweenThePasses) {
   BetweenScanPasses = nullptr;
   {
     SCOPED_TRACE("the next listing");
-    expectListing(List("C:\\DICT", "*.dio"), withDrives({DirEntry("OLD"), FileEntry("DE.DIO")}), 2, 1);
+    expectListing(List("C:\\DICT", "*.dio"), withDrives({DirEntry("OLD"), FileEntry("DE.DIO")}), 2,
+                  1);
   }
 }
 
@@ -389,7 +395,8 @@ TEST_F(ChooserTest, AFolderThatCannotBeReadSaysSoUnderTheWindow) {
     list.CurrentDir = "C:\\DICT";
     FailFolderRead((root_ / "DICT").string(), EACCES);
     ScanDirectory(list);
-    EXPECT_EQ(EntriesOf(list), (std::vector<std::string>{Parent, DriveEntry('A'), DriveEntry('B'), DriveEntry('C')}));
+    EXPECT_EQ(EntriesOf(list), (std::vector<std::string>{Parent, DriveEntry('A'), DriveEntry('B'),
+                                                         DriveEntry('C')}));
     EXPECT_EQ(RowChars(19, 26, 26 + static_cast<int>(line.size()) - 1), line);
     EXPECT_EQ(CellAttr(26, 19), TextAttribute());
     for (int c = 0; c < 80; ++c) EXPECT_EQ(CellChar(c, 24), 0) << c;
@@ -397,7 +404,8 @@ TEST_F(ChooserTest, AFolderThatCannotBeReadSaysSoUnderTheWindow) {
     ClearFolderReadFailure();
     ScanDirectory(list);
     EXPECT_EQ(list.Count, 8);
-    EXPECT_EQ(RowChars(19, 26, 26 + static_cast<int>(line.size()) - 1), std::string(line.size(), ' '));
+    EXPECT_EQ(RowChars(19, 26, 26 + static_cast<int>(line.size()) - 1),
+              std::string(line.size(), ' '));
     FreeList(list);
   });
   ClearFolderReadFailure();
@@ -413,7 +421,8 @@ std::string DeepFolder(const fs::path& root, std::size_t length, char first, fs:
   std::size_t remaining = length - dos.size();
   for (int n = 0; remaining > 0; ++n) {
     std::size_t take = remaining <= 9 ? remaining : (remaining - 9 >= 2 ? 9 : remaining - 2);
-    std::string name = std::string(1, n == 0 ? first : static_cast<char>('A' + n % 26)) + std::string(take - 2, 'X');
+    std::string name = std::string(1, n == 0 ? first : static_cast<char>('A' + n % 26)) +
+                       std::string(take - 2, 'X');
     dos += "\\" + name;
     host /= name;
     remaining -= take;
@@ -575,10 +584,8 @@ TEST(ChooserCursor, InvariantsHoldUnderAnyKeys) {
       ASSERT_GE(l.TopIndex, 1) << "count " << count << " step " << step;
       ASSERT_LE(l.CursorRow, l.LastRow);
       ASSERT_LE(l.TopIndex + l.CursorRow, l.Count);
-      if (l.Count <= l.LastRow + 1)
-        ASSERT_EQ(l.TopIndex, 1);
-      else
-        ASSERT_LE(l.TopIndex + l.LastRow, l.Count);
+      if (l.Count <= l.LastRow + 1) ASSERT_EQ(l.TopIndex, 1);
+      else ASSERT_LE(l.TopIndex + l.LastRow, l.Count);
     }
   }
 }
@@ -598,8 +605,8 @@ TEST(ChooserDraw, RowsAndHighlight) {
     DrawList(m.List);
     for (int r = 0; r <= 10; ++r) {
       int index = c.Top + r;
-      std::string want = index <= c.Count ? " " + EntryText(m.List, index).Str() + " "
-                                          : std::string(15, ' ');
+      std::string want =
+          index <= c.Count ? " " + EntryText(m.List, index).Str() + " " : std::string(15, ' ');
       EXPECT_EQ(RowChars(7 + r, 33, 47), want) << "row " << r;
       for (int col = 33; col <= 47; ++col)
         EXPECT_EQ(CellAttr(col, 7 + r), index <= c.Count && r == c.Row ? 0x2F : 0x1F)
@@ -655,9 +662,9 @@ TEST_F(ChooserTest, WindowAndFirstListing) {
   }
   EXPECT_EQ(CellAttr(30, 10), 0);
   EXPECT_EQ(CellAttr(50, 10), 0);
-  const std::vector<std::string> rows = {Parent, DirEntry("NEW"), DirEntry("OLD"),
-                                         FileEntry("DE.DIO"), FileEntry("FR.DIO"),
-                                         DriveEntry('A'), DriveEntry('B'), DriveEntry('C')};
+  const std::vector<std::string> rows = {
+      Parent,          DirEntry("NEW"), DirEntry("OLD"), FileEntry("DE.DIO"), FileEntry("FR.DIO"),
+      DriveEntry('A'), DriveEntry('B'), DriveEntry('C')};
   for (int r = 0; r <= 10; ++r) {
     std::string want = r < 8 ? " " + rows[r] + " " : std::string(15, ' ');
     EXPECT_EQ(RowChars(7 + r, 33, 47), want) << "row " << r;

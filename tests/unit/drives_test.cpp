@@ -2,8 +2,8 @@
 // wildcards, the directory search, current directories and their changes.
 #include "platform/drives.h"
 
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <map>
 
-#include "support/hex.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
+#include "support/hex.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -47,16 +47,20 @@ class Drives : public ::testing::Test {
     ASSERT_EQ(chdir(Start.c_str()), 0);
     DriveReset();
   }
-  void File(const std::string& rel, const std::string& bytes = "x") { WriteBytes(Tmp / rel, bytes); }
+  void File(const std::string& rel, const std::string& bytes = "x") {
+    WriteBytes(Tmp / rel, bytes);
+  }
   void Dir(const std::string& rel) { MakeDirs(Tmp / rel); }
   // Host name -> DOS name of every entry of a folder.
   std::map<std::string, std::string> Names(const std::string& rel = "") {
     std::map<std::string, std::string> out;
-    for (const DosEntry& e : DosEntriesOf(rel.empty() ? Tmp.Path : Tmp / rel)) out[e.HostName] = e.Name.Str();
+    for (const DosEntry& e : DosEntriesOf(rel.empty() ? Tmp.Path : Tmp / rel))
+      out[e.HostName] = e.Name.Str();
     return out;
   }
   // All hits of a search, as "NAME/attr".
-  std::vector<std::string> Search(const std::string& pattern, std::uint8_t mask = 63, int* first = nullptr) {
+  std::vector<std::string> Search(const std::string& pattern, std::uint8_t mask = 63,
+                                  int* first = nullptr) {
     SearchRec rec;
     std::vector<std::string> hits;
     int r = FindFirst(Text(pattern), mask, rec);
@@ -79,6 +83,7 @@ class Drives : public ::testing::Test {
 using Strings = std::vector<std::string>;
 
 TEST(DosNames, ValidDosNames) {
+  // clang-format off
   struct Case { const char* name; bool valid; } cases[] = {
       {"A", true}, {"README.TXT", true}, {"readme.txt", true}, {"ABCDEFGH.TXT", true},
       {"Makefile", true}, {"A.B", true}, {"\x82t\x82.txt", true}, {"~1.X", true},
@@ -88,15 +93,18 @@ TEST(DosNames, ValidDosNames) {
       {"A|B", false}, {"A<B", false}, {"A:B", false}, {"A\\B", false}, {"A/B", false},
       {"A\x01", false}, {"A\x7f", false}, {".", false}, {"..", false},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(IsValidDosName(Text(c.name)), c.valid) << Hex(c.name);
 }
 
 TEST_F(Drives, ShortNamesAndAliases) {
+  // clang-format off
   const char* hostNames[] = {
       "README.TXT", "readme.md", "Makefile", "vocabulary.txt", "My Words.text", "a+b=c.txt",
       "a[1];x.dat", "a.b.c", "ABCDEFGHI", "abc.", "\xc3\xa9t\xc3\xa9.txt" /* été.txt */,
       "na\xc3\xafve\xe2\x82\xac.txt" /* naïve€.txt */, "bad\xff.txt", "noext long name",
   };
+  // clang-format on
   for (const char* n : hostNames) File(n);
   Dir(".profile");
   auto names = Names();
@@ -166,8 +174,10 @@ TEST_F(Drives, EntriesAreInSortedHostOrderEveryTime) {
   Dir("Sub");
   auto first = DosEntriesOf(Tmp.Path), again = DosEntriesOf(Tmp.Path);
   Strings order, orderAgain;
-  for (auto& e : first) order.push_back(e.HostName + "=" + e.Name.Str() + "/" + std::to_string(e.Attr));
-  for (auto& e : again) orderAgain.push_back(e.HostName + "=" + e.Name.Str() + "/" + std::to_string(e.Attr));
+  for (auto& e : first)
+    order.push_back(e.HostName + "=" + e.Name.Str() + "/" + std::to_string(e.Attr));
+  for (auto& e : again)
+    orderAgain.push_back(e.HostName + "=" + e.Name.Str() + "/" + std::to_string(e.Attr));
   EXPECT_EQ(order, (Strings{"A.TXT=A.TXT/0", "Sub=Sub/16", "a.txt=a.txt/0", "b.txt=b.txt/0",
                             "c long name.txt=CLONGN~1.TXT/0"}));
   EXPECT_EQ(order, orderAgain);
@@ -182,6 +192,7 @@ TEST_F(Drives, Resolution) {
   Dir("long folder name");
   File("long folder name/inner.dat");
   File("\xc3\xa9t\xc3\xa9.dat");
+  // clang-format off
   struct Case { const char* dos; int result; std::string host; } cases[] = {
       {"D:\\readme.txt", 0, Tmp / "readme.txt"},            // exact
       {"D:\\README.TXT", 0, Tmp / "readme.txt"},            // case-insensitive
@@ -204,10 +215,13 @@ TEST_F(Drives, Resolution) {
       {"Q:\\X.TXT", 15, ""},                                // drive not mapped
       {"1:\\X.TXT", 15, ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::string host;
     EXPECT_EQ(ResolveDosPath(Text(c.dos), host), c.result) << Hex(c.dos);
-    if (c.result == 0) { EXPECT_EQ(host, c.host) << Hex(c.dos); }
+    if (c.result == 0) {
+      EXPECT_EQ(host, c.host) << Hex(c.dos);
+    }
   }
   // Relative names resolve in the drive's current directory.
   ChangeDirectory(Text("D:\\Sub"));
@@ -228,6 +242,7 @@ TEST_F(Drives, UnreachableDriveFolder) {
 }
 
 TEST(DosWildcards, Matching) {
+  // clang-format off
   struct Case { const char* mask; const char* name; bool match; } cases[] = {
       {"*.dio", "FR.DIO", true}, {"*.dio", "fr.dio", true}, {"*.DIO", "fr.Dio", true},
       {"*.dio", "FR.DI", false}, {"*.dio", "FR.DIOX", false}, {"*.dio", "FR", false},
@@ -247,6 +262,7 @@ TEST(DosWildcards, Matching) {
       {"", "A", false}, {"", "", false},
       {"ABCDEFGHIJ.TXT", "ABCDEFGH.TXT", true},  // a mask holds 8 + 3 characters
   };
+  // clang-format on
   for (const Case& c : cases)
     EXPECT_EQ(DosWildcardMatch(Text(c.mask), Text(c.name)), c.match) << c.mask << " " << c.name;
 }
@@ -254,15 +270,15 @@ TEST(DosWildcards, Matching) {
 TEST_F(Drives, FindFirstNextOrderWithDotsBelowTheRoot) {
   Dir("DICT/NEW");
   Dir("DICT/OLD");
-  for (const char* n : {"DICT/FR.DIO", "DICT/DE.DIO", "DICT/README.TXT", "DICT/.hidden.dio"}) File(n);
-  EXPECT_EQ(Search("D:\\DICT\\*.*"),
-            (Strings{"./16", "../16", "HIDDEN~1.DIO/2", "DE.DIO/0", "FR.DIO/0", "NEW/16", "OLD/16",
-                     "README.TXT/0"}));
+  for (const char* n : {"DICT/FR.DIO", "DICT/DE.DIO", "DICT/README.TXT", "DICT/.hidden.dio"})
+    File(n);
+  EXPECT_EQ(Search("D:\\DICT\\*.*"), (Strings{"./16", "../16", "HIDDEN~1.DIO/2", "DE.DIO/0",
+                                              "FR.DIO/0", "NEW/16", "OLD/16", "README.TXT/0"}));
   EXPECT_EQ(Search("D:\\DICT\\*.dio"), (Strings{"HIDDEN~1.DIO/2", "DE.DIO/0", "FR.DIO/0"}));
   // Without the directory and hidden bits: normal files only.
   EXPECT_EQ(Search("D:\\DICT\\*.*", 0), (Strings{"DE.DIO/0", "FR.DIO/0", "README.TXT/0"}));
-  EXPECT_EQ(Search("D:\\DICT\\*.*", 16), (Strings{"./16", "../16", "DE.DIO/0", "FR.DIO/0", "NEW/16",
-                                                  "OLD/16", "README.TXT/0"}));
+  EXPECT_EQ(Search("D:\\DICT\\*.*", 16),
+            (Strings{"./16", "../16", "DE.DIO/0", "FR.DIO/0", "NEW/16", "OLD/16", "README.TXT/0"}));
   // The root of a drive has no "." and "..".
   EXPECT_EQ(Search("D:\\*.*"), (Strings{"DICT/16"}));
   // Relative to the drive's current directory, and with a bare drive.
@@ -311,7 +327,8 @@ TEST_F(Drives, PatternIsNotCutAt79) {
 TEST_F(Drives, ManyEntriesListWhole) {
   Dir("big");
   for (int i = 0; i < 10000; ++i) {
-    std::string n = i % 2 ? "word list number " + std::to_string(i) + ".txt" : "W" + std::to_string(i) + ".DIO";
+    std::string n =
+        i % 2 ? "word list number " + std::to_string(i) + ".txt" : "W" + std::to_string(i) + ".DIO";
     WriteBytes(Tmp / ("big/" + n), "");
   }
   std::size_t count = 0;
@@ -336,7 +353,8 @@ TEST_F(Drives, DriveTableAndSpace) {
   ASSERT_EQ(ResolveDosPath(cwd, host), 0);
   EXPECT_EQ(RealPath(host), RealPath(HostCwd()));
   EXPECT_EQ(DriveSpace(3) >= 0, true);
-  for (int n : {0, 1, 2, 4, 25, 26, 27, 255}) EXPECT_EQ(DriveSpace(static_cast<std::uint8_t>(n)), -1) << n;
+  for (int n : {0, 1, 2, 4, 25, 26, 27, 255})
+    EXPECT_EQ(DriveSpace(static_cast<std::uint8_t>(n)), -1) << n;
   DriveMap('D', Tmp.Path);
   EXPECT_GE(DriveSpace(4), 0);
   DriveMap('y', Tmp.Path);
@@ -351,12 +369,14 @@ TEST_F(Drives, ChangeDirectoryAndCurrentDirectory) {
   ChangeDirectory(Text("D:"));
   EXPECT_EQ(CurrentDirectory(), Text("D:\\"));
   EXPECT_EQ(RealPath(HostCwd()), RealPath(Tmp.Path));
+  // clang-format off
   struct Step { const char* to; const char* now; } steps[] = {
       {"DICT", "D:\\DICT"}, {"old", "D:\\DICT\\OLD"}, {"..", "D:\\DICT"}, {".", "D:\\DICT"},
       {"\\", "D:\\"}, {"..", "D:\\"},  // ".." at the root stays there
       {"D:\\DICT\\OLD", "D:\\DICT\\OLD"}, {"\\long folder", "D:\\LONGFO~1"}, {"..\\LONGFO~1", "D:\\LONGFO~1"},
       {"d:\\dict\\", "D:\\DICT"}, {"/DICT/OLD", "D:\\DICT\\OLD"},
   };
+  // clang-format on
   for (const Step& s : steps) {
     ChangeDirectory(Text(s.to));
     EXPECT_EQ(CurrentDirectory().Str(), s.now) << s.to;
@@ -393,6 +413,7 @@ TEST_F(Drives, ChangeDirectoryFailures) {
   std::string gone = MakeTempDir();
   RemoveTree(gone);
   DriveMap('F', gone);
+  // clang-format off
   struct Case { const char* to; int code; const char* afterwards; } cases[] = {
       {"Q:", 15, "D:\\DICT"},            // not mapped
       {"q:\\X", 15, "D:\\DICT"},
@@ -403,13 +424,17 @@ TEST_F(Drives, ChangeDirectoryFailures) {
       {"\\DICT\\NOPE", 3, "D:\\DICT"},
       {"C:\\no such folder 1234", 3, nullptr},  // C: has become current first
   };
+  // clang-format on
   for (const Case& c : cases) {
     ChangeDirectory(Text("D:\\DICT"));
     Place here;
     std::string console;
-    int code = Run([&] {
-      here = Place::current(); ChangeDirectory(Text(c.to), here);
-    }, &console);
+    int code = Run(
+        [&] {
+          here = Place::current();
+          ChangeDirectory(Text(c.to), here);
+        },
+        &console);
     EXPECT_EQ(code, c.code) << c.to;
     EXPECT_EQ(console, RuntimeReport(c.code, here)) << c.to;
     if (c.afterwards) EXPECT_EQ(CurrentDirectory().Str(), c.afterwards) << c.to;
@@ -433,18 +458,21 @@ TEST_F(Drives, AFailedFolderReadIsAnError) {
   File("SUB/C.TXT");
   // The files a read hands out come in the host's order, so the partial
   // read is checked by its count.
+  // clang-format off
   struct Case { int hostErrno; int after; std::size_t files; int end; } cases[] = {
       {EIO, 2, 2, 162},
       {EIO, 0, 0, 162},
       {EACCES, -1, 0, 5},  // opendir refused
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hostErrno);
     FailFolderRead(Tmp / "SUB", c.hostErrno, c.after);
     SearchRec rec;
     Strings hits;
     int r = FindFirst(Text("D:\\SUB\\*.*"), 63, rec);
-    for (; r == 0; r = FindNext(rec)) hits.push_back(rec.Name.Str() + "/" + std::to_string(rec.Attr));
+    for (; r == 0; r = FindNext(rec))
+      hits.push_back(rec.Name.Str() + "/" + std::to_string(rec.Attr));
     ASSERT_EQ(hits.size(), 2 + c.files);
     EXPECT_EQ(Strings(hits.begin(), hits.begin() + 2), (Strings{"./16", "../16"}));
     EXPECT_EQ(r, c.end);
@@ -466,7 +494,8 @@ TEST_F(Drives, AFailedFolderReadIsAnError) {
   int end = 0;
   SearchRec rec;
   Strings hits;
-  for (end = FindFirst(Text("D:\\TWO\\*.*"), 63, rec); end == 0; end = FindNext(rec)) hits.push_back(rec.Name.Str());
+  for (end = FindFirst(Text("D:\\TWO\\*.*"), 63, rec); end == 0; end = FindNext(rec))
+    hits.push_back(rec.Name.Str());
   EXPECT_EQ(hits, (Strings{".", "..", "A.TXT"}));
   EXPECT_EQ(end, 162);
   ClearFolderReadFailure();
@@ -521,7 +550,8 @@ TEST_F(Drives, AParentThatCannotBeListedDoesNotStopTheWalk) {
   if (child == 0) {
     close(out[0]);
     std::string report;
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) report = "could not drop root\n";
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+      report = "could not drop root\n";
     DIR* parent = opendir((Tmp / "anna home").c_str());
     report += parent == nullptr && errno == EACCES ? "parent unlisted\n" : "parent listed\n";
     if (parent) closedir(parent);
@@ -529,21 +559,27 @@ TEST_F(Drives, AParentThatCannotBeListedDoesNotStopTheWalk) {
     DriveReset();
     Text cwd = CurrentDirectory();
     std::string cwdText = cwd.Str();
-    report += cwdText.substr(cwdText.rfind("\\ANNAHO") == std::string::npos ? 0 : cwdText.rfind("\\ANNAHO")) + "\n";
+    report += cwdText.substr(
+                  cwdText.rfind("\\ANNAHO") == std::string::npos ? 0 : cwdText.rfind("\\ANNAHO")) +
+              "\n";
     SearchRec rec;
-    for (int r = FindFirst(cwd + Text("\\*.*"), 63, rec); r == 0; r = FindNext(rec)) report += rec.Name.Str() + " ";
+    for (int r = FindFirst(cwd + Text("\\*.*"), 63, rec); r == 0; r = FindNext(rec))
+      report += rec.Name.Str() + " ";
     report += "\n";
     std::string host;
     int r = ResolveDosPath(cwd + Text("\\FR.DIO"), host);
-    report += std::to_string(r) + " " + (host == Tmp / "anna home/Dict/FR.DIO" ? "own file" : host) + "\n";
-    report += "cd " + std::to_string(RunTestProgram({}, 65536, [&] { ChangeDirectory(cwd); })) + "\n";
+    report += std::to_string(r) + " " +
+              (host == Tmp / "anna home/Dict/FR.DIO" ? "own file" : host) + "\n";
+    report +=
+        "cd " + std::to_string(RunTestProgram({}, 65536, [&] { ChangeDirectory(cwd); })) + "\n";
     if (write(out[1], report.data(), report.size()) < 0) _exit(2);
     _exit(0);
   }
   close(out[1]);
   std::string report;
   char buf[512];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    report.append(buf, static_cast<std::size_t>(n));
   close(out[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -568,12 +604,13 @@ TEST_F(Drives, OneReadServesTheSearchesOfAListing) {
   std::string host;
   SharedListingsBegin();
   unsigned long before = FolderReadCount();
-  EXPECT_EQ(Search("D:\\SUB\\*.*"), (Strings{"./16", "../16", "A.TXT/0", "FR.DIO/0", "VOCABU~1.TXT/0"}));
+  EXPECT_EQ(Search("D:\\SUB\\*.*"),
+            (Strings{"./16", "../16", "A.TXT/0", "FR.DIO/0", "VOCABU~1.TXT/0"}));
   EXPECT_EQ(Search("D:\\SUB\\*.DIO"), (Strings{"FR.DIO/0"}));
   // A change within the scope is not seen: its searches agree.
   File("SUB/B.TXT");
   EXPECT_EQ(Search("D:\\SUB\\*.TXT"), (Strings{"A.TXT/0", "VOCABU~1.TXT/0"}));
-  EXPECT_EQ(ResolveDosPath(Text("D:\\SUB\\fr.dio"), host), 0);      // case ignored
+  EXPECT_EQ(ResolveDosPath(Text("D:\\SUB\\fr.dio"), host), 0);  // case ignored
   EXPECT_EQ(host, Tmp / "SUB/FR.DIO");
   EXPECT_EQ(ResolveDosPath(Text("D:\\SUB\\VOCABU~1.TXT"), host), 0);  // the alias
   EXPECT_EQ(host, Tmp / "SUB/vocabulary.txt");
