@@ -33,21 +33,13 @@ const std::string& FolderOf(int n) {
   return dir->Path;
 }
 
-void ReadWithAttributes(benchmark::State& state) {
+// One read of the folder with the detail of the second argument: 0 the
+// names, 1 also the kinds (from the entry type), 2 also the read-only bit (a
+// stat of every regular file).
+void ReadFolder(benchmark::State& state) {
   const std::string& folder = FolderOf(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(ReadFolderListing(folder, ListingDetail::Full));
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-void ReadKindsOnly(benchmark::State& state) {
-  const std::string& folder = FolderOf(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(ReadFolderListing(folder, ListingDetail::Kinds));
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-void ReadNamesOnly(benchmark::State& state) {
-  const std::string& folder = FolderOf(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(ReadFolderListing(folder, ListingDetail::Names));
+  const auto detail = static_cast<ListingDetail>(state.range(1));
+  for (auto _ : state) benchmark::DoNotOptimize(ReadFolderListing(folder, detail));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -86,9 +78,10 @@ void ResolveByCase(benchmark::State& state) {
   DriveReset();
 }
 
-BENCHMARK(ReadWithAttributes)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadKindsOnly)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadNamesOnly)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadFolder)
+    ->ArgsProduct({{1000, 3000, 10000}, {0, 1, 2}})
+    ->ArgNames({"entries", "detail"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ChooserListing)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ResolveByCase)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
