@@ -1,0 +1,35 @@
+// A flash-card table: one file of rows, each a card (head, translation), as
+// flash-card programs and spreadsheets export them: tab-separated without
+// quotes, CSV with comma or semicolon and strict quotes, or either behind
+// header lines ("#separator:Tab", "#html:true", "#languages:HEAD,TRANSLATION").
+//
+// The table is read whole into memory by the caller and parsed here. A table
+// that cannot be taken ends the program: each refusal is one line on the error
+// stream, "pairlists: FILE:LINE: reason" (at most five, then a count), and the
+// exit code is 1. Nothing is written before the whole table has passed.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TableOptions {
+  char Separator = 0;          // '\t', ',', ';', '|', ' '; 0: the file's own or detected
+  int HeadColumn = 0;          // 1-based columns as they stand in the file;
+  int TranslationColumn = 0;   // 0: the first two that are not Anki's own
+  std::string HeadLanguage;    // from --languages; empty: the "#languages"
+  std::string TranslationLanguage;  // line, else Francais and English
+};
+
+struct Card {
+  std::string Head;         // UTF-8, 1 to 255 bytes
+  std::string Translation;  // UTF-8, 0 to 255 bytes
+};
+
+struct CardDeck {
+  std::string Header;  // "T89:HEAD\TRANSLATION"
+  std::vector<Card> Cards;  // in file order
+};
+
+// Parses the table's bytes; fileName is the name the refusal lines give.
+CardDeck ReadCardTable(std::string_view bytes, std::string_view fileName,
+                       const TableOptions& options);
