@@ -13,10 +13,10 @@
 #include <vector>
 
 struct TableOptions {
-  char Separator = 0;          // '\t', ',', ';', '|', ' '; 0: the file's own or detected
-  int HeadColumn = 0;          // 1-based columns as they stand in the file;
-  int TranslationColumn = 0;   // 0: the first two that are not Anki's own
-  std::string HeadLanguage;    // from --languages; empty: the "#languages"
+  char Separator = 0;               // '\t', ',', ';', '|', ' '; 0: the file's own or detected
+  int HeadColumn = 0;               // 1-based columns as they stand in the file;
+  int TranslationColumn = 0;        // 0: the first two that are not Anki's own
+  std::string HeadLanguage;         // from --languages; empty: the "#languages"
   std::string TranslationLanguage;  // line, else Francais and English
 };
 
@@ -26,7 +26,7 @@ struct Card {
 };
 
 struct CardDeck {
-  std::string Header;  // "T89:HEAD\TRANSLATION"
+  std::string Header;       // "T89:HEAD\TRANSLATION"
   std::vector<Card> Cards;  // in file order
 };
 
