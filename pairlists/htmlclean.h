@@ -1,0 +1,12 @@
+// The plain text of a field that a flash-card program exported as HTML: tags
+// removed, line-breaking tags and entities made into the characters they show.
+#pragma once
+#include <string>
+#include <string_view>
+
+// Tags go; <br> and <div> (opening or closing) leave one blank between the
+// text around them, never at the ends nor next to another blank. The entities
+// &amp; &lt; &gt; &quot; &#39; &apos; and numeric ones (&#233; &#xE9;) become
+// their characters, &nbsp; a blank; others stay as written, as does a "<" that
+// opens no tag.
+std::string CleanHtml(std::string_view field);

@@ -1,0 +1,30 @@
+// The header lines a flash-card program puts at the top of its export
+// ("#separator:Tab", "#html:true", "#deck column:3", ...) and our own
+// "#languages:HEAD,TRANSLATION": what they say about the rows below them.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pairlists/tablerefusals.h"
+
+struct TableHeader {
+  bool Present = false;           // at least one header line
+  char Separator = 0;             // from "#separator:"; 0: none given
+  bool Html = false;              // "#html:true": fields are HTML
+  std::vector<int> OtherColumns;  // 1-based: note type, deck, tags, guid
+  std::string HeadLanguage;       // from "#languages:"; empty: none given
+  std::string TranslationLanguage;
+  std::size_t CardsAt = 0;    // offset of the first line after the header lines
+  std::size_t CardsLine = 1;  // its line number
+};
+
+// The header lines are the lines at the top that begin with "#" and hold a
+// ":"; keys are matched without regard to case, and unknown keys are passed
+// over. A value that cannot be taken refuses the table.
+TableHeader ReadTableHeader(std::string_view text, TableRefusals& refusals);
+
+// The separator named Tab, Comma, Semicolon, Pipe or Space (any case), or
+// written as itself; 0 for anything else.
+char SeparatorNamed(std::string_view name);
