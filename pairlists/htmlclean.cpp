@@ -74,8 +74,15 @@ std::size_t TakeEntity(std::string_view s, std::string& out) {
 
 std::string CleanHtml(std::string_view field) {
   std::string out;
-  bool blankWanted = false;  // a line-breaking tag stands between two texts
+  // Blanks, and tags that break a line, stand between two texts as one blank,
+  // as a browser shows them.
+  bool blankWanted = false;
   for (std::size_t i = 0; i < field.size();) {
+    if (field[i] == ' ' || field[i] == '\t') {
+      blankWanted = true;
+      ++i;
+      continue;
+    }
     if (field[i] == '<') {
       if (std::size_t n = TagLength(field.substr(i))) {
         blankWanted = blankWanted || BreaksLine(field.substr(i, n));
@@ -83,7 +90,7 @@ std::string CleanHtml(std::string_view field) {
         continue;
       }
     }
-    if (blankWanted && !out.empty() && out.back() != ' ' && field[i] != ' ') out.push_back(' ');
+    if (blankWanted && !out.empty() && out.back() != ' ') out.push_back(' ');
     blankWanted = false;
     if (field[i] == '&') {
       if (std::size_t n = TakeEntity(field.substr(i), out)) {

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-// Tags go; <br> and <div> (opening or closing) leave one blank between the
-// text around them, never at the ends nor next to another blank. The entities
-// &amp; &lt; &gt; &quot; &#39; &apos; and numeric ones (&#233; &#xE9;) become
-// their characters, &nbsp; a blank; others stay as written, as does a "<" that
-// opens no tag.
+// Tags go. Runs of blanks and the tags <br> and <div> (opening or closing)
+// show as one blank between two texts and none at the ends, as a browser
+// shows them. The entities &amp; &lt; &gt; &quot; &#39; &apos; and numeric
+// ones (&#233; &#xE9;) become their characters, &nbsp; a blank; others stay
+// as written, as does a "<" that opens no tag.
 std::string CleanHtml(std::string_view field);

@@ -1,0 +1,319 @@
+// The flash-card table reader: one fixture per form as the programs export
+// them, the rules of fields and rows as tables of small texts, the refusals
+// with their lines, the HTML cleaning and the count of the calculator's bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pairlists/cardtable.h"
+#include "pairlists/decklength.h"
+#include "pairlists/htmlclean.h"
+#include "pairlists/pairlists.h"
+#include "platform/runtime.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using Cards = std::vector<std::pair<std::string, std::string>>;
+
+struct TableRead {
+  int Code = 0;
+  CardDeck Deck;
+  std::string Errors;
+};
+
+TableRead Read(const std::string& bytes, const TableOptions& options = {},
+               const std::string& name = "t.csv") {
+  TableRead read;
+  read.Code = RunTestProgram({}, PairlistsHeapLimit,
+                             [&] { read.Deck = ReadCardTable(bytes, name, options); });
+  read.Errors = ErrorsCaptured();
+  return read;
+}
+
+Cards CardsOf(const CardDeck& deck) {
+  Cards cards;
+  for (const Card& c : deck.Cards) cards.emplace_back(c.Head, c.Translation);
+  return cards;
+}
+
+TableOptions Separator(char c) {
+  TableOptions o;
+  o.Separator = c;
+  return o;
+}
+
+TableOptions ColumnsOf(int head, int translation) {
+  TableOptions o;
+  o.HeadColumn = head;
+  o.TranslationColumn = translation;
+  return o;
+}
+
+TEST(CardTable, OneFixturePerForm) {
+  const struct {
+    const char* File;
+    std::string Header;
+    Cards Expected;
+  } cases[] = {
+      {"anki.txt",
+       "T89:Francais\\Anglais",
+       {{"le chat", "the cat"},
+        {"l\u2019\u00E9t\u00E9", "summer the hot season"},
+        {"le \"grand\" chien", "the big dog & co"},
+        {"\u00E9t\u00E9", "see you <soon>"}}},
+      {"quizlet.txt",
+       "T89:Francais\\English",
+       {{"\"le\" chat", "the cat"},
+        {"l'oiseau", "the bird"},
+        {"il a dit \"oui", "he said \"yes\""}}},
+      {"semicolon.csv",
+       "T89:Francais\\English",
+       {{"chat", "cat"},
+        {"pomme; de terre", "potato"},
+        {"un \"mot\"", "a word"},
+        {"espace", "blank"},
+        {"bonjour, madame", "hello, madam"}}},
+      {"windows1252.csv",
+       "T89:Francais\\English",
+       {{"caf\u00E9", "coffee"}, {"\u0153uvre", "work"}, {"\u201Ccitation\u201D", "quote"}}},
+      {"bom-crlf.csv",
+       "T89:Francais\\English",
+       {{"chat", "cat"}, {"chien", "dog"}, {"oiseau", "bird"}}},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes =
+        ReadBytes(std::string(SOURCE_ROOT "/tests/fixtures/tables/") + c.File);
+    ASSERT_FALSE(bytes.empty()) << c.File;
+    TableRead read = Read(bytes, {}, c.File);
+    EXPECT_EQ(read.Code, 0) << c.File << "\n" << read.Errors;
+    EXPECT_EQ(read.Deck.Header, c.Header) << c.File;
+    EXPECT_EQ(CardsOf(read.Deck), c.Expected) << c.File;
+  }
+}
+
+TEST(CardTable, FieldsAndRows) {
+  const std::string h255(255, 'h');
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    TableOptions Options;
+    Cards Expected;
+  } cases[] = {
+      {"tab form trims blanks, keeps commas", "  a, b \t  c  \n", {}, {{"a, b", "c"}}},
+      {"more semicolons than commas", "a;b,c;d\n", {}, {{"a", "b,c"}}},
+      {"as many commas as semicolons", "a;b,c\n", {}, {{"a;b", "c"}}},
+      {"the first line that is not blank decides",
+       "\n  \na;b\nc,d;e\n",
+       {},
+       {{"a", "b"}, {"c,d", "e"}}},
+      {"--separator beats detection", "a;b\tc\n", Separator(';'), {{"a", "b\tc"}}},
+      {"--separator beats the header line",
+       "#separator:Tab\na;b\tc\n",
+       Separator(';'),
+       {{"a", "b\tc"}}},
+      {"space separator", "chat cat\n", Separator(' '), {{"chat", "cat"}}},
+      {"#separator:Pipe", "#separator:Pipe\na|b\n", {}, {{"a", "b"}}},
+      {"#separator:comma beats a tab", "#separator:comma\na\tb,c\n", {}, {{"a\tb", "c"}}},
+      {"header lines make tab fields quoted", "#separator:tab\n\"a\tb\"\tc\n", {}, {{"a\tb", "c"}}},
+      {"CR ends rows", "a,b\rc,d\r", {}, {{"a", "b"}, {"c", "d"}}},
+      {"no line end at the end", "a,b", {}, {{"a", "b"}}},
+      {"all-blank rows skipped",
+       "a,b\n,\n  ,  \n\t\n\"\",\"\"\nc,d\n",
+       {},
+       {{"a", "b"}, {"c", "d"}}},
+      {"line breaks inside quotes are one blank each",
+       "\"a\r\nb\",\"c\rd\ne\"\n",
+       {},
+       {{"a b", "c d e"}}},
+      {"blanks inside quotes kept", "\" a \" , b\n", {}, {{" a ", "b"}}},
+      {"empty translation", "a,\n", {}, {{"a", ""}}},
+      {"a colon in the translation", "a,b:c\n", {}, {{"a", "b:c"}}},
+      {"255 bytes", h255 + "," + h255 + "\n", {}, {{h255, h255}}},
+      {"--columns", "x,a,y,b\n", ColumnsOf(2, 4), {{"a", "b"}}},
+      {"--columns reversed", "x,a,y,b\n", ColumnsOf(4, 2), {{"b", "a"}}},
+      {"Anki's own columns passed over",
+       "#notetype column:1\n#deck column:3\nBasic,chat,Deck,cat\n",
+       {},
+       {{"chat", "cat"}}},
+      {"--columns counts Anki's columns too",
+       "#deck column:1\nDeck,chat,cat\n",
+       ColumnsOf(3, 2),
+       {{"cat", "chat"}}},
+      {"#html:false leaves tags", "#html:false\n<b>a</b>,b\n", {}, {{"<b>a</b>", "b"}}},
+      {"unknown header keys passed over", "#deck:Default\n#foo bar: baz\na,b\n", {}, {{"a", "b"}}},
+      {"a # line without colon is a card", "#1\tone\n", {}, {{"#1", "one"}}},
+      {"Windows-1252 high codes",
+       "\x80,euro\n\x85,\xA0\n",
+       {},
+       {{"\u20AC", "euro"}, {"\u2026", "\u00A0"}}},
+  };
+  for (const auto& c : cases) {
+    TableRead read = Read(c.Bytes, c.Options);
+    EXPECT_EQ(read.Code, 0) << c.Name << "\n" << read.Errors;
+    EXPECT_EQ(CardsOf(read.Deck), c.Expected) << c.Name;
+  }
+}
+
+TEST(CardTable, HeaderFromOptionsThenLanguagesLine) {
+  TableOptions languages;
+  languages.HeadLanguage = "Deutsch";
+  languages.TranslationLanguage = "Espa\u00F1ol";
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    TableOptions Options;
+    std::string Header;
+  } cases[] = {
+      {"default", "a,b\n", {}, "T89:Francais\\English"},
+      {"#languages line",
+       "#languages: Italiano , Nederlands\na,b\n",
+       {},
+       "T89:Italiano\\Nederlands"},
+      {"--languages beats the line", "#languages:Italiano,Nederlands\na,b\n", languages,
+       "T89:Deutsch\\Espa\u00F1ol"},
+  };
+  for (const auto& c : cases) {
+    TableRead read = Read(c.Bytes, c.Options);
+    EXPECT_EQ(read.Code, 0) << c.Name << "\n" << read.Errors;
+    EXPECT_EQ(read.Deck.Header, c.Header) << c.Name;
+  }
+}
+
+TEST(CardTable, Refusals) {
+  const std::string empty7 = ",x\n,x\n,x\n,x\n,x\n,x\n,x\n";
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    std::string Errors;  // each line after "pairlists: t.csv:"
+  } cases[] = {
+      {"too few fields", "a,b\nc\n",
+       "2: too few fields: 1, and the card is read from columns 1 and 2"},
+      {"empty head", ",b\n", "1: empty head"},
+      {"blank quoted head", "\"  \",b\n", "1: empty head"},
+      {"pipe in the head", "a|b,c\n",
+       "1: the head holds \"|\", which separates the calculator's entries"},
+      {"pipe in the translation", "a,b|c\n",
+       "1: the translation holds \"|\", which separates the calculator's entries"},
+      {"pipe from an entity", "#html:true\na&#124;,b\n",
+       "2: the head holds \"|\", which separates the calculator's entries"},
+      {"colon in the head", "a:b,c\n",
+       "1: the head holds \":\", which ends a head in the calculator's text"},
+      {"head over 255 bytes", std::string(256, 'h') + ",b\n",
+       "1: the head is 256 bytes long; a field holds at most 255"},
+      {"translation over 255 bytes", "a," + std::string(300, 't') + "\n",
+       "1: the translation is 300 bytes long; a field holds at most 255"},
+      {"quote never closed", "a,b\n\"c,d\n", "2: unbalanced quote"},
+      {"quote inside a bare field", "a,b\"c\n", "1: unbalanced quote"},
+      {"text after a closing quote", "\"a\nb\",c\nd,\"e\"x\n", "3: unbalanced quote"},
+      {"the line where a row begins", "\"a\n\nb\",c\n:x,y\n",
+       "4: the head holds \":\", which ends a head in the calculator's text"},
+      {"blank lines before a row", "a,b\n\n  \n:x,y\n",
+       "4: the head holds \":\", which ends a head in the calculator's text"},
+      {"CR LF counted once, lone CR and LF each", "a,b\r\nc,d\re,f\n|,g\n",
+       "4: the head holds \"|\", which separates the calculator's entries"},
+      {"rows and a quote in file order", ",b\n\"c,d\n",
+       "1: empty head\npairlists: t.csv:2: unbalanced quote"},
+      {"UTF-8 mixed with other bytes", "caf\xC3\xA9,coffee\nth\xE9,tea\n",
+       "2: a byte that is not UTF-8 in a table that holds UTF-8 characters; save the table in one "
+       "encoding"},
+      {"a 0x00 byte", std::string("a,b\nc\0,d\n", 9),
+       "2: a 0x00 byte, where the calculator's text would end"},
+      {"unknown separator", "#separator:Colon\na:b\n",
+       "1: unknown separator \"Colon\"; use Tab, Comma, Semicolon, Pipe or Space"},
+      {"html neither true nor false", "#separator:tab\n#html:yes\n",
+       "2: the html line must say true or false, not \"yes\""},
+      {"bad column number", "#deck column:first\n",
+       "1: a column number must be a whole number from 1 up, not \"first\""},
+      {"one language", "#languages:Deutsch\n",
+       "1: the languages line must name two languages: HEAD,TRANSLATION"},
+      {"a colon in a language", "#languages:De:utsch,Fr\n",
+       "1: a language name may not hold \"\\\", \"|\" or \":\""},
+      {"no cards", "", "1: no cards: the table holds no row with a head"},
+      {"only header lines and blank rows", "#html:true\n\n,\n",
+       "2: no cards: the table holds no row with a head"},
+      {"five lines, then a count", empty7,
+       "1: empty head\npairlists: t.csv:2: empty head\npairlists: t.csv:3: empty head\n"
+       "pairlists: t.csv:4: empty head\npairlists: t.csv:5: empty head\n"
+       "pairlists: t.csv: 2 more rows refused (7 in all)"},
+  };
+  for (const auto& c : cases) {
+    TableRead read = Read(c.Bytes);
+    EXPECT_EQ(read.Code, 1) << c.Name;
+    EXPECT_EQ(read.Errors, "pairlists: t.csv:" + c.Errors + "\n") << c.Name;
+  }
+}
+
+// The header "T89:Francais\English" (20 bytes) and the framing (3) leave
+// 65,495 bytes; 259 cards of 2 + 100 + 150 take 65,268 of them.
+TEST(CardTable, DeckLimitCountsTheCalculatorsBytes) {
+  std::string cards;
+  for (int i = 0; i < 259; ++i) cards += std::string(100, 'h') + "," + std::string(150, 't') + "\n";
+  const std::string lastFits = std::string(100, 'h') + "," + std::string(125, 't') + "\n";
+  const std::string lastPasses = std::string(100, 'h') + "," + std::string(126, 't') + "\n";
+
+  TableRead full = Read(cards + lastFits);
+  EXPECT_EQ(full.Code, 0) << full.Errors;
+  EXPECT_EQ(full.Deck.Cards.size(), 260u);
+
+  TableRead over = Read(cards + lastPasses + "a,b\n");
+  EXPECT_EQ(over.Code, 1);
+  EXPECT_EQ(over.Errors,
+            "pairlists: t.csv:260: the deck would take 65523 bytes, past the 65518 a calculator "
+            "string holds; the first 259 cards fit\n");
+
+  // 300 heads of 100 accented letters: 60,000 bytes of UTF-8 more than the
+  // calculator takes, which stores each letter in one.
+  std::string accented;
+  for (int i = 0; i < 300; ++i) {
+    for (int k = 0; k < 100; ++k) accented += "\u00E9";
+    accented += "," + std::string(100, 't') + "\n";
+  }
+  TableRead fits = Read(accented);
+  EXPECT_EQ(fits.Code, 0) << fits.Errors;
+  EXPECT_EQ(fits.Deck.Cards.size(), 300u);
+}
+
+TEST(CardTable, CalculatorLengthOfText) {
+  const struct {
+    std::string Text;
+    std::size_t Length;
+  } cases[] = {
+      {"abc", 3},
+      {"\u00E9", 1},     // é, two bytes of UTF-8
+      {"e\u0301", 1},    // e and a combining acute accent
+      {"\u2019", 1},     // the apostrophe's near form
+      {"\u2026", 3},     // the ellipsis as three dots
+      {"s\u0153ur", 5},  // œ as oe
+      {"\u65E5", 1},     // a character the calculator lacks: one "?"
+      {"\xF0\x9F\x98\x80", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CalcTextLength(c.Text), c.Length) << c.Text;
+}
+
+TEST(CardTable, HtmlCleaning) {
+  const struct {
+    std::string Html, Text;
+  } cases[] = {
+      {"<b>chat</b>", "chat"},
+      {"summer<br>season", "summer season"},
+      {"<div>a</div><div>b</div>", "a b"},
+      {"a <br> b", "a b"},
+      {"a<br/><br />b<BR>", "a b"},
+      {"<DIV class=\"x\">a</DIV>", "a"},
+      {"<span>x</span>y", "xy"},
+      {"<!-- note -->x", "x"},
+      {"&amp;&lt;&gt;&quot;&#39;&apos;", "&<>\"''"},
+      {"a&nbsp;b", "a b"},
+      {"  a \t  b  ", "a b"},
+      {"&#233;t&#xE9;", "\u00E9t\u00E9"},
+      {"&eacute; &#0; &#xD800; &#x110000; &amp a & b",
+       "&eacute; &#0; &#xD800; &#x110000; &amp a & b"},
+      {"3 < 4, a<b", "3 < 4, a<b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CleanHtml(c.Html), c.Text) << c.Html;
+}
+
+}  // namespace
