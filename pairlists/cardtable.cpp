@@ -86,7 +86,7 @@ ParsedRows ParseRows(std::string_view cards, std::size_t firstLine, char separat
 }
 
 // Tab when the first line that is not blank holds one, else semicolon when it
-// holds more semicolons than commas, else comma.
+// holds more semicolons than commas outside double quotes, else comma.
 char DetectSeparator(std::string_view cards) {
   std::size_t at = 0;
   while (at < cards.size()) {
@@ -95,8 +95,14 @@ char DetectSeparator(std::string_view cards) {
     const std::string_view line = cards.substr(at, end - at);
     if (!AllBlank(line)) {
       if (line.find('\t') != std::string_view::npos) return '\t';
-      const auto semicolons = std::count(line.begin(), line.end(), ';');
-      return semicolons > std::count(line.begin(), line.end(), ',') ? ';' : ',';
+      int semicolons = 0, commas = 0;
+      bool quoted = false;
+      for (char c : line) {
+        if (c == '"') quoted = !quoted;
+        else if (!quoted && c == ';') ++semicolons;
+        else if (!quoted && c == ',') ++commas;
+      }
+      return semicolons > commas ? ';' : ',';
     }
     at = end + 1;
   }

@@ -58,6 +58,10 @@ void TakeLanguages(TableHeader& header, std::string_view value, std::size_t line
     RefuseTable(refusals, line, "the languages line must name two languages: HEAD,TRANSLATION");
   if ((std::string(head) + std::string(translation)).find_first_of("\\|:") != std::string::npos)
     RefuseTable(refusals, line, "a language name may not hold \"\\\", \"|\" or \":\"");
+  // "T89:", the two names and the backslash between them make one piece of
+  // at most 255 bytes.
+  if (head.size() + translation.size() > 250)
+    RefuseTable(refusals, line, "the two language names are longer than 250 bytes together");
   header.HeadLanguage = head;
   header.TranslationLanguage = translation;
 }
