@@ -150,13 +150,38 @@ std::string CardProblem(const Card& card) {
                                    {"translation", card.Translation}}) {
     if (text.size() > FieldMax)
       return std::string("the ") + name + " is " + std::to_string(text.size()) +
-             " bytes long; a field holds at most 255";
+             " bytes long; a field holds at most " + std::to_string(FieldMax);
     if (text.find('|') != std::string::npos)
       return std::string("the ") + name + " holds \"|\", which separates the calculator's entries";
   }
   if (card.Head.find(':') != std::string::npos)
     return "the head holds \":\", which ends a head in the calculator's text";
   return {};
+}
+
+// The cards of the rows in file order, and the line of each; a row that
+// cannot be a card is refused, one whose fields are all blank passed over.
+void TakeCards(const std::vector<Row>& rows, const Columns& columns, bool html, CardDeck& deck,
+               std::vector<std::size_t>& lines, TableRefusals& refusals) {
+  const auto needed = static_cast<std::size_t>(std::max(columns.Head, columns.Translation));
+  for (const Row& row : rows) {
+    if (std::all_of(row.Fields.begin(), row.Fields.end(), AllBlank)) continue;
+    if (row.Fields.size() < needed) {
+      AddRefusal(refusals, row.Line,
+                 "too few fields: " + std::to_string(row.Fields.size()) +
+                     ", and the card is read from columns " + std::to_string(columns.Head) +
+                     " and " + std::to_string(columns.Translation));
+      continue;
+    }
+    Card card{CardText(row.Fields[columns.Head - 1], html),
+              CardText(row.Fields[columns.Translation - 1], html)};
+    if (std::string problem = CardProblem(card); !problem.empty()) {
+      AddRefusal(refusals, row.Line, problem);
+      continue;
+    }
+    deck.Cards.push_back(std::move(card));
+    lines.push_back(row.Line);
+  }
 }
 
 std::string DeckHeader(const TableOptions& options, const TableHeader& header) {
@@ -202,29 +227,10 @@ CardDeck ReadCardTable(std::string_view bytes, std::string_view fileName,
   const bool quotes = header.Present || separator != '\t';
   ParsedRows parsed = ParseRows(cards, header.CardsLine, separator, quotes);
 
-  const Columns columns = PickColumns(options, header);
-  const auto needed = static_cast<std::size_t>(std::max(columns.Head, columns.Translation));
   CardDeck deck;
   deck.Header = DeckHeader(options, header);
   std::vector<std::size_t> lines;  // of each card
-  for (const Row& row : parsed.Rows) {
-    if (std::all_of(row.Fields.begin(), row.Fields.end(), AllBlank)) continue;
-    if (row.Fields.size() < needed) {
-      AddRefusal(refusals, row.Line,
-                 "too few fields: " + std::to_string(row.Fields.size()) +
-                     ", and the card is read from columns " + std::to_string(columns.Head) +
-                     " and " + std::to_string(columns.Translation));
-      continue;
-    }
-    Card card{CardText(row.Fields[columns.Head - 1], header.Html),
-              CardText(row.Fields[columns.Translation - 1], header.Html)};
-    if (std::string problem = CardProblem(card); !problem.empty()) {
-      AddRefusal(refusals, row.Line, problem);
-      continue;
-    }
-    deck.Cards.push_back(std::move(card));
-    lines.push_back(row.Line);
-  }
+  TakeCards(parsed.Rows, PickColumns(options, header), header.Html, deck, lines, refusals);
   if (parsed.BadQuoteLine != 0) AddRefusal(refusals, parsed.BadQuoteLine, "unbalanced quote");
   if (!parsed.Failure.empty()) AddRefusal(refusals, LineAt(text, text.size()), parsed.Failure);
   EndIfRefused(refusals);

@@ -72,7 +72,9 @@ void TakeHeaderLine(TableHeader& header, std::string_view line, std::size_t line
   const std::string key = Lower(TrimBlanks(line.substr(1, colon - 1)));
   const std::string_view value = TrimBlanks(line.substr(colon + 1));
   if (key == "separator") {
-    header.Separator = SeparatorNamed(value);
+    // A tab or a blank written as itself is all the value there is.
+    const std::string_view raw = line.substr(colon + 1);
+    header.Separator = SeparatorNamed(raw.size() == 1 ? raw : value);
     if (header.Separator == 0)
       RefuseTable(refusals, lineNumber,
                   "unknown separator \"" + std::string(value) +

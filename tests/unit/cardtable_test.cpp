@@ -116,6 +116,7 @@ TEST(CardTable, FieldsAndRows) {
        Separator(';'),
        {{"a", "b\tc"}}},
       {"space separator", "chat cat\n", Separator(' '), {{"chat", "cat"}}},
+      {"a separator written as itself", "#separator:\t\na;b\tc\n", {}, {{"a;b", "c"}}},
       {"#separator:Pipe", "#separator:Pipe\na|b\n", {}, {{"a", "b"}}},
       {"#separator:comma beats a tab", "#separator:comma\na\tb,c\n", {}, {{"a\tb", "c"}}},
       {"header lines make tab fields quoted", "#separator:tab\n\"a\tb\"\tc\n", {}, {{"a\tb", "c"}}},
