@@ -81,6 +81,8 @@ class Emulator {
   bool altScreen_ = false;
 };
 
+// The child runs under LC_ALL=C.UTF-8 and without NO_COLOR unless Env sets
+// them (or Unset removes LC_ALL), whatever the caller's environment holds.
 struct PtyOptions {
   std::vector<std::string> Args;                         // argv[1] ...
   std::vector<std::pair<std::string, std::string>> Env;  // set in the child
