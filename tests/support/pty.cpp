@@ -112,6 +112,7 @@ ScreenCell Emulator::Cell(int column, int row) const {
     out.CodePoint = cp;
     out.FgAnsi = ColourIndex(cell.fg, true);
     out.BgAnsi = ColourIndex(cell.bg, false);
+    out.Reverse = cell.attrs.reverse != 0;
   }
   AppendUtf8(out.Utf8, out.CodePoint);
   out.Cp437 = out.CodePoint == ' ' ? ' ' : Cp437FromCodePoint(out.CodePoint);

@@ -38,6 +38,7 @@ struct ScreenCell {
   // grey) and the default background as 0 (black), as 0x07 is drawn in them.
   int FgDos = 7;
   int BgDos = 0;
+  bool Reverse = false;  // drawn in reverse video
   int Attribute() const { return BgDos * 16 + FgDos; }
 };
 
