@@ -9,6 +9,7 @@
 #include <chrono>
 #include <deque>
 
+#include "platform/charset.h"
 #include "platform/codepage.h"
 #include "platform/runtime.h"
 #include "platform/terminal.h"
@@ -166,6 +167,13 @@ std::size_t DecodeOne(std::string_view s, std::size_t i, bool final, bool afterC
     }
     return 1;
   }
+  if (!CharsetUtf8()) {
+    // A character of the terminal's own codeset.
+    int code;
+    std::size_t used = DecodeCodesetChar(s.substr(i), final, code);
+    if (code >= 0) codes.push_back(code);
+    return used;
+  }
   // UTF-8.
   std::size_t len;
   char32_t cp, least;
@@ -319,6 +327,15 @@ void TakeWhatIsThere() {
   }
 }
 
+// The screen before a key wait: sent at once unless more keys are already
+// waiting. The terminal is asked for them (without waiting) only once the
+// buffer is empty.
+void FlushBeforeKeyWait() {
+  if (Scripted || TerminalFd() < 0) return VideoFlush();
+  if (Buffer.empty() && !BreakPending) TakeWhatIsThere();
+  VideoFlushOrHold(!Buffer.empty() || BreakPending);
+}
+
 bool Ready() {
   if (BreakPending) CtrlBreak();
   return !Buffer.empty();
@@ -366,7 +383,7 @@ void DecodeTimeout(KeyDecoder& decoder, std::vector<int>& codes) {
 }
 
 std::uint8_t ReadKey() {
-  VideoFlush();
+  FlushBeforeKeyWait();
   if (FromScript()) {
     int c = Script.front();
     Script.pop_front();
@@ -379,14 +396,14 @@ std::uint8_t ReadKey() {
 }
 
 bool KeyPressed() {
-  VideoFlush();
+  FlushBeforeKeyWait();
   if (FromScript()) return true;
   TakeWhatIsThere();
   return Ready();
 }
 
 void WaitForKeyInput() {
-  VideoFlush();
+  FlushBeforeKeyWait();
   if (FromScript()) return;
   WaitOnTerminal();
 }

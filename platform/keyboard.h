@@ -24,12 +24,14 @@ void DecodeBytes(KeyDecoder& decoder, std::string_view bytes, std::vector<int>& 
 void DecodeTimeout(KeyDecoder& decoder, std::vector<int>& codes);
 
 // Interrupt 16h function 0: waits for a key and returns its code; for an
-// extended key 0 first, then the scan code. Flushes the screen before waiting.
+// extended key 0 first, then the scan code. Flushes the screen first, unless
+// more keys are already waiting (VideoFlushOrHold).
 // Ctrl-Break empties the buffer, writes "^C" and a line end at the cursor and
 // ends the program with 255.
 std::uint8_t ReadKey();
 // Interrupt 16h function 1: whether a code can be read now, counting the second
-// code of a half-read extended key. Consumes nothing. Flushes the screen.
+// code of a half-read extended key. Consumes nothing. Flushes the screen as
+// ReadKey does.
 bool KeyPressed();
 // Blocks until KeyPressed would say yes (a waiting loop need not spin).
 void WaitForKeyInput();

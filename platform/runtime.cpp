@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/charset.h"
 #include "platform/codepage.h"
 #include "platform/errorwords.h"
 #include "platform/keyboard.h"
@@ -272,6 +273,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
       return end.ExitCode;
     }
   }
+  CharsetFromEnvironment();
   std::string problem = TerminalOpen();
   if (!problem.empty()) {
     std::fprintf(stderr, "%s\n", problem.c_str());

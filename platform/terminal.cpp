@@ -25,8 +25,9 @@ volatile sig_atomic_t FailRestores = 0;
 volatile sig_atomic_t FailRestoreError = 0;
 
 // What the terminal must be given back with besides its modes: the colours
-// reset (a signal may come in the middle of a flush) and the cursor shown.
-constexpr char GiveBackBytes[] = "\x1b[0m\x1b[?25h";
+// reset and the ASCII set chosen (a signal may come in the middle of a flush
+// that draws lines) and the cursor shown.
+constexpr char GiveBackBytes[] = "\x1b[0m\x1b(B\x1b[?25h";
 
 void WriteAll(int fd, const char* bytes, std::size_t n) {
   while (n > 0) {

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
-#include "platform/codepage.h"
+#include "platform/charset.h"
 #include "platform/terminal.h"
 
 std::uint8_t VideoMemory[VideoCells * 2];
@@ -50,6 +51,12 @@ int PlacedRow = 0;
 bool SgrDefault = false;
 // The cursor was put under the window and nothing was drawn since.
 bool Parked = false;
+// A key wait held a frame back, since then, while more keys were waiting.
+bool Holding = false;
+std::chrono::steady_clock::time_point HeldSince;
+// The longest a frame is held back while keys keep coming: a thirtieth of a
+// second, so that a held key still moves the screen.
+constexpr auto LongestHold = std::chrono::microseconds(33333);
 
 void WriteAll(int fd, const char* bytes, std::size_t n) {
   while (n > 0) {
@@ -123,22 +130,27 @@ int SgrColour(int dos) {
   return ansi < 8 ? 30 + ansi : 90 + ansi - 8;
 }
 
-// The terminal's pen while a flush draws: where its cursor stands and which
-// attribute it draws in (-1 unknown).
+// The terminal's pen while a flush draws: where its cursor stands, which
+// style it draws in (-1 unknown) and whether the line-drawing set is in use
+// (every flush starts and ends in the ASCII set).
 struct Pen {
   bool AtKnown = false;
   int Col = 0, Row = 0;
   int Sgr = -1;
+  bool LineSet = false;
 };
 
-// Sets the pen's attribute with the fewest bytes: from a known attribute only
-// the colours that change are sent (no other rendition is ever set).
-void SetAttribute(std::string& out, Pen& pen, std::uint8_t attribute) {
+// Sets the pen's style with the fewest bytes: from a known attribute only
+// the colours that change are sent (no other rendition than reverse video,
+// which comes without colours, is ever set).
+void SetAttribute(std::string& out, Pen& pen, int attribute) {
   if (pen.Sgr == attribute) return;
   if (attribute == DefaultAttribute) {
     out += "\x1b[m";
-  } else if (pen.Sgr < 0) {
-    out += AttributeSgr(attribute);
+  } else if (attribute == StyleReverse) {
+    out += pen.Sgr == DefaultAttribute ? "\x1b[7m" : "\x1b[0;7m";
+  } else if (pen.Sgr < 0 || pen.Sgr == StyleReverse) {
+    out += AttributeSgr(static_cast<std::uint8_t>(attribute));
   } else {
     // 0x07 is drawn in the terminal's own colours, 39 and 49.
     auto fg = [](int a) { return a == DefaultAttribute ? 39 : SgrColour(a & 15); };
@@ -155,8 +167,15 @@ void SetAttribute(std::string& out, Pen& pen, std::uint8_t attribute) {
   pen.Sgr = attribute;
 }
 
+// Switches the pen between the ASCII and the line-drawing set.
+void SetLineSet(std::string& out, Pen& pen, bool lineSet) {
+  if (pen.LineSet == lineSet) return;
+  out += lineSet ? "\x1b(0" : "\x1b(B";
+  pen.LineSet = lineSet;
+}
+
 // Moves the pen to a cell with the shortest of: nothing, redrawing the few
-// unchanged cells in between (when they are in the pen's attribute), a
+// unchanged cells in between (when they are in the pen's style and set), a
 // forward or column move on the same row, a full cursor position.
 void MoveTo(std::string& out, Pen& pen, int column, int row) {
   if (pen.AtKnown && pen.Col == column && pen.Row == row) return;
@@ -173,8 +192,9 @@ void MoveTo(std::string& out, Pen& pen, int column, int row) {
       bool same = true;
       for (int c = pen.Col; c < column && same; ++c) {
         const std::uint8_t* cell = &Shown[2 * (row * Columns + c)];
-        same = cell[1] == pen.Sgr;
-        cells += Cp437Glyph(cell[0]);
+        const CellForm form = CellOut(cell[0], cell[1]);
+        same = form.Style == pen.Sgr && form.LineDrawing == pen.LineSet;
+        cells += form.Bytes;
       }
       if (same && cells.size() < best.size()) best = cells;
     }
@@ -232,6 +252,7 @@ std::string AttributeSgr(std::uint8_t attribute) {
 }
 
 void VideoFlush() {
+  Holding = false;
   if (!Presenting()) return;
   if (TooSmall()) {
     ShowTooSmall();
@@ -263,8 +284,10 @@ void VideoFlush() {
     if (Visible(ch) == Visible(Shown[2 * i]) && attribute == Shown[2 * i + 1]) continue;
     int col = i % Columns, row = i / Columns;
     MoveTo(cells, pen, col, row);
-    SetAttribute(cells, pen, attribute);
-    cells += Cp437Glyph(ch);
+    const CellForm form = CellOut(ch, attribute);
+    SetAttribute(cells, pen, form.Style);
+    SetLineSet(cells, pen, form.LineDrawing);
+    cells += form.Bytes;
     Shown[2 * i] = ch;
     Shown[2 * i + 1] = attribute;
     // After the last column the terminal waits to wrap; place the next cell anew.
@@ -276,6 +299,7 @@ void VideoFlush() {
   const int targetRow = CursorLine < rows ? CursorLine : rows - 1;
   if (!cells.empty()) {
     if (pen.Sgr != DefaultAttribute) SetAttribute(cells, pen, DefaultAttribute);
+    SetLineSet(cells, pen, false);
     if (CursorFollows) {
       // The cursor is hidden while cells are drawn only when it is to end up
       // somewhere else than where it stood; otherwise it does not move.
@@ -308,6 +332,17 @@ void VideoFlush() {
   if (out.empty()) return;
   Parked = false;
   Send(out.data(), out.size());
+}
+
+void VideoFlushOrHold(bool keysWaiting) {
+  if (!keysWaiting) return VideoFlush();
+  const auto now = std::chrono::steady_clock::now();
+  if (!Holding) {
+    Holding = true;
+    HeldSince = now;
+  } else if (now - HeldSince >= LongestHold) {
+    VideoFlush();
+  }
 }
 
 void VideoInvalidate() {

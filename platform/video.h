@@ -25,11 +25,18 @@ int CursorColumn();
 int CursorRow();
 
 // Sends the cells that differ from what the terminal shows, in one write, and
-// puts the terminal's cursor where the BIOS cursor is. Called before every key
-// wait, before console output and at every end. Does nothing without a terminal.
+// puts the terminal's cursor where the BIOS cursor is. Called before a key
+// wait (see VideoFlushOrHold), before console output, before a child program
+// runs and at every end but a signal's. Does nothing without a terminal.
 // While the terminal is smaller than the screen needs, it shows one line that
 // says so instead, and the next flush at a size big enough draws every cell.
 void VideoFlush();
+// The flush of a key wait. With more keys already waiting the frame is held
+// back (the cells change, the terminal is not told) unless one has been held
+// back for a thirtieth of a second already, so that a burst of keys sends
+// only its end state and a single key still shows at once. Any flush ends
+// the hold.
+void VideoFlushOrHold(bool keysWaiting);
 // After a resize, or when the terminal's contents are unknown: the next flush
 // clears the terminal and sends every cell.
 void VideoInvalidate();

@@ -112,6 +112,7 @@ ScreenCell Emulator::Cell(int column, int row) const {
     out.CodePoint = cp;
     out.FgAnsi = ColourIndex(cell.fg, true);
     out.BgAnsi = ColourIndex(cell.bg, false);
+    out.Reverse = cell.attrs.reverse != 0;
   }
   AppendUtf8(out.Utf8, out.CodePoint);
   out.Cp437 = out.CodePoint == ' ' ? ' ' : Cp437FromCodePoint(out.CodePoint);
@@ -155,6 +156,19 @@ int Emulator::CursorRow() const {
 // ---------------------------------------------------------------------------
 // PtyProgram
 
+namespace {
+
+// Whether the options set or remove a variable of the environment.
+bool NamesVariable(const PtyOptions& options, std::string_view name) {
+  for (auto& [k, v] : options.Env)
+    if (k == name) return true;
+  for (auto& u : options.Unset)
+    if (u == name) return true;
+  return false;
+}
+
+}  // namespace
+
 PtyProgram::PtyProgram(const std::string& path, PtyOptions options)
     : emulator_(options.Columns, options.Rows) {
   // Everything the child needs is made before the fork.
@@ -169,6 +183,7 @@ PtyProgram::PtyProgram(const std::string& path, PtyOptions options)
   auto removed = [&](std::string_view entry) {
     std::string_view name = entry.substr(0, entry.find('='));
     if (name == "TERM" || name == "COLUMNS" || name == "LINES") return true;
+    if (name == "LC_ALL" || name == "NO_COLOR") return true;
     for (auto& u : options.Unset)
       if (name == u) return true;
     for (auto& [k, v] : options.Env)
@@ -178,6 +193,7 @@ PtyProgram::PtyProgram(const std::string& path, PtyOptions options)
   for (char** e = environ; *e; ++e)
     if (!removed(*e)) env.emplace_back(*e);
   if (!options.Term.empty()) env.push_back("TERM=" + options.Term);
+  if (!NamesVariable(options, "LC_ALL")) env.push_back("LC_ALL=C.UTF-8");
   for (auto& [k, v] : options.Env) env.push_back(k + "=" + v);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
@@ -200,6 +216,8 @@ PtyProgram::PtyProgram(const std::function<int()>& body, PtyOptions options)
     } else {
       setenv("TERM", options.Term.c_str(), 1);
     }
+    setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("NO_COLOR");
     for (auto& u : options.Unset) unsetenv(u.c_str());
     for (auto& [k, v] : options.Env) setenv(k.c_str(), v.c_str(), 1);
     int code = body();

@@ -38,6 +38,7 @@ struct ScreenCell {
   // grey) and the default background as 0 (black), as 0x07 is drawn in them.
   int FgDos = 7;
   int BgDos = 0;
+  bool Reverse = false;  // drawn in reverse video
   int Attribute() const { return BgDos * 16 + FgDos; }
 };
 
@@ -81,6 +82,8 @@ class Emulator {
   bool altScreen_ = false;
 };
 
+// The child runs under LC_ALL=C.UTF-8 and without NO_COLOR unless Env sets
+// them (or Unset removes LC_ALL), whatever the caller's environment holds.
 struct PtyOptions {
   std::vector<std::string> Args;                         // argv[1] ...
   std::vector<std::pair<std::string, std::string>> Env;  // set in the child
