@@ -1,11 +1,12 @@
 // The directory search: find first and find next (functions 4Eh and 4Fh) with
 // DOS wildcards, answered from a listing of the folder: inside a
-// shared-listings scope (shortnames.h) all searches of a folder share one.
+// shared-listings scope (folderread.h) all searches of a folder share one.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "platform/folderread.h"
 #include "platform/shortnames.h"
 #include "platform/text.h"
 
