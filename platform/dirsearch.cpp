@@ -60,6 +60,25 @@ bool Wanted(std::uint8_t attr, std::uint8_t attrMask) { return (attr & 0x16 & ~a
 
 bool DosWildcardMatch(const Text& mask, const Text& name) { return Match(View(mask), View(name)); }
 
+bool DosWildcardMatch(std::string_view mask, std::string_view name) { return Match(mask, name); }
+
+int SearchListing(const Text& pattern, bool withReadOnly,
+                  std::shared_ptr<const FolderListing>& listing, bool& dots) {
+  std::string folder;
+  Text mask;
+  bool atRoot = false;
+  listing.reset();
+  int r = ResolveSearchFolder(DosCallText(pattern), folder, mask, atRoot);
+  if (r) return r;
+  listing = FolderListingOf(folder, withReadOnly ? ListingDetail::Full : ListingDetail::Kinds);
+  if (listing->Missing) {
+    listing.reset();
+    return 3;
+  }
+  dots = !atRoot;
+  return 0;
+}
+
 int FindFirst(const Text& pattern, std::uint8_t attrMask, SearchRec& rec, bool withReadOnly) {
   rec = SearchRec();
   std::string folder;

@@ -1,11 +1,13 @@
 // The directory search: find first and find next (functions 4Eh and 4Fh) with
 // DOS wildcards, answered from a listing of the folder: inside a
-// shared-listings scope (shortnames.h) all searches of a folder share one.
+// shared-listings scope (folderread.h) all searches of a folder share one.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
+#include "platform/folderread.h"
 #include "platform/shortnames.h"
 #include "platform/text.h"
 
@@ -45,3 +47,13 @@ int FindNext(SearchRec& rec);
 // end of its part, "*.*" also matches names without an extension; the mask's
 // parts count 8 and 3 characters at most; an empty mask matches nothing.
 bool DosWildcardMatch(const Text& mask, const Text& name);
+bool DosWildcardMatch(std::string_view mask, std::string_view name);
+
+// The listing that FindFirst with this pattern would walk, for a caller that
+// answers several masks of one folder in one walk of it: 0, the listing (its
+// ReadError tells a read that failed) and whether "." and ".." come first;
+// or the DOS error FindFirst gives (3 path not found or an invalid drive,
+// 152 a drive folder that cannot be reached, the error of a stat on the way).
+// The pattern's own mask is not looked at.
+int SearchListing(const Text& pattern, bool withReadOnly,
+                  std::shared_ptr<const FolderListing>& listing, bool& dots);

@@ -3,24 +3,19 @@
 // directory, and the process's working directory follows the current drive's.
 // Names are code page 437 inside and UTF-8 on the host; a host name that is no
 // valid DOS name is reported under an alias (shortnames.h). This header brings
-// the path resolution and the directory search with it.
+// the drive table, the path resolution and the directory search with it.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/dirsearch.h"
+#include "platform/drivetable.h"
+#include "platform/folderread.h"
 #include "platform/paths.h"
 #include "platform/runtime.h"
 #include "platform/shortnames.h"
 #include "platform/text.h"
-
-// The drive table. DriveReset: C: is "/", no other letter answers, C: is
-// current and its current directory is the host's working directory.
-void DriveReset();
-// Maps a letter (A to Z) to a host folder; an empty folder unmaps it. The
-// drive's current directory becomes its root.
-void DriveMap(char letter, const std::string& hostFolder);
 
 // Function 36h for drive number 1 (A:) to 26 (Z:): the free clusters, or -1 for
 // a drive that is not mapped or whose folder cannot be reached.
@@ -48,17 +43,6 @@ struct DosEntry {
 };
 
 // The entries of a host folder under their DOS names with their attributes,
-// as ReadFolderListing gives them (shortnames.h); an empty list when the
+// as ReadFolderListing gives them (folderread.h); an empty list when the
 // folder cannot be read.
 std::vector<DosEntry> DosEntriesOf(const std::string& hostFolder);
-
-// For the path resolution: one drive's folder (empty: not mapped) and the
-// host names of its current directory below it; the current drive; a letter
-// (either case) as an index 0..25, or -1.
-struct DriveState {
-  std::string Folder;
-  std::vector<std::string> Dir;
-};
-DriveState& DriveAt(int index);
-int CurrentDriveIndex();
-int DriveIndex(unsigned char letter);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/hosterrors.h"
 #include "platform/runtime.h"
 #include "platform/text.h"
 
@@ -51,16 +52,6 @@ Text DosNameField(const Text& name);
 // to it (up to a NUL). Deep host folders have DOS paths far longer than the
 // 79 characters DOS allowed, so nothing is cut but what a text cannot hold.
 Text DosCallText(const Text& text);
-
-// The one mapping from host errors to DOS error numbers: ENOENT 2;
-// ENOTDIR, ENAMETOOLONG, ELOOP 3; EMFILE, ENFILE 4; EACCES, EPERM, EISDIR,
-// ETXTBSY, EBUSY, EEXIST 5; EBADF 6; ENOSPC, EDQUOT, EFBIG 101; EROFS 150;
-// ENXIO, ENODEV, ENOMEDIUM, ESTALE, ENOTCONN, ETIMEDOUT, EHOSTDOWN,
-// EHOSTUNREACH 152; EIO and every other error 162. A missing folder on the
-// way is 3 (the resolver finds it; an ENOENT whose folder has gone counts as
-// ENOTDIR). An invalid drive (15) and a drive folder that cannot be reached
-// (152) come from ResolveDosPath.
-int DosErrorFromErrno(int hostErrno);
 
 // Tests: the (skip + 1)-th next call of the given kind fails with the given
 // host error (through DosErrorFromErrno) instead of reaching the host; the

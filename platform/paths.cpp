@@ -3,9 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/codepage.h"
-#include "platform/drives.h"
+#include "platform/drivetable.h"
+#include "platform/folderread.h"
+#include "platform/hostcalls.h"
+#include "platform/hosterrors.h"
 #include "platform/shortnames.h"
 
 namespace {
@@ -14,14 +18,19 @@ constexpr int NotFound = -1;
 
 bool IsSeparator(unsigned char c) { return c == '\\' || c == '/'; }
 
-bool IsHostDirectory(const std::string& path) {
+// Whether a host path is a folder: 0 it is, NotFound it is not (or there is
+// nothing of that name), else the DOS error of a stat that failed.
+int HostDirectory(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  int error = HostStat(path, st);
+  if (error == 0) return S_ISDIR(st.st_mode) ? 0 : NotFound;
+  if (error == ENOENT || error == ENOTDIR) return NotFound;
+  return DosErrorFromErrno(error);
 }
 
 bool HostExists(const std::string& path) {
   struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+  return HostStat(path, st, false) == 0;
 }
 
 std::string JoinHost(const std::string& folder, std::string_view name) {
@@ -69,12 +78,6 @@ int LookupName(const std::string& folder, const Text& dosName, std::string& host
 
 }  // namespace
 
-std::string HostPathIn(const std::string& driveFolder, const std::vector<std::string>& dir) {
-  std::string path = driveFolder;
-  for (const std::string& part : dir) path = JoinHost(path, part);
-  return path;
-}
-
 int StepInto(int drive, std::vector<std::string>& dir, const Text& part) {
   if (part.empty() || part == Text(".")) return 0;
   if (part == Text("..")) {
@@ -82,9 +85,20 @@ int StepInto(int drive, std::vector<std::string>& dir, const Text& part) {
     return 0;
   }
   std::string folder = HostPathIn(DriveAt(drive).Folder, dir), host;
-  int r = LookupName(folder, part, host);
+  // A folder of exactly that name takes one stat; another name is looked up.
+  std::string exact = Cp437ToUtf8(part.Str());
+  int r = HostDirectory(JoinHost(folder, exact));
+  if (r == 0) {
+    dir.push_back(exact);
+    return 0;
+  }
   if (r > 0) return r;
-  if (r == NotFound || !IsHostDirectory(JoinHost(folder, host))) return 3;
+  r = LookupName(folder, part, host);
+  if (r > 0) return r;
+  if (r == NotFound || host == exact) return 3;
+  r = HostDirectory(JoinHost(folder, host));
+  if (r > 0) return r;
+  if (r == NotFound) return 3;
   dir.push_back(host);
   return 0;
 }
@@ -99,7 +113,7 @@ int WalkDosPath(const Text& path, int& drive, std::vector<std::string>& dir, Tex
   }
   const DriveState& d = DriveAt(drive);
   if (d.Folder.empty()) return 15;
-  if (!IsHostDirectory(d.Folder)) return 152;
+  if (HostDirectory(d.Folder) != 0) return 152;
   if (i < path.size() && IsSeparator(path[i])) dir.clear();
   else dir = d.Dir;
   Text part;

@@ -16,7 +16,8 @@
 // and the host path, or the DOS error (3 for a directory on the way that does
 // not exist, 15 an invalid drive, 152 a drive folder that cannot be reached,
 // and the error of the read when a folder that has to be searched for a name
-// cannot be read). An empty last part, "." or ".." give the folder itself.
+// cannot be read, or of a stat of a folder on the way that failed). An empty last part, "." or ".."
+// give the folder itself.
 int ResolveDosPath(const Text& dosPath, std::string& hostPath, bool exactLast = false);
 
 // A DOS path made whole for a report: a relative path or one without a drive
@@ -36,5 +37,3 @@ int ResolveSearchFolder(const Text& pattern, std::string& hostFolder, Text& mask
 int WalkDosPath(const Text& path, int& drive, std::vector<std::string>& dir, Text& last);
 int StepInto(int drive, std::vector<std::string>& dir, const Text& part);
 Text DosPathOfDrive(int drive);
-// A drive's folder with the host names of dir below it.
-std::string HostPathIn(const std::string& driveFolder, const std::vector<std::string>& dir);

@@ -12,10 +12,10 @@
 #include "platform/charset.h"
 #include "platform/codepage.h"
 #include "platform/errorwords.h"
+#include "platform/folderread.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/process.h"
-#include "platform/shortnames.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
 

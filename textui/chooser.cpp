@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/drives.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
@@ -12,7 +13,6 @@
 #include "textui/screen.h"
 
 unsigned long DrawListCalls = 0;
-void (*BetweenScanPasses)() = nullptr;
 
 namespace {
 
@@ -61,20 +61,31 @@ void Search(ChooserList& list, Text pattern, Take take) {
 
 bool IsDot(const Text& name) { return name == Text("."); }
 
-// Every subdirectory of CurrentDir but ".", in the order the search reports
-// them (".." first outside a root).
-template <typename Take>
-void ForEachDirectory(ChooserList& list, Take take) {
-  Search(list, list.CurrentDir + Text("\\*.*"), [&](const SearchRec& rec) {
-    if (!IsDot(rec.Name) && (rec.Attr & DirectoryBit)) take(rec.Name);
-  });
-}
+bool IsSeparator(unsigned char c) { return c == '\\' || c == '/' || c == ':'; }
 
-// Every file of CurrentDir matching a mask element, element after element: a
-// file matching two elements comes twice. The elements are split at "|"; an
-// empty one searches CurrentDir + "\" and finds nothing.
-template <typename Take>
-void ForEachFile(ChooserList& list, Take take) {
+// What one listing finds: the directories (".." first outside a root), then
+// the files of every mask element, element after element (a file matching
+// two elements comes twice). The elements are split at "|"; an empty one
+// finds nothing. The elements that are plain masks are answered in one walk
+// of the folder's listing; one that names a path of its own gets a search
+// of its own.
+struct FoundName {
+  std::uint8_t Len = 0;
+  unsigned char Ch[EntryLength - 1] = {};
+  explicit FoundName(std::string_view name) {
+    Len = static_cast<std::uint8_t>(std::min(name.size(), sizeof Ch));
+    std::memcpy(Ch, name.data(), Len);
+  }
+  explicit FoundName(const Text& name)
+      : FoundName(std::string_view(reinterpret_cast<const char*>(name.data()), name.size())) {}
+  Text Name() const { return Text(Ch, Len); }
+};
+struct Found {
+  std::vector<FoundName> Dirs, Files;
+};
+
+void FindEntries(ChooserList& list, Found& found) {
+  std::vector<Text> masks, ownSearch;
   Text remaining = list.Mask;
   do {
     Text element = remaining;
@@ -86,10 +97,49 @@ void ForEachFile(ChooserList& list, Take take) {
         break;
       }
     }
-    Search(list, list.CurrentDir + Text("\\") + element, [&](const SearchRec& rec) {
-      if (!IsDot(rec.Name) && !(rec.Attr & DirectoryBit)) take(rec.Name);
-    });
+    bool plain = list.CurrentDir.size() + 1 + element.size() <= PathLimit;
+    for (std::size_t i = 0; i < element.size(); ++i)
+      if (IsSeparator(element[i])) plain = false;
+    (plain ? masks : ownSearch).push_back(DosCallText(element));
   } while (!remaining.empty());
+
+  Text pattern = list.CurrentDir + Text("\\*.*");
+  pattern.Truncate(PathLimit);
+  std::shared_ptr<const FolderListing> listing;
+  bool dots = false;
+  int result = SearchListing(pattern, false, listing, dots);
+  if (result != 0 && result != NoMoreFiles && result != PathNotFound) list.Unreadable = true;
+  if (listing) {
+    if (listing->ReadError) list.Unreadable = true;
+    if (dots) found.Dirs.push_back(FoundName(std::string_view("..")));
+    std::size_t files = 0;
+    for (const ListedEntry& e : listing->Entries) {
+      std::string_view name(e.Name, e.NameLen);
+      if (e.Attr & DirectoryBit) {
+        found.Dirs.push_back(FoundName(name));
+        continue;
+      }
+      for (const Text& m : masks)
+        if (DosWildcardMatch(std::string_view(reinterpret_cast<const char*>(m.data()), m.size()),
+                             name))
+          ++files;
+    }
+    // Element after element, as the searches report them.
+    found.Files.reserve(files);
+    for (const Text& m : masks) {
+      std::string_view mask(reinterpret_cast<const char*>(m.data()), m.size());
+      for (const ListedEntry& e : listing->Entries) {
+        std::string_view name(e.Name, e.NameLen);
+        if (!(e.Attr & DirectoryBit) && DosWildcardMatch(mask, name))
+          found.Files.push_back(FoundName(name));
+      }
+    }
+  }
+  for (const Text& element : ownSearch)
+    Search(list, list.CurrentDir + Text("\\") + element, [&](const SearchRec& rec) {
+      if (!IsDot(rec.Name) && !(rec.Attr & DirectoryBit))
+        found.Files.push_back(FoundName(rec.Name));
+    });
 }
 
 // A name filled out with blanks to 12 characters.
@@ -195,51 +245,35 @@ void ScanDirectory(ChooserList& list) {
   std::uint8_t drives = HighestDrive;
   while (drives > 0 && DriveSpace(drives) == NoDrive) --drives;
 
-  // Counting pass, so that the table is allocated once with its exact size.
-  // The sum is kept wide and capped at what Count holds, so that a huge
-  // directory runs out of heap (no heap of ours holds 65,535 entries) instead
-  // of wrapping round to a small table.
-  std::size_t slots = drives;
-  ForEachDirectory(list, [&](const Text&) { ++slots; });
-  ForEachFile(list, [&](const Text&) { ++slots; });
+  // One walk of the folder finds every entry, so the table is allocated
+  // once with its exact size. The sum is kept wide and capped at what Count
+  // holds, so that a huge directory runs out of heap (no heap of ours holds
+  // 65,535 entries) instead of wrapping round to a small table.
+  Found found;
+  FindEntries(list, found);
+  SharedListingsEnd();
+  std::size_t slots = drives + found.Dirs.size() + found.Files.size();
   slots = std::min<std::size_t>(slots, UINT16_MAX);
-  if (BetweenScanPasses) BetweenScanPasses();
   TableGet(list, slots);
 
-  // Storing pass. It sees the folder as the count did, but the path to it
-  // is walked again and may lead elsewhere by now: the directories and files
-  // take at most the slots the count gave them, so the drive entries always
-  // find theirs.
   std::size_t nameSlots = slots - drives;
   std::size_t stored = 0;
   list.DirCount = 0;
   list.FileCount = 0;
-  ForEachDirectory(list, [&](const Text& name) {
-    if (stored == nameSlots) return;
-    StoreEntry(list, stored, Text("\\") + Padded(name));
+  for (const FoundName& name : found.Dirs) {
+    if (stored == nameSlots) break;
+    StoreEntry(list, stored, Text("\\") + Padded(name.Name()));
     ++list.DirCount;
-  });
-  ForEachFile(list, [&](const Text& name) {
-    if (stored == nameSlots) return;
-    StoreEntry(list, stored, Padded(name) + Text(" "));
+  }
+  for (const FoundName& name : found.Files) {
+    if (stored == nameSlots) break;
+    StoreEntry(list, stored, Padded(name.Name()) + Text(" "));
     ++list.FileCount;
-  });
-  SharedListingsEnd();
+  }
   Text drive("[A:]         ");
   for (std::uint8_t i = 0; i < drives; ++i) {
     drive.Ch[1] = static_cast<unsigned char>('A' + i);
     StoreEntry(list, stored, drive);
-  }
-
-  // Fewer entries than counted: the table is made again with the exact size,
-  // so that no slot stays empty. The old table goes first, so the new one
-  // always fits.
-  if (stored < slots) {
-    std::vector<unsigned char*> blocks(list.Entries.Slot.begin(),
-                                       list.Entries.Slot.begin() + stored);
-    TableFree(list);
-    TableGet(list, stored);
-    list.Entries.Slot = std::move(blocks);
   }
   list.Count = static_cast<std::uint16_t>(stored);
 

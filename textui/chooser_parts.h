@@ -82,6 +82,3 @@ Text EntryText(const ChooserList& list, std::uint16_t index);
 
 // How many times DrawList has run, for tests that tell a redraw from none.
 extern unsigned long DrawListCalls;
-// Called by ScanDirectory between its counting and its storing pass when set:
-// lets tests change the directory in between.
-extern void (*BetweenScanPasses)();

@@ -114,10 +114,8 @@ class ChooserTest : public ::testing::Test {
     CurrentFrame = DoubleFrame;
     std::memset(VideoMemory, 0, sizeof VideoMemory);
     KeyScriptClear();
-    BetweenScanPasses = nullptr;
   }
   void TearDown() override {
-    BetweenScanPasses = nullptr;
     KeyScriptClear();
     fs::current_path(startCwd_);
     DriveReset();
@@ -318,70 +316,6 @@ TEST_F(ChooserTest, ScanClearsTheListAreaOnly) {
       EXPECT_EQ(CellChar(col, row), inList ? ' ' : 0x77);
       EXPECT_EQ(CellAttr(col, row), inList ? 0x1F : 0x77);
     }
-}
-
-// The directory grows or shrinks between the counting and the storing pass:
-// the listing shows it as it was when the listing began, its table exactly
-// the size of what it holds, and the next listing shows the change.
-TEST_F(ChooserTest, DirectoryChangingBetweenThePasses) {
-  fs::path dir = root_ / "DICT";
-  static fs::path hookDir;
-  hookDir = dir;
-  const std::vector<std::string> drives = {DriveEntry('A'), DriveEntry('B'), DriveEntry('C')};
-  auto withDrives = [&](std::vector<std::string> names) {
-    names.insert(names.begin(), Parent);
-    names.insert(names.end(), drives.begin(), drives.end());
-    return names;
-  };
-  auto expectListing = [&](const Listing& got, const std::vector<std::string>& entries, int dirs,
-                           int files) {
-    ASSERT_EQ(got.ExitCode, 0);
-    EXPECT_EQ(got.Entries, entries);
-    EXPECT_EQ(got.Count, entries.size());
-    EXPECT_EQ(got.DirCount, dirs);
-    EXPECT_EQ(got.FileCount, files);
-    EXPECT_EQ(got.HeapListed, ListCost(entries.size()));
-    EXPECT_EQ(got.HeapFreed, 0u);
-  };
-  const std::vector<std::string> before =
-      withDrives({DirEntry("NEW"), DirEntry("OLD"), FileEntry("DE.DIO"), FileEntry("FR.DIO")});
-  const std::vector<std::string> grown =
-      withDrives({DirEntry("AAA"), DirEntry("NEW"), DirEntry("OLD"), FileEntry("AA.DIO"),
-                  FileEntry("AB.DIO"), FileEntry("DE.DIO"), FileEntry("FR.DIO")});
-
-  BetweenScanPasses = [] {
-    Touch(hookDir / "AA.DIO");
-    Touch(hookDir / "AB.DIO");
-    fs::create_directories(hookDir / "AAA");
-  };
-  {
-    SCOPED_TRACE("grown between the passes");
-    expectListing(List("C:\\DICT", "*.dio"), before, 3, 2);
-  }
-  BetweenScanPasses = nullptr;
-  {
-    SCOPED_TRACE("the next listing");
-    expectListing(List("C:\\DICT", "*.dio"), grown, 4, 4);
-  }
-
-  BetweenScanPasses = [] {
-    fs::remove(hookDir / "AA.DIO");
-    fs::remove(hookDir / "AB.DIO");
-    fs::remove(hookDir / "FR.DIO");
-    fs::remove(hookDir / "AAA");
-    fs::remove(hookDir / "NEW" / "NEWER.DIO");
-    fs::remove(hookDir / "NEW");
-  };
-  {
-    SCOPED_TRACE("shrunk between the passes");
-    expectListing(List("C:\\DICT", "*.dio"), grown, 4, 4);
-  }
-  BetweenScanPasses = nullptr;
-  {
-    SCOPED_TRACE("the next listing");
-    expectListing(List("C:\\DICT", "*.dio"), withDrives({DirEntry("OLD"), FileEntry("DE.DIO")}), 2,
-                  1);
-  }
 }
 
 // A folder that cannot be read lists the parent and the drives, with a line

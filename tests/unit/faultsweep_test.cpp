@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -17,11 +18,13 @@
 #include "pairlists/help.h"
 #include "platform/drives.h"
 #include "platform/files.h"
+#include "platform/hostcalls.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "support/hex.h"
 #include "support/tempdir.h"
 #include "support/tifiles_read.h"
+#include "textui/chooser_parts.h"
 
 namespace fs = std::filesystem;
 
@@ -295,6 +298,100 @@ TEST_F(FaultSweep, EveryFileCallFailsInTurn) {
       if (Failures() > failuresBefore) break;
     }
   }
+}
+
+// The listing sweep: the chooser's first listing (the current directory's
+// DOS path, then the list) in which the 1st, 2nd, ... host call of the
+// listing path fails in turn. A list shorter than the clean one must come
+// with the note under the window.
+struct ListingSweepCase {
+  const char* Name;
+  std::vector<std::string> Folders, Files, Links;  // relative host paths; links to "A.TXT"
+  const char* Start;                               // the DOS directory listed
+  const char* Mask;
+};
+
+struct ListingOutcome {
+  std::vector<std::string> Entries;
+  bool Noted = false;
+  bool Fired = false;
+};
+
+ListingOutcome ListOnce(const std::string& mask) {
+  ListingOutcome o;
+  int code = RunTestProgram({}, 200000, [&] {
+    ChooserList list;
+    list.Mask = Text(mask);
+    list.BoxWidth = 18;
+    list.BoxHeight = 12;
+    list.BoxLeft = 31;
+    list.BoxTop = 6;
+    list.ListWidth = 15;
+    list.LastRow = 10;
+    Text dir = CurrentDirectory();
+    if (dir[dir.size() - 1] == '\\') dir.DropLast();
+    list.CurrentDir = dir;
+    ScanDirectory(list);
+    for (std::uint16_t i = 1; i <= list.Count; ++i) o.Entries.push_back(EntryText(list, i).Str());
+    o.Noted = list.Note == Text("The folder could not be read.");
+    FreeList(list);
+  });
+  EXPECT_EQ(code, 0);
+  o.Fired = ListingFailureFired();
+  return o;
+}
+
+TEST(ListingSweep, EveryListingCallFailsInTurnAndNoListIsSilentlyShort) {
+  const ListingSweepCase cases[] = {
+      {"the root", {"DICT"}, {"FR.DIO", "DE.DIO"}, {}, "C:\\", "*.dio"},
+      {"two folders down, two mask elements",
+       {"DICT", "DICT/NEW", "DICT/NEW/OLD"},
+       {"DICT/NEW/A.TXT", "DICT/NEW/b.dio", "DICT/NEW/long name.txt"},
+       {},
+       "C:\\DICT\\NEW",
+       "*.txt|*.dio"},
+      {"a folder listed under an alias, links among the entries",
+       {"word lists", "word lists/inner folder", "word lists/inner folder/SUB"},
+       {"word lists/inner folder/A.TXT"},
+       {"word lists/inner folder/LINK.TXT", "word lists/inner folder/DIRLINK"},
+       "C:\\WORDLI~1\\INNERF~1",
+       "*.txt"},
+  };
+  int calls = 0, silent = 0;
+  for (const ListingSweepCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir root;
+    for (const std::string& f : c.Folders) MakeDirs(root / f);
+    for (const std::string& f : c.Files) WriteBytes(root / f, "x");
+    for (const std::string& l : c.Links) fs::create_symlink(root.Path + "/" + c.Files[0], root / l);
+    auto start = [&] {
+      DriveReset();
+      DriveMap('C', root.Path);
+      ClearListingFailure();
+      RunTestProgram({}, 200000, [&] { ChangeDirectory(Text(c.Start)); });
+    };
+    start();
+    ListingOutcome clean = ListOnce(c.Mask);
+    ASSERT_FALSE(clean.Noted);
+    for (int hostErrno : {EIO, EACCES}) {
+      for (int n = 0;; ++n) {
+        start();
+        FailListingCall(hostErrno, n);
+        ListingOutcome o = ListOnce(c.Mask);
+        ClearListingFailure();
+        if (!o.Fired) break;
+        ++calls;
+        if (o.Entries != clean.Entries && !o.Noted) {
+          ++silent;
+          ADD_FAILURE() << "call " << n << " failing with " << hostErrno
+                        << " left the list short without the note";
+        }
+      }
+    }
+  }
+  DriveReset();
+  std::cout << "listing sweep: " << calls << " calls, " << silent << " silent\n";
+  EXPECT_GT(calls, 0);
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+#include "platform/folderread.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/hostcalls.h"
+#include "platform/hosterrors.h"
+#include "platform/shortnames.h"
+
+namespace {
+
+struct PendingFolderFailure {
+  bool Active = false;
+  std::string HostFolder;
+  int HostErrno = 0;
+  int AfterEntries = -1;
+};
+PendingFolderFailure PendingRead;
+unsigned long FolderReads = 0;
+
+// The attribute of an entry, or false with errno when its kind cannot be
+// learned.
+bool AttributeOf(int dirFd, const char* name, std::uint8_t type, bool readOnlyBit,
+                 std::uint8_t& attr) {
+  attr = 0;
+  if (type == DT_DIR) {
+    attr = 16;
+  } else if (type == DT_REG && !readOnlyBit) {
+    attr = 0;
+  } else if (type == DT_REG || type == DT_LNK || type == DT_UNKNOWN) {
+    // A regular file needs its write bits; a link is followed to what it
+    // names, a broken one counts as system.
+    struct stat st;
+    int error = HostStatAt(dirFd, name, st, type != DT_REG);
+    if (type != DT_REG && (error == ENOENT || error == ELOOP || error == ENOTDIR))
+      error = HostStatAt(dirFd, name, st, false);
+    if (error != 0) {
+      errno = error;
+      return false;
+    }
+    if (S_ISDIR(st.st_mode)) attr = 16;
+    else if (!S_ISREG(st.st_mode)) attr = 4;
+    else if (readOnlyBit && (st.st_mode & 0222) == 0) attr = 1;
+  } else {
+    attr = 4;  // devices, pipes, sockets: system
+  }
+  if (name[0] == '.') attr |= 2;
+  return true;
+}
+
+// The listings of the open scope: one per host folder read in it; a scope
+// sees few folders (the one listed and the parents its path walks through).
+struct SharedScope {
+  bool Open = false;
+  std::vector<std::shared_ptr<const FolderListing>> Kept;
+};
+SharedScope Shared;
+
+}  // namespace
+
+std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder,
+                                                 ListingDetail detail) {
+  ++FolderReads;
+  auto listing = std::make_shared<FolderListing>();
+  listing->HostFolder = hostFolder;
+  listing->Detail = detail;
+
+  const PendingFolderFailure& failure = PendingRead;
+  bool injected = failure.Active && failure.HostFolder == hostFolder;
+  DIR* dir = nullptr;
+  if (injected && failure.AfterEntries < 0) errno = failure.HostErrno;
+  else dir = HostOpenDir(hostFolder);
+  if (dir == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR) listing->Missing = true;
+    else listing->ReadError = DosErrorFromErrno(errno);
+    return listing;
+  }
+
+  // Each entry is named and, with attributes, typed as readdir hands it out;
+  // the host name goes to the pool only where it is not the DOS name.
+  int fd = dirfd(dir);
+  std::vector<ListedEntry>& entries = listing->Entries;
+  std::string& pool = listing->Pool;
+  std::string cp;
+  int failedErrno = 0;
+  for (;;) {
+    if (injected && entries.size() == static_cast<std::size_t>(failure.AfterEntries)) {
+      failedErrno = failure.HostErrno;
+      break;
+    }
+    const dirent* d = HostReadDir(dir);
+    if (d == nullptr) {
+      if (errno != 0) failedErrno = errno;
+      break;
+    }
+    const char* n = d->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    ListedEntry e;
+    if (detail != ListingDetail::Names &&
+        !AttributeOf(fd, n, d->d_type, detail == ListingDetail::Full, e.Attr)) {
+      // An entry that has gone since the read named it is no loss; any other
+      // failure leaves the listing short.
+      if (errno != ENOENT && failedErrno == 0) failedErrno = errno;
+      continue;
+    }
+    std::string_view host(n);
+    bool plain = PlainDosName(host, cp);
+    if (plain) {
+      e.NameLen = static_cast<std::uint8_t>(cp.size());
+      std::memcpy(e.Name, cp.data(), cp.size());
+    }
+    if (!plain || cp != host) {
+      e.HostAt = static_cast<std::uint32_t>(pool.size());
+      e.HostLen = static_cast<std::uint16_t>(host.size());
+      pool.append(host);
+    }
+    entries.push_back(e);
+  }
+  if (failedErrno != 0) listing->ReadError = DosErrorFromErrno(failedErrno);
+  HostCloseDir(dir);
+
+  entries.shrink_to_fit();
+  pool.shrink_to_fit();
+  const FolderListing& l = *listing;
+  std::sort(entries.begin(), entries.end(), [&](const ListedEntry& a, const ListedEntry& b) {
+    return l.HostName(a) < l.HostName(b);
+  });
+  GiveAliases(listing);
+  return listing;
+}
+
+std::shared_ptr<const FolderListing> FolderListingOf(const std::string& hostFolder,
+                                                     ListingDetail detail) {
+  if (!Shared.Open) return ReadFolderListing(hostFolder, detail);
+  for (std::shared_ptr<const FolderListing>& kept : Shared.Kept) {
+    if (kept->HostFolder != hostFolder) continue;
+    if (kept->Detail < detail) kept = ReadFolderListing(hostFolder, detail);
+    return kept;
+  }
+  Shared.Kept.push_back(ReadFolderListing(hostFolder, detail));
+  return Shared.Kept.back();
+}
+
+void SharedListingsBegin() {
+  Shared.Kept.clear();
+  Shared.Open = true;
+  KeepHostStats(true);
+}
+
+void SharedListingsEnd() {
+  Shared.Kept.clear();
+  Shared.Open = false;
+  KeepHostStats(false);
+}
+
+void FailFolderRead(const std::string& hostFolder, int hostErrno, int afterEntries) {
+  PendingRead = PendingFolderFailure{true, hostFolder, hostErrno, afterEntries};
+}
+
+void ClearFolderReadFailure() { PendingRead = PendingFolderFailure(); }
+
+unsigned long FolderReadCount() { return FolderReads; }

@@ -1,0 +1,96 @@
+#include "platform/hostcalls.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+struct PendingListingFailure {
+  bool Active = false;
+  int HostErrno = 0;
+  int Skip = 0;
+};
+PendingListingFailure Pending;
+bool Fired = false;
+unsigned long Calls = 0;
+
+// Whether this call is the one to fail; errno is then set.
+bool Injected() {
+  ++Calls;
+  if (!Pending.Active) return false;
+  if (Pending.Skip-- > 0) return false;
+  errno = Pending.HostErrno;
+  Pending.Active = false;
+  Fired = true;
+  return true;
+}
+
+// The stat answers of the open scope: a scope walks few paths (the folders
+// of one path and the drive's root), so a list is enough.
+struct KeptStat {
+  std::string Path;
+  bool Follow = true;
+  int Error = 0;
+  struct stat St = {};
+};
+struct StatMemo {
+  bool Keep = false;
+  std::vector<KeptStat> Kept;
+};
+StatMemo Memo;
+
+}  // namespace
+
+int HostStat(const std::string& path, struct stat& st, bool followLinks) {
+  if (Memo.Keep)
+    for (const KeptStat& k : Memo.Kept)
+      if (k.Follow == followLinks && k.Path == path) {
+        st = k.St;
+        return k.Error;
+      }
+  int error = 0;
+  if (Injected()) error = errno;
+  else if ((followLinks ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) error = errno;
+  if (Memo.Keep) Memo.Kept.push_back(KeptStat{path, followLinks, error, st});
+  return error;
+}
+
+int HostStatAt(int dirFd, const char* name, struct stat& st, bool followLinks) {
+  if (Injected()) return errno;
+  return fstatat(dirFd, name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+DIR* HostOpenDir(const std::string& path) {
+  if (Injected()) return nullptr;
+  return opendir(path.c_str());
+}
+
+const dirent* HostReadDir(DIR* dir) {
+  if (Injected()) return nullptr;
+  errno = 0;
+  return readdir(dir);
+}
+
+void HostCloseDir(DIR* dir) { closedir(dir); }
+
+void KeepHostStats(bool keep) {
+  Memo.Keep = keep;
+  Memo.Kept.clear();
+  Memo.Kept.shrink_to_fit();
+}
+
+void FailListingCall(int hostErrno, int skip) {
+  Pending = PendingListingFailure{true, hostErrno, skip < 0 ? 0 : skip};
+  Fired = false;
+}
+
+bool ListingFailureFired() { return Fired; }
+
+void ClearListingFailure() {
+  Pending = PendingListingFailure();
+  Fired = false;
+}
+
+unsigned long ListingCallCount() { return Calls; }

@@ -1,0 +1,32 @@
+// The host calls of a listing: the stats of a path walk, the open and read of
+// a folder and the type of an entry. They pass one fault hook, so that tests
+// can fail each in turn; inside a listing's scope a stat of a path is made
+// once and its answer, a failure too, kept until the scope ends.
+#pragma once
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <string>
+
+// stat (followLinks) or lstat of a path: 0 or the host errno. While stats
+// are kept, a path asked for again gets the kept answer.
+int HostStat(const std::string& path, struct stat& st, bool followLinks = true);
+// fstatat of a name in an open folder: 0 or the host errno; never kept.
+int HostStatAt(int dirFd, const char* name, struct stat& st, bool followLinks);
+// opendir, readdir and closedir; a null from readdir is the end only when
+// errno is 0.
+DIR* HostOpenDir(const std::string& path);
+const dirent* HostReadDir(DIR* dir);
+void HostCloseDir(DIR* dir);
+
+// Starts or ends the keeping of stat answers (a listing's scope); either
+// forgets what was kept.
+void KeepHostStats(bool keep);
+
+// Tests: the (skip + 1)-th next listing call fails with the host error
+// instead of reaching the host (a readdir failure ends the read); whether it
+// fired; how many listing calls reached the hook so far.
+void FailListingCall(int hostErrno, int skip = 0);
+bool ListingFailureFired();
+void ClearListingFailure();
+unsigned long ListingCallCount();
