@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/drives.h"
 
@@ -21,6 +23,10 @@ PendingFailure Pending[7], AnyCall;
 // Whether a failure fired, and on which kind of call the last one did.
 bool Fired = false;
 FileCall FiredCall = FileCall::Create;
+
+// The handles the running program has open: a process's end closes them,
+// and a program run in-process must leave none behind either.
+std::vector<FileHandle> OpenHandles;
 
 bool Take(PendingFailure& p, int& hostErrno) {
   if (!p.Active) return false;
@@ -94,6 +100,7 @@ int OpenRegular(const Text& name, const std::string& host, int flags, Place at) 
     close(fd);
     FailOn(DosErrorFromErrno(e), name, host, at);
   }
+  OpenHandles.push_back(fd);
   return fd;
 }
 
@@ -172,6 +179,11 @@ bool InjectedFailureFired(FileCall& call) {
   return Fired;
 }
 
+void FilesCloseLeftOpen() {
+  for (FileHandle handle : OpenHandles) close(handle);
+  OpenHandles.clear();
+}
+
 void ClearFileFailures() {
   for (auto& p : Pending) p = PendingFailure();
   AnyCall = PendingFailure();
@@ -236,6 +248,7 @@ void FileSeek(FileHandle handle, std::uint32_t position, Place at) {
 
 void FileClose(FileHandle handle, Place at) {
   CheckInjected(FileCall::Close, at);
+  std::erase(OpenHandles, handle);
   // On Linux the handle is gone after EINTR as well.
   if (close(handle) != 0 && errno != EINTR) RuntimeError(DosErrorFromErrno(errno), at);
 }
