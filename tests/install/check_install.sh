@@ -3,9 +3,11 @@
 # puts under a temporary DESTDIR, the installed programs' --version and
 # --help, the installed manual pages; or the Debian package that
 # dpkg-buildpackage builds from a copy of the source tree, its control
-# fields, its file list, the programs run from it, and its lint.
+# fields, its file list, the programs run from it, and its lint; or that
+# the build of the three programs alone (`make run`, the package) reads
+# nothing but what scripts/install-deps --programs installs.
 #
-#   check_install.sh tree|deb BUILD-DIR VERSION SOURCE-DIR
+#   check_install.sh tree|deb|programs BUILD-DIR VERSION SOURCE-DIR
 #
 # The expected file list is files.txt beside this script, relative to the
 # prefix. Exit 77 (skipped) for the package when the Debian tools are missing.
@@ -137,10 +139,57 @@ check_deb() {
   fi
 }
 
+# The programs built alone in a fresh folder: configuring looks for no test
+# library, and every header and library the build reads belongs to a package
+# of the programs' set or to one those depend on.
+check_programs() {
+  for tool in dpkg-query apt-cache ldd; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+  done
+  local out=$work/programs
+  { cmake -S "$source" -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF &&
+    cmake --build "$out" -j "$(nproc)"; } >"$work/log" 2>&1 ||
+    { cat "$work/log" >&2; fail "the programs' build failed"; return; }
+  local found
+  found=$(grep -iE '^[^/#].*(gtest|benchmark|vterm|tifiles2)' "$out/CMakeCache.txt" || true)
+  # tifiles2 as well: only the tests read variable files back with it.
+  [ -z "$found" ] || fail "configuring the programs alone looked for test libraries: $found"
+
+  "$source/scripts/install-deps" --programs --list >"$work/set"
+  apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
+    --no-replaces --no-enhances $(cat "$work/set") 2>/dev/null |
+    sed -n 's/^<\?\([^ >]*\)>\?$/\1/p' | sed 's/:.*//' | LC_ALL=C sort -u >"$work/allowed"
+  # The files read: the compiler's dependency lists and the linked libraries.
+  find "$out" -name '*.o.d' -exec cat {} + | tr ' \\' '\n\n' | grep '^/' |
+    grep -v "^$source/\|^$out/" >"$work/read" || true
+  for prog in dioexport pairlists Calcpack; do
+    ldd "$out/$prog" | sed -n 's|.* => \(/[^ ]*\) .*|\1|p'
+  done >>"$work/read"
+  # dpkg knows a file by the path its package gave, which on a merged /usr
+  # may be the one without /usr or the one with it.
+  LC_ALL=C sort -u "$work/read" | xargs -r realpath -s -m | LC_ALL=C sort -u >"$work/paths"
+  owners() { xargs -r dpkg-query -S 2>"$work/unowned" | grep -v '^diversion' | sed 's/: .*//; s/, /\n/g'; }
+  { owners <"$work/paths" || true; } >"$work/owners"
+  sed -n 's/^dpkg-query: no path found matching pattern //p' "$work/unowned" |
+    sed 's|^/usr/|/|; t; s|^/|/usr/|' >"$work/other-paths"
+  { owners <"$work/other-paths" || true; } >>"$work/owners"
+  local unowned
+  unowned=$(sed -n 's/^dpkg-query: no path found matching pattern //p' "$work/unowned")
+  [ -z "$unowned" ] || fail "the programs' build reads files of no package: $unowned"
+  sed -i 's/:.*//' "$work/owners"
+  LC_ALL=C sort -u -o "$work/owners" "$work/owners"
+  local outside
+  outside=$(LC_ALL=C comm -23 "$work/owners" "$work/allowed")
+  [ -z "$outside" ] ||
+    fail "the programs' build reads files of packages outside scripts/install-deps --programs:" \
+      "$outside"
+}
+
 case $mode in
   tree) check_tree ;;
   deb) check_deb ;;
-  *) echo "usage: $0 tree|deb BUILD-DIR VERSION SOURCE-DIR" >&2; exit 2 ;;
+  programs) check_programs ;;
+  *) echo "usage: $0 tree|deb|programs BUILD-DIR VERSION SOURCE-DIR" >&2; exit 2 ;;
 esac
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
 echo "ok"
