@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/paths.h"
 
@@ -21,6 +23,10 @@ PendingFailure Pending[7], AnyCall;
 // Whether a failure fired, and on which kind of call the last one did.
 bool Fired = false;
 FileCall FiredCall = FileCall::Create;
+
+// The handles the running program has open: a process's end closes them,
+// and a program run in-process must leave none behind either.
+std::vector<FileHandle> OpenHandles;
 
 bool Take(PendingFailure& p, int& hostErrno) {
   if (!p.Active) return false;
@@ -94,6 +100,7 @@ int OpenRegular(const Text& name, const std::string& host, int flags, Place at) 
     close(fd);
     FailOn(DosErrorFromErrno(e), name, host, at);
   }
+  OpenHandles.push_back(fd);
   return fd;
 }
 
@@ -137,6 +144,11 @@ void FailAnyFileCall(int hostErrno, int skip) {
 bool InjectedFailureFired(FileCall& call) {
   call = FiredCall;
   return Fired;
+}
+
+void FilesCloseLeftOpen() {
+  for (FileHandle handle : OpenHandles) close(handle);
+  OpenHandles.clear();
 }
 
 void ClearFileFailures() {
@@ -203,6 +215,7 @@ void FileSeek(FileHandle handle, std::uint32_t position, Place at) {
 
 void FileClose(FileHandle handle, Place at) {
   CheckInjected(FileCall::Close, at);
+  std::erase(OpenHandles, handle);
   // On Linux the handle is gone after EINTR as well.
   if (close(handle) != 0 && errno != EINTR) RuntimeError(DosErrorFromErrno(errno), at);
 }

@@ -67,3 +67,7 @@ void FailAnyFileCall(int hostErrno, int skip = 0);
 // of call the last one fired.
 bool InjectedFailureFired(FileCall& call);
 void ClearFileFailures();
+
+// Closes every handle the program left open, as the end of its process
+// would; each in-process run ends with it.
+void FilesCloseLeftOpen();

@@ -12,6 +12,7 @@
 #include "platform/charset.h"
 #include "platform/codepage.h"
 #include "platform/errorwords.h"
+#include "platform/files.h"
 #include "platform/folderread.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -244,12 +245,14 @@ int RunTestRun(const char* name, const char* usage, const std::vector<std::strin
   KeepErrors = true;
   KeptErrors.clear();
   StartUp(name, usage, args, heapLimit);
+  int code = 0;
   try {
     body();
   } catch (const ProgramEnd& end) {
-    return end.ExitCode;
+    code = end.ExitCode;
   }
-  return 0;
+  FilesCloseLeftOpen();
+  return code;
 }
 
 }  // namespace

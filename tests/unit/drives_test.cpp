@@ -531,16 +531,17 @@ TEST_F(Drives, AnAliasGivenWithoutAReadLeadsBackToItsFolder) {
   EXPECT_EQ(RealPath(HostCwd()), RealPath(Tmp / "long folder b"));
 }
 
-// A parent that may be passed through but not listed (mode 0711), as an
-// ordinary user meets it: root ignores the mode, so the check runs in a child
-// that has given up root. The child reports what it saw; the first line
-// proves that the parent really could not be listed.
+// A parent that may be passed through but not listed, as an ordinary user
+// meets it: mode 0311 keeps its owner from listing it too, and root ignores
+// the mode, so the check runs in a child that has given up root. The child
+// reports what it saw; the first line proves that the parent really could not
+// be listed.
 TEST_F(Drives, AParentThatCannotBeListedDoesNotStopTheWalk) {
   ASSERT_EQ(chmod(Tmp.Path.c_str(), 0755), 0);
   Dir("anna home/Dict");
   File("anna home/Dict/FR.DIO");
   File("anna home/Dict/long list.txt");
-  ASSERT_EQ(chmod((Tmp / "anna home").c_str(), 0711), 0);
+  ASSERT_EQ(chmod((Tmp / "anna home").c_str(), 0311), 0);
   ASSERT_EQ(chmod((Tmp / "anna home/Dict").c_str(), 0755), 0);
   ASSERT_EQ(chmod((Tmp / "anna home/Dict/FR.DIO").c_str(), 0644), 0);
   int out[2];

@@ -2,6 +2,7 @@
 // errno mapping, read-only files as root, and the failure hook.
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/drives.h"
 #include "platform/runtime.h"
@@ -331,6 +333,43 @@ TEST_F(Files, FailureHookReachesEveryCall) {
   WriteBytes(Tmp / "x.txt", "");
   EXPECT_EQ(
       Fails([](Place at) { FileClose(FileOpen(Text("X.TXT"), FileAccess::ReadOnly, at), at); }), 0);
+}
+
+// The handles open in this process.
+int OpenDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// A program's end closes what it left open, as the end of its process would,
+// whether it ended normally or by a failed check, also one on the close itself.
+TEST_F(Files, TheEndOfAProgramClosesItsFiles) {
+  WriteBytes(Tmp / "in.txt", "abc");
+  int before = OpenDescriptors();
+  EXPECT_EQ(Run([] {
+              FileCreate(Text("OUT.DAT"));
+              FileOpen(Text("IN.TXT"), FileAccess::ReadOnly);
+            }),
+            0);
+  EXPECT_EQ(Run([] {
+              FileOpen(Text("IN.TXT"), FileAccess::ReadOnly);
+              FileOpen(Text("NONE.TXT"), FileAccess::ReadOnly);
+            }),
+            2);
+  FailFileCall(FileCall::Close, EIO);
+  EXPECT_EQ(Run([] { FileClose(FileOpen(Text("IN.TXT"), FileAccess::ReadOnly)); }), 162);
+  EXPECT_EQ(OpenDescriptors(), before);
+  // A handle closed by the program is not closed again: the number may have
+  // been given to another file since.
+  int kept = -1;
+  EXPECT_EQ(Run([&] {
+              FileClose(FileOpen(Text("IN.TXT"), FileAccess::ReadOnly));
+              kept = open((Tmp / "in.txt").c_str(), O_RDONLY);
+            }),
+            0);
+  EXPECT_NE(fcntl(kept, F_GETFD), -1);
+  close(kept);
 }
 
 TEST_F(Files, EachCallSiteIsItsOwnPlace) {
