@@ -41,10 +41,10 @@ bool PackagingFailed(const ChildResult& child) {
                                           bool kept) {
   std::string why =
       child.Ended || !child.Started ? "" : " (the packager's end could not be learned)";
-  ConsoleWrite(kept ? "Packaging failed" + why + "; the calculator text file " + dat +
-                          " was kept.\n"
-                    : "Packaging failed" + why + "; the calculator text file " + dat +
-                          " is gone, nothing was kept.\n");
+  ConsoleWrite(kept
+                   ? "Packaging failed" + why + "; the calculator text file " + dat + " was kept.\n"
+                   : "Packaging failed" + why + "; the calculator text file " + dat +
+                         " is gone, nothing was kept.\n");
   if (child.Signal != 0 && RunsWithoutScreen()) EndBySignal(child.Signal);
   EndProgram(!child.Started ? NotStarted : !child.Ended ? EndUnknown : child.Status);
 }
@@ -55,7 +55,8 @@ void RunPackager(const Text& outputName, Place at) {
   Text interpreter = EnvironmentValue("COMSPEC");
   ChildResult child = RunInterpreter(interpreter, PackagerWords(outputName));
   Text dat = CalcTextName(outputName);
-  if (PackagingFailed(child)) EndAfterFailedPackaging(child, Cp437ToUtf8(dat.Str()), FileIsThere(dat));
+  if (PackagingFailed(child))
+    EndAfterFailedPackaging(child, Cp437ToUtf8(dat.Str()), FileIsThere(dat));
   FileErase(dat, at);
 }
 

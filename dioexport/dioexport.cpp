@@ -84,8 +84,7 @@ bool DioexportCheckArguments(const CommandLine& line) {
   // A record size below 1 would read the same bytes for ever (0) or walk
   // backwards through the file.
   if (*ArgumentNumber(Text(operands[1])) < 1) {
-    ErrorWrite(
-        "dioexport: the record size (second argument) must be a number of at least 1\n");
+    ErrorWrite("dioexport: the record size (second argument) must be a number of at least 1\n");
     EndProgram(1);
   }
   // The command tail holds the two numbers only; the dictionary's path stays

@@ -22,7 +22,8 @@ char SeparatorNamed(const std::string& word) {
 void TakeColumns(const std::string& word, TableOptions& reading) {
   std::size_t comma = word.find(',');
   auto number = [&](const std::string& digits) {
-    if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos)
+    if (digits.empty() || digits.size() > 6 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
       return 0;
     return std::atoi(digits.c_str());
   };
@@ -39,7 +40,8 @@ void TakeLanguages(const std::string& word, std::string& head, std::string& tran
   std::size_t comma = word.find(',');
   if (comma == std::string::npos || comma == 0 || comma + 1 == word.size() ||
       word.find(',', comma + 1) != std::string::npos)
-    EndWithUsage("invalid languages '" + word + "'; they are two names, as --languages=Deutsch,English");
+    EndWithUsage("invalid languages '" + word +
+                 "'; they are two names, as --languages=Deutsch,English");
   if (word.find_first_of("\\|:") != std::string::npos)
     EndWithUsage("invalid languages '" + word + "'; a language name holds no '\\', '|' or ':'");
   // "T89:", the names and "\" in the 255 characters of a header.

@@ -65,10 +65,7 @@ const char Help[] =
 const ProgramInfo PairlistsProgram = {
     "pairlists",
     Help,
-    {{"table", 't', false},
-     {"separator", 0, true},
-     {"columns", 0, true},
-     {"languages", 0, true}},
+    {{"table", 't', false}, {"separator", 0, true}, {"columns", 0, true}, {"languages", 0, true}},
     PairlistsHeapLimit,
     PairlistsCheckArguments,
     PairlistsMain,

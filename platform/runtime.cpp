@@ -95,8 +95,7 @@ void HeapReset(std::size_t limit) {
 }
 
 // Start-up shared by real and test runs.
-void StartUp(const std::string& name, const std::vector<std::string>& args,
-             std::size_t heapLimit) {
+void StartUp(const std::string& name, const std::vector<std::string>& args, std::size_t heapLimit) {
   ProgramName = name;
   WithoutScreen = false;
   FailedOn.clear();

@@ -73,8 +73,8 @@ std::size_t HeapInUse();
 // command line that is refused is refused, without one and leaving it
 // untouched.
 struct ProgramInfo {
-  const char* Name;  // "dioexport": the version line, explanations
-  const char* Help;  // the whole --help text, "Usage: ..." first
+  const char* Name;                 // "dioexport": the version line, explanations
+  const char* Help;                 // the whole --help text, "Usage: ..." first
   std::vector<OptionSpec> Options;  // the program's own, besides help and version
   std::size_t HeapLimit;
   // Takes the parsed command line (refusing it with EndWithUsage) and says
@@ -97,10 +97,9 @@ bool RunsWithoutScreen();
 [[noreturn]] void EndBySignal(int sig);
 
 // A program's main: help and version, the argument check, then either the
-// run without a screen or start-up on the real terminal (the size check, raw mode, signal handlers, the text
-// attribute; SIGCHLD set to its default so that the packager's end can be
-// learned whatever the parent handed down), the body, and the end. Returns
-// the exit code.
+// run without a screen or start-up on the real terminal (the size check, raw mode, signal handlers,
+// the text attribute; SIGCHLD set to its default so that the packager's end can be learned whatever
+// the parent handed down), the body, and the end. Returns the exit code.
 int RunProgram(int argc, char** argv, const ProgramInfo& program);
 // The same for a tool without help, version or argument check: its command
 // tail is every argument.
