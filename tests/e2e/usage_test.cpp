@@ -3,72 +3,14 @@
 // script) and leave a terminal they are started in untouched.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
+#include "support/detached.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
 
-extern char** environ;
-
 namespace {
-
-struct Detached {
-  int ExitCode = -1;
-  std::string Out, Err;
-};
-
-std::string ReadToEnd(int fd) {
-  std::string all;
-  char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
-    all.append(buf, static_cast<std::size_t>(n));
-  close(fd);
-  return all;
-}
-
-// Runs a program in a session of its own (so it has no controlling terminal),
-// standard input /dev/null, standard output and error into pipes (standard
-// output to `stdoutFile` instead when one is named).
-Detached RunWithoutTerminal(const std::string& path, const std::vector<std::string>& args,
-                            const char* stdoutFile = nullptr, const char* workDir = nullptr) {
-  int out[2], err[2];
-  EXPECT_EQ(pipe(out), 0);
-  EXPECT_EQ(pipe(err), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (stdoutFile) posix_spawn_file_actions_addopen(&actions, 1, stdoutFile, O_WRONLY, 0);
-  else posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, err[0]);
-  if (workDir) posix_spawn_file_actions_addchdir_np(&actions, workDir);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  std::vector<char*> argv{const_cast<char*>(path.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  Detached run;
-  EXPECT_EQ(posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  close(out[1]);
-  close(err[1]);
-  run.Out = ReadToEnd(out[0]);
-  run.Err = ReadToEnd(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
-  return run;
-}
 
 std::string Program(const char* name) { return std::string(BUILD_ROOT) + "/" + name; }
 
@@ -168,7 +110,7 @@ TEST(Usage, CommandLineTable) {
   for (const Case& c : cases) {
     std::string args;
     for (const std::string& a : c.Args) args += " '" + a + "'";
-    Detached run = RunWithoutTerminal(Program(c.Name), c.Args, nullptr, cwd.Path.c_str());
+    Detached run = RunWithoutTerminal(Program(c.Name), c.Args, {.WorkDir = cwd.Path});
     std::string err = c.Err;
     if (c.Code == 2 && err.find("not found") == std::string::npos) err += Try(c.Name);
     EXPECT_EQ(run.Err, err) << c.Name << args;
@@ -224,7 +166,7 @@ TEST(Usage, VersionInTheUsualForm) {
 TEST(Usage, FailedWriteOfHelpOrVersionIsSaid) {
   for (const char* name : {"dioexport", "pairlists"})
     for (const char* option : {"--help", "--version"}) {
-      Detached run = RunWithoutTerminal(Program(name), {option}, "/dev/full");
+      Detached run = RunWithoutTerminal(Program(name), {option}, {.StdoutFile = "/dev/full"});
       EXPECT_EQ(run.ExitCode, 1) << name << option;
       EXPECT_EQ(run.Err, std::string(name) + ": write error: No space left on device\n");
     }
