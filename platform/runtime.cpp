@@ -284,7 +284,8 @@ bool TakeCommandLine(const ProgramInfo& program, const std::vector<std::string>&
     return false;
   }
   answered = false;
-  SetCommandTail(line.Operands);
+  // The command tail holds what the program's check puts there, nothing else.
+  SetCommandTail({});
   return program.CheckArguments && program.CheckArguments(line);
 }
 
