@@ -65,8 +65,8 @@ ChildResult SpawnAndWait(const std::vector<std::string>& words) {
   if (waited != pid) return result;
   result.Ended = true;
   if (WIFEXITED(status)) result.Status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status))
-    result.Signal = WTERMSIG(status), result.Status = 128 + result.Signal;
+  if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
+  if (result.Signal) result.Status = 128 + result.Signal;
   return result;
 }
 
