@@ -116,10 +116,12 @@ TEST(Usage, CommandLineTable) {
       {"pairlists", {"--table", "--languages=Deutsch,English"}, "pairlists: " + noTerminal, 1},
   };
   TempDir cwd;  // a script form that got through must not find the files
+  DetachedOptions inCwd;
+  inCwd.WorkDir = cwd.Path;
   for (const Case& c : cases) {
     std::string args;
     for (const std::string& a : c.Args) args += " '" + a + "'";
-    Detached run = RunWithoutTerminal(Program(c.Name), c.Args, {.WorkDir = cwd.Path});
+    Detached run = RunWithoutTerminal(Program(c.Name), c.Args, inCwd);
     std::string err = c.Err;
     if (c.Code == 2 && err.find("not found") == std::string::npos) err += Try(c.Name);
     EXPECT_EQ(run.Err, err) << c.Name << args;
@@ -173,9 +175,11 @@ TEST(Usage, VersionInTheUsualForm) {
 }
 
 TEST(Usage, FailedWriteOfHelpOrVersionIsSaid) {
+  DetachedOptions full;
+  full.StdoutFile = "/dev/full";
   for (const char* name : {"dioexport", "pairlists"})
     for (const char* option : {"--help", "--version"}) {
-      Detached run = RunWithoutTerminal(Program(name), {option}, {.StdoutFile = "/dev/full"});
+      Detached run = RunWithoutTerminal(Program(name), {option}, full);
       EXPECT_EQ(run.ExitCode, 1) << name << option;
       EXPECT_EQ(run.Err, std::string(name) + ": write error: No space left on device\n");
     }
