@@ -27,21 +27,43 @@ std::vector<Text> PackagerWords(const Text& outputName) {
           Text("main")};
 }
 
+namespace {
+
+bool PackagingFailed(const ChildResult& child) {
+  return !child.Started || !child.Ended || child.Status != 0;
+}
+
+// The user's only output must not be erased after a failed packaging, and the
+// message must not promise a file the packager took away. Without a screen, a
+// packager that a signal ended ends this program by the same signal, so that
+// a script's loop stops as it would for the packager itself.
+[[noreturn]] void EndAfterFailedPackaging(const ChildResult& child, const std::string& dat,
+                                          bool kept) {
+  std::string why =
+      child.Ended || !child.Started ? "" : " (the packager's end could not be learned)";
+  ConsoleWrite(kept
+                   ? "Packaging failed" + why + "; the calculator text file " + dat + " was kept.\n"
+                   : "Packaging failed" + why + "; the calculator text file " + dat +
+                         " is gone, nothing was kept.\n");
+  if (child.Signal != 0 && RunsWithoutScreen()) EndBySignal(child.Signal);
+  EndProgram(!child.Started ? NotStarted : !child.Ended ? EndUnknown : child.Status);
+}
+
+}  // namespace
+
 void RunPackager(const Text& outputName, Place at) {
   Text interpreter = EnvironmentValue("COMSPEC");
   ChildResult child = RunInterpreter(interpreter, PackagerWords(outputName));
   Text dat = CalcTextName(outputName);
-  if (!child.Started || !child.Ended || child.Status != 0) {
-    // The user's only output must not be erased after a failed packaging, and
-    // the message must not promise a file the packager took away.
-    std::string why =
-        child.Ended || !child.Started ? "" : " (the packager's end could not be learned)";
-    std::string file = Cp437ToUtf8(dat.Str());
-    ConsoleWrite(FileIsThere(dat) ? "Packaging failed" + why + "; the calculator text file " +
-                                        file + " was kept.\n"
-                                  : "Packaging failed" + why + "; the calculator text file " +
-                                        file + " is gone, nothing was kept.\n");
-    EndProgram(!child.Started ? NotStarted : !child.Ended ? EndUnknown : child.Status);
-  }
+  if (PackagingFailed(child))
+    EndAfterFailedPackaging(child, Cp437ToUtf8(dat.Str()), FileIsThere(dat));
   FileErase(dat, at);
+}
+
+void RunPackagerOnHost(const std::string& outputName, Place at) {
+  const std::string dat = outputName + ".dat";
+  ChildResult child = RunInterpreter(EnvironmentValue("COMSPEC"),
+                                     {"/C", "Calcpack", dat, outputName + ".89s", "main"});
+  if (PackagingFailed(child)) EndAfterFailedPackaging(child, dat, FileExistsHost(dat));
+  FileEraseHost(dat, at);
 }

@@ -2,6 +2,7 @@
 // "/C Calcpack NAME.dat NAME.89s main", and the calculator text file is erased
 // once the packager has made the variable file from it.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/runtime.h"
@@ -18,3 +19,6 @@ std::vector<Text> PackagerWords(const Text& outputName);
 // ends with that status (127 when nothing could be started, 126 when its end
 // is unknown). Otherwise the file is erased; the erase is tested.
 void RunPackager(const Text& outputName, Place at = Place::current());
+// The same for an output name that is host text (UTF-8, any characters but
+// "/"), as a script gives it: NAME.dat and NAME.89s are named exactly so.
+void RunPackagerOnHost(const std::string& outputName, Place at = Place::current());

@@ -30,49 +30,91 @@ Text NamePart(const Text& path) {
   return name;
 }
 
-void DioexportCheckArguments() {
-  std::vector<Text> words = TailWords(CommandTail());
+std::string HostNamePart(const std::string& path) {
+  std::string name = path.substr(path.rfind('/') + 1);
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+namespace {
+
+// The script form's dictionary, as the third operand names it; empty for the
+// screen form.
+std::string DictionaryPath;
+
+// NAME.dat in two parts, each piece written as it is produced: the opening
+// byte and the header, then the entries and the closing bytes.
+void WriteExportHead(FileHandle output) {
+  WriteByte(output, CalcOpeningByte);
+  WritePiece(output, Header);
+}
+
+void WriteExportBody(const Dictionary& dict, FileHandle output) {
+  ExportEntries(dict, output);
+  WriteByte(output, CalcClosingByte);
+  WriteByte(output, CalcTypeByte);
+}
+
+// The script form: the dictionary is opened before anything is made, so a
+// wrong path leaves nothing behind.
+void ExportNamedDictionary(Dictionary dict) {
+  dict.File = FileOpenHost(DictionaryPath, FileAccess::ReadOnly);
+  const std::string name = HostNamePart(DictionaryPath);
+  FileHandle output = FileCreateHost(name + ".dat");
+  WriteExportHead(output);
+  WriteExportBody(dict, output);
+  FileClose(dict.File);
+  FileClose(output);
+  RunPackagerOnHost(name);
+}
+
+}  // namespace
+
+bool DioexportCheckArguments(const CommandLine& line) {
+  const std::vector<std::string>& operands = line.Operands;
+  if (operands.size() < 2) EndWithUsage("missing operand");
+  if (operands.size() > 3) EndWithUsage("extra operand '" + operands[3] + "'");
   const std::string forms =
       "decimal (40) or $ hexadecimal ($28), with an optional sign, within 32 bits";
-  if (words.size() != 2)
-    EndWithUsage("needs two arguments, the header offset and the record size, each a number in " +
-                 forms + "; got " + std::to_string(words.size()));
   const char* roles[] = {"the header offset (first argument)", "the record size (second argument)"};
   for (std::size_t i = 0; i < 2; ++i)
-    if (!ArgumentNumber(words[i]))
-      EndWithUsage(std::string(roles[i]) + " '" + Cp437ToUtf8(words[i].Str()) +
-                   "' is not a number in " + forms);
+    if (!ArgumentNumber(Text(operands[i])))
+      EndWithUsage(std::string(roles[i]) + " '" + operands[i] + "' is not a number in " + forms);
+  // A record size below 1 would read the same bytes for ever (0) or walk
+  // backwards through the file.
+  if (*ArgumentNumber(Text(operands[1])) < 1) {
+    ErrorWrite("dioexport: the record size (second argument) must be a number of at least 1\n");
+    EndProgram(1);
+  }
+  // The command tail holds the two numbers only; the dictionary's path stays
+  // one word whatever it holds.
+  SetCommandTail({operands[0], operands[1]});
+  DictionaryPath = operands.size() == 3 ? operands[2] : std::string();
+  return operands.size() == 3;
 }
 
 void DioexportMain() {
-  ClearScreen();
   std::vector<Text> words = TailWords(CommandTail());
-
-  // A record size below 1 would read the same bytes for ever (0) or walk
-  // backwards through the file; refuse it before anything is shown.
   Dictionary dict;
   dict.HeaderOffset = *ArgumentNumber(words[0]);
   dict.RecordSize = *ArgumentNumber(words[1]);
-  if (dict.RecordSize < 1) {
-    ConsoleWrite("The record size (second argument) must be a number of at least 1.\n");
-    EndProgram(1);
+  if (RunsWithoutScreen()) {
+    ExportNamedDictionary(dict);
+    EndProgram(0);
   }
 
+  ClearScreen();
   CurrentFrame = DoubleFrame;
   Text chosen = ChooseFile(Mask);
   if (chosen.empty()) EndProgram(0);
   Text name = NamePart(chosen);
 
   FileHandle output = FileCreate(CalcTextName(name));
-  WriteByte(output, CalcOpeningByte);
-  WritePiece(output, Header);
+  WriteExportHead(output);
   // The file the user picked, where it was picked; it is only read.
   dict.File = FileOpen(chosen, FileAccess::ReadOnly);
-
-  ExportEntries(dict, output);
-
-  WriteByte(output, CalcClosingByte);
-  WriteByte(output, CalcTypeByte);
+  WriteExportBody(dict, output);
   FileClose(dict.File);
   FileClose(output);
   RunPackager(name);

@@ -2,7 +2,9 @@
 // calculator text file NAME.dat, which the packager turns into NAME.89s.
 #pragma once
 #include <cstddef>
+#include <string>
 
+#include "platform/commandline.h"
 #include "platform/text.h"
 
 constexpr std::size_t DioexportHeapLimit = 65536;
@@ -11,10 +13,16 @@ constexpr std::size_t DioexportHeapLimit = 65536;
 // ".", at most 8 characters.
 Text NamePart(const Text& path);
 
-// The command line must be two numbers (decimal or "$" hexadecimal); anything
-// else is refused with the usage line before the screen is touched.
-void DioexportCheckArguments();
+// The script form's output name: the host file name after the last "/",
+// without its last extension ("vocabulary.dio" gives "vocabulary").
+std::string HostNamePart(const std::string& path);
 
-// The whole run once the arguments passed the check, from the clearing of the
-// screen to the hand-off.
+// The operands must be two numbers (decimal or "$" hexadecimal), the record
+// size at least 1, and may name the dictionary as a third (the form without a
+// screen, which the result says); anything else is refused before the screen
+// is touched.
+bool DioexportCheckArguments(const CommandLine& line);
+
+// The whole run once the arguments passed the check: from the clearing of the
+// screen to the hand-off, or without a screen on the dictionary named.
 void DioexportMain();

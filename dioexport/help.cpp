@@ -5,8 +5,15 @@
 namespace {
 
 const char Help[] =
+    "Usage: dioexport [OPTION]... HEADER-OFFSET RECORD-SIZE\n"
+    "  or:  dioexport [OPTION]... HEADER-OFFSET RECORD-SIZE DICTIONARY\n"
     "Turns a dictionary database of fixed-size records (.dio) into a TI-89 string\n"
     "variable file NAME.89s (calculator folder \"main\").\n"
+    "\n"
+    "With two arguments, pick the dictionary in the file chooser: Up, Down, PgUp,\n"
+    "PgDn, Home and End move, Enter opens a folder or drive or picks the file, Esc\n"
+    "leaves. With a third, DICTIONARY is the file, and nothing is drawn: no\n"
+    "terminal is needed (a pipe, cron, a script).\n"
     "\n"
     "Arguments, each a 32-bit number in decimal (40) or in hexadecimal after a \"$\"\n"
     "($28), with an optional sign; quote the \"$\" form in a shell: dioexport 0 '$28'.\n"
@@ -14,29 +21,30 @@ const char Help[] =
     "  RECORD-SIZE    the bytes of a record, at least 1. Record n starts at\n"
     "                 HEADER-OFFSET + n x RECORD-SIZE; its first 20 bytes are the\n"
     "                 translation, the 20 bytes at RECORD-SIZE / 2 the head word.\n"
-    "\n"
-    "Pick the dictionary in the file chooser: Up, Down, PgUp, PgDn, Home and End\n"
-    "move, Enter opens a folder or drive or picks the file, Esc leaves.\n"
+    "  DICTIONARY     the dictionary's path; it is only read\n"
     "\n"
     "The output goes to the folder the program was started in: NAME.dat, NAME being\n"
-    "the dictionary's name without extension. Then the command interpreter named by\n"
-    "COMSPEC runs \"/C Calcpack NAME.dat NAME.89s main\" (without COMSPEC, Calcpack is\n"
-    "run from PATH), and NAME.dat is erased. When packaging fails NAME.dat is kept.\n"
+    "the dictionary's name without extension (its DOS name in the chooser, so\n"
+    "VOCABU~1.dat; the file name itself for DICTIONARY, so vocabulary.dio gives\n"
+    "vocabulary.dat). Then the command interpreter named by COMSPEC runs\n"
+    "\"/C Calcpack NAME.dat NAME.89s main\" (without COMSPEC, Calcpack is run from\n"
+    "PATH), and NAME.dat is erased. When packaging fails NAME.dat is kept.\n"
     "\n"
-    "  -h, --help     this text\n"
-    "  --version      the version\n"
+    "  -h, --help     display this help and exit\n"
+    "      --version  output version information and exit\n"
+    "\n"
+    "Examples:\n"
+    "  dioexport 0 40                  pick a dictionary of 40-byte records\n"
+    "  dioexport 0 '$28' FR.DIO        the same on FR.DIO, without a screen\n"
+    "  for f in *.dio; do dioexport 0 40 \"$f\"; done\n"
     "\n"
     "Exit status: 0 done or left with Esc; 1 record size below 1; 2 bad arguments;\n"
-    "the error number after a failed file operation (the line under the report\n"
-    "says what failed); the packager's status when packaging failed; 255 Ctrl-C.\n";
+    "the error number after a failed file operation (the line on standard error\n"
+    "says what failed); the packager's status when packaging failed; 255 Ctrl-C at\n"
+    "the screen. Without a screen, Ctrl-C ends the program by SIGINT.\n";
 
 }  // namespace
 
 const ProgramInfo DioexportProgram = {
-    "dioexport",
-    "dioexport HEADER-OFFSET RECORD-SIZE",
-    Help,
-    DioexportHeapLimit,
-    DioexportCheckArguments,
-    DioexportMain,
+    "dioexport", Help, {}, DioexportHeapLimit, DioexportCheckArguments, DioexportMain,
 };

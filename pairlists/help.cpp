@@ -1,33 +1,72 @@
 #include "pairlists/help.h"
 
+#include "pairlists/arguments.h"
 #include "pairlists/pairlists.h"
 
 namespace {
 
 const char Help[] =
-    "Pairs line n of one word list (the head) with line n of another (the\n"
-    "translation) and makes a TI-89 string variable file NAME.89s of the pairs\n"
-    "(calculator folder \"main\"). Lines end at CR LF, CR or LF; a line holds at\n"
-    "most 255 characters; the first list's end ends the pairing.\n"
+    "Usage: pairlists [OPTION]...\n"
+    "  or:  pairlists [OPTION]... HEADS TRANSLATIONS NAME\n"
+    "  or:  pairlists --table [OPTION]...\n"
+    "  or:  pairlists --table [OPTION]... FILE NAME\n"
+    "Makes a TI-89 string variable file NAME.89s (calculator folder \"main\") of\n"
+    "word pairs: line n of one word list (the head) with line n of another (the\n"
+    "translation), or each row of one flash-card table (--table).\n"
     "\n"
-    "Pick the first list, then the second, in the file chooser: Up, Down, PgUp,\n"
-    "PgDn, Home and End move, Enter opens a folder or drive or picks the file, Esc\n"
-    "leaves. Then type the output NAME (letters and digits) and press Enter.\n"
+    "Without operands, pick the first list, then the second (or the table), in the\n"
+    "file chooser: Up, Down, PgUp, PgDn, Home and End move, Enter opens a folder or\n"
+    "drive or picks the file, Esc leaves. Then type the output NAME (letters and\n"
+    "digits) and press Enter. With operands, nothing is drawn and no terminal is\n"
+    "needed (a pipe, cron, a script); NAME is any name without \"/\" (blanks, dots,\n"
+    "UTF-8), and NAME.dat and NAME.89s are named exactly so.\n"
+    "\n"
+    "Word lists: lines end at CR LF, CR or LF; a line holds at most 255 characters;\n"
+    "the first list's end ends the pairing.\n"
+    "\n"
+    "Tables: tab-separated without quotes (a flash-card program's plain-text export),\n"
+    "CSV with commas or semicolons and double quotes, or either behind header lines\n"
+    "(#separator:, #html:, #columns:, #languages:HEAD,TRANSLATION). UTF-8, or\n"
+    "Windows-1252 when the table is not valid UTF-8. A row that cannot be taken is\n"
+    "refused as FILE:LINE: reason, and nothing is written.\n"
+    "\n"
+    "  -t, --table              read one table of cards instead of two word lists\n"
+    "      --separator=SEP      the table's separator: tab, comma, semicolon, pipe\n"
+    "                           or space (default: the table's own, or guessed)\n"
+    "      --columns=H,T        the table's head and translation columns, from 1\n"
+    "                           (default: the first two that are not the deck's,\n"
+    "                           note type's, tags' or guid's)\n"
+    "      --languages=HEAD,TRANSLATION\n"
+    "                           the header's languages (default Francais,English);\n"
+    "                           a name holds no \"\\\", \"|\" or \":\"\n"
+    "  -h, --help               display this help and exit\n"
+    "      --version            output version information and exit\n"
     "\n"
     "The output goes to the folder the program was started in: NAME.dat. Then the\n"
     "command interpreter named by COMSPEC runs \"/C Calcpack NAME.dat NAME.89s main\"\n"
     "(without COMSPEC, Calcpack is run from PATH), and NAME.dat is erased. When\n"
-    "packaging fails NAME.dat is kept.\n"
+    "packaging fails NAME.dat is kept. Calcpack keeps 8 characters of NAME for the\n"
+    "variable: \"lesson 10 verbs\" and \"lesson 10 nouns\" both become lesson10.\n"
     "\n"
-    "  -h, --help     this text\n"
-    "  --version      the version\n"
+    "Examples:\n"
+    "  pairlists francais.txt english.txt animaux\n"
+    "  pairlists --table deck.txt verbs           a flash-card program's export\n"
+    "  pairlists --table --separator=semicolon liste.csv liste\n"
+    "  pairlists --table --languages=Deutsch,English wortschatz.tsv wortschatz\n"
+    "  for f in *.tsv; do pairlists --table \"$f\" \"${f%.tsv}\"; done\n"
     "\n"
-    "Exit status: 0 done or left with Esc; the error number after a failed file\n"
-    "operation (the line under the report says what failed); the packager's status\n"
-    "when packaging failed; 255 Ctrl-C.\n";
+    "Exit status: 0 done or left with Esc; 1 a table refused; 2 bad arguments; the\n"
+    "error number after a failed file operation (the line on standard error says\n"
+    "what failed); the packager's status when packaging failed; 255 Ctrl-C at the\n"
+    "screen. Without a screen, Ctrl-C ends the program by SIGINT.\n";
 
 }  // namespace
 
 const ProgramInfo PairlistsProgram = {
-    "pairlists", "pairlists", Help, PairlistsHeapLimit, nullptr, PairlistsMain,
+    "pairlists",
+    Help,
+    {{"table", 't', false}, {"separator", 0, true}, {"columns", 0, true}, {"languages", 0, true}},
+    PairlistsHeapLimit,
+    PairlistsCheckArguments,
+    PairlistsMain,
 };

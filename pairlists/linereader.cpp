@@ -22,6 +22,11 @@ void ReaderOpen(LineReader& reader, const Text& path) {
   reader.Count = reader.Next = 0;
 }
 
+void ReaderOpenHost(LineReader& reader, const std::string& path) {
+  reader.File = FileOpenHost(path, FileAccess::ReadOnly);
+  reader.Count = reader.Next = 0;
+}
+
 bool ReaderAtEnd(LineReader& reader) {
   int c = Peek(reader);
   return c == EndOfData || c == CtrlZ;

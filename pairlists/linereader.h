@@ -6,6 +6,7 @@
 // reader stands in front of it every further line is empty.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/text.h"
@@ -20,6 +21,8 @@ struct LineReader {
 // Opens the file read only; the name is used as the file services hold it
 // (cut at 79, trailing blanks not part of it).
 void ReaderOpen(LineReader& reader, const Text& path);
+// The same on a host path, as a script names the file.
+void ReaderOpenHost(LineReader& reader, const std::string& path);
 // True when no data is left or the next character is a Ctrl-Z; consumes nothing.
 bool ReaderAtEnd(LineReader& reader);
 // The next line; empty at the end of the data.

@@ -1,8 +1,13 @@
 #include "pairlists/pairlists.h"
 
+#include <string>
+
 #include "calctext/calctext.h"
 #include "calctext/packager.h"
+#include "pairlists/arguments.h"
+#include "pairlists/cardtable.h"
 #include "pairlists/linereader.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
@@ -12,8 +17,8 @@
 
 namespace {
 
-const Text Header("T89:Francais\\English");
 const Text Prompt("Output filename (without extension) : ");
+const Text AnyFile("*.*");
 
 // Only the first file's end ends the pairing; a missing translation is empty.
 void PairLines(LineReader& heads, LineReader& translations, FileHandle output) {
@@ -25,29 +30,109 @@ void PairLines(LineReader& heads, LineReader& translations, FileHandle output) {
   }
 }
 
+// The header of the two-list forms: the languages of --languages, as given.
+Text ListsHeader() {
+  const PairlistsRequest& request = PairlistsRequested();
+  if (request.HeadLanguage.empty()) return Text("T89:Francais\\English");
+  return Text("T89:" + request.HeadLanguage + "\\" + request.TranslationLanguage);
+}
+
+// Where the output goes: the name typed in the name box (a DOS name), or the
+// name given on the command line (a host name, made exactly as given).
+struct Output {
+  Text Typed;
+  std::string Given;
+};
+
+Output TypedOutput() {
+  ClearScreen();
+  return Output{LineInput(Prompt, Digits | Letters | NoSpace), {}};
+}
+
+FileHandle CreateOutput(const Output& output) {
+  if (output.Given.empty()) return FileCreate(CalcTextName(output.Typed));
+  return FileCreateHost(output.Given + ".dat");
+}
+
+void Package(const Output& output) {
+  if (output.Given.empty()) RunPackager(output.Typed);
+  else RunPackagerOnHost(output.Given);
+}
+
+// A chooser pick; Esc ends the program.
+Text Chosen() {
+  Text path = ChooseFile(AnyFile);
+  if (path.empty()) EndProgram(0);
+  return path;
+}
+
+void PairTwoLists(LineReader& first, LineReader& second, const Output& output) {
+  FileHandle file = CreateOutput(output);
+  WriteOpeningAndHeader(file, ListsHeader());
+  PairLines(first, second, file);
+  WriteClosingAndType(file);
+  ReaderClose(first);
+  ReaderClose(second);
+  FileClose(file);
+  Package(output);
+}
+
+// The whole table in memory: the reader needs all of it at once.
+std::string WholeFile(FileHandle file) {
+  std::string bytes;
+  unsigned char buffer[32768];
+  for (std::uint16_t n; (n = FileRead(file, buffer, sizeof buffer)) > 0;)
+    bytes.append(reinterpret_cast<const char*>(buffer), n);
+  FileClose(file);
+  return bytes;
+}
+
+// A table of cards, read and checked whole before anything is written.
+void WriteTable(const std::string& bytes, const std::string& fileName, const Output& output) {
+  CardDeck deck = ReadCardTable(bytes, fileName, PairlistsRequested().Reading);
+  FileHandle file = CreateOutput(output);
+  WriteOpeningAndHeader(file, Text(deck.Header));
+  for (const Card& card : deck.Cards) {
+    WriteEntryHead(file, Text(card.Head));
+    WritePiece(file, Text(card.Translation));
+  }
+  WriteClosingAndType(file);
+  FileClose(file);
+  Package(output);
+}
+
 }  // namespace
 
 void PairlistsMain() {
+  const PairlistsRequest& request = PairlistsRequested();
+  if (RunsWithoutScreen()) {
+    const Output output{{}, request.Name};
+    if (request.Table) {
+      WriteTable(WholeFile(FileOpenHost(request.Heads, FileAccess::ReadOnly)), request.Heads,
+                 output);
+    } else {
+      LineReader first, second;
+      ReaderOpenHost(first, request.Heads);
+      ReaderOpenHost(second, request.Translations);
+      PairTwoLists(first, second, output);
+    }
+    EndProgram(0);
+  }
+
   ClearScreen();
   CurrentFrame = DoubleFrame;
-  Text firstPath = ChooseFile(Text("*.*"));
-  if (firstPath.empty()) EndProgram(0);
-  Text secondPath = ChooseFile(Text("*.*"));
-  if (secondPath.empty()) EndProgram(0);
-
-  ClearScreen();
-  Text name = LineInput(Prompt, Digits | Letters | NoSpace);
-
+  if (request.Table) {
+    Text path = Chosen();
+    Output output = TypedOutput();
+    WriteTable(WholeFile(FileOpen(path, FileAccess::ReadOnly)), Cp437ToUtf8(path.Str()), output);
+    EndProgram(0);
+  }
+  Text firstPath = Chosen();
+  Text secondPath = Chosen();
+  Output output = TypedOutput();
   LineReader first, second;
   ReaderOpen(first, firstPath);
   ReaderOpen(second, secondPath);
-  FileHandle output = FileCreate(CalcTextName(name));
-  WriteOpeningAndHeader(output, Header);
-  PairLines(first, second, output);
-  WriteClosingAndType(output);
-  ReaderClose(first);
-  ReaderClose(second);
-  FileClose(output);
-  RunPackager(name);
+  PairTwoLists(first, second, output);
   EndProgram(0);
 }

@@ -60,9 +60,19 @@ void CheckInjectedOn(FileCall call, const Text& name, Place at) {
     RuntimeErrorOn(DosErrorFromErrno(e), FullDosPath(DosNameField(name)), "", at);
 }
 
-// A failed call on a named file: the report names its DOS and host names.
+// A failed call on a named file: the report names its DOS and host names; a
+// file named by its host path alone (name null) has only that.
+[[noreturn]] void FailOn(int dosError, const Text* name, const std::string& host, Place at) {
+  RuntimeErrorOn(dosError, name ? FullDosPath(DosNameField(*name)) : Text(), host, at);
+}
 [[noreturn]] void FailOn(int dosError, const Text& name, const std::string& host, Place at) {
-  RuntimeErrorOn(dosError, FullDosPath(DosNameField(name)), host, at);
+  FailOn(dosError, &name, host, at);
+}
+
+// The same for an injected failure on a host path.
+void CheckInjectedOnHost(FileCall call, const std::string& host, Place at) {
+  int e;
+  if (InjectedFailure(call, e)) RuntimeErrorOn(DosErrorFromErrno(e), Text(), host, at);
 }
 
 bool IsReadOnlyFile(const struct stat& st) {
@@ -86,7 +96,7 @@ int PathError(int hostErrno, const std::string& hostPath) {
 // open or read) and keeps it only when it is a regular file: anything else is
 // access denied, as no DOS file is anything but a file. The handle blocks
 // again afterwards, as every handle of ours does.
-int OpenRegular(const Text& name, const std::string& host, int flags, Place at) {
+int OpenRegular(const Text* name, const std::string& host, int flags, Place at) {
   int fd = open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) FailOn(PathError(errno, host), name, host, at);
   struct stat st;
@@ -102,6 +112,30 @@ int OpenRegular(const Text& name, const std::string& host, int flags, Place at) 
   }
   OpenHandles.push_back(fd);
   return fd;
+}
+
+// Create and open once the host path is known: a folder, anything but a
+// regular file, and a read-only file written to are access denied.
+FileHandle CreateOn(const Text* name, const std::string& host, Place at) {
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || IsReadOnlyFile(st)))
+    FailOn(5, name, host, at);
+  return OpenRegular(name, host, O_RDWR | O_CREAT | O_TRUNC, at);
+}
+
+FileHandle OpenOn(const Text* name, const std::string& host, FileAccess access, Place at) {
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0 &&
+      (!S_ISREG(st.st_mode) || (access == FileAccess::ReadWrite && IsReadOnlyFile(st))))
+    FailOn(5, name, host, at);
+  return OpenRegular(name, host, access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY, at);
+}
+
+void EraseOn(const Text* name, const std::string& host, Place at) {
+  struct stat st;
+  if (lstat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnlyFile(st)))
+    FailOn(5, name, host, at);
+  if (unlink(host.c_str()) != 0) FailOn(PathError(errno, host), name, host, at);
 }
 
 // The name field resolved to a host path; a failure ends the program.
@@ -166,21 +200,24 @@ FileHandle FileCreate(const Text& name, Place at) {
     if (field[i - 1] == '*' || field[i - 1] == '?') FailOn(3, name, "", at);
   // A new file gets exactly the name given, never another file's that only
   // matches it by case or alias.
-  std::string host = HostName(name, 3, at, true);
-  struct stat st;
-  if (stat(host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || IsReadOnlyFile(st)))
-    FailOn(5, name, host, at);
-  return OpenRegular(name, host, O_RDWR | O_CREAT | O_TRUNC, at);
+  return CreateOn(&name, HostName(name, 3, at, true), at);
+}
+
+FileHandle FileCreateHost(const std::string& path, Place at) {
+  CheckInjectedOnHost(FileCall::Create, path, at);
+  if (path.empty()) FailOn(3, nullptr, path, at);
+  return CreateOn(nullptr, path, at);
 }
 
 FileHandle FileOpen(const Text& name, FileAccess access, Place at) {
   CheckInjectedOn(FileCall::Open, name, at);
-  std::string host = HostName(name, 2, at);
-  struct stat st;
-  if (stat(host.c_str(), &st) == 0 &&
-      (!S_ISREG(st.st_mode) || (access == FileAccess::ReadWrite && IsReadOnlyFile(st))))
-    FailOn(5, name, host, at);
-  return OpenRegular(name, host, access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY, at);
+  return OpenOn(&name, HostName(name, 2, at), access, at);
+}
+
+FileHandle FileOpenHost(const std::string& path, FileAccess access, Place at) {
+  CheckInjectedOnHost(FileCall::Open, path, at);
+  if (path.empty()) FailOn(2, nullptr, path, at);
+  return OpenOn(nullptr, path, access, at);
 }
 
 std::uint16_t FileRead(FileHandle handle, void* buffer, std::uint16_t count, Place at) {
@@ -222,9 +259,15 @@ void FileClose(FileHandle handle, Place at) {
 
 void FileErase(const Text& name, Place at) {
   CheckInjectedOn(FileCall::Erase, name, at);
-  std::string host = HostName(name, 2, at);
+  EraseOn(&name, HostName(name, 2, at), at);
+}
+
+void FileEraseHost(const std::string& path, Place at) {
+  CheckInjectedOnHost(FileCall::Erase, path, at);
+  EraseOn(nullptr, path, at);
+}
+
+bool FileExistsHost(const std::string& path) {
   struct stat st;
-  if (lstat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnlyFile(st)))
-    FailOn(5, name, host, at);
-  if (unlink(host.c_str()) != 0) FailOn(PathError(errno, host), name, host, at);
+  return lstat(path.c_str(), &st) == 0;
 }

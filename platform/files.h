@@ -45,6 +45,15 @@ void FileClose(FileHandle handle, Place at = Place::current());
 // Function 41h. A read-only file or a folder fails with 5, as on DOS.
 void FileErase(const Text& name, Place at = Place::current());
 
+// The same services on a host path (UTF-8, relative to the working directory),
+// as a program run from a script names its files: nothing is resolved through
+// drives or aliases, and a failed call reports the host path alone.
+FileHandle FileCreateHost(const std::string& path, Place at = Place::current());
+FileHandle FileOpenHost(const std::string& path, FileAccess access, Place at = Place::current());
+void FileEraseHost(const std::string& path, Place at = Place::current());
+// Whether anything of that name is there; never ends the program.
+bool FileExistsHost(const std::string& path);
+
 // The name as the file services see it: ended by a NUL, trailing blanks
 // dropped.
 Text DosNameField(const Text& name);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/codepage.h"
+#include "platform/runtime.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
 
@@ -64,7 +65,8 @@ ChildResult SpawnAndWait(const std::vector<std::string>& words) {
   if (waited != pid) return result;
   result.Ended = true;
   if (WIFEXITED(status)) result.Status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) result.Status = 128 + WTERMSIG(status);
+  if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
+  if (result.Signal) result.Status = 128 + result.Signal;
   return result;
 }
 
@@ -89,6 +91,10 @@ Text EnvironmentValue(const char* name) {
 ChildResult RunInterpreter(const Text& program, const std::vector<Text>& commandWords) {
   std::vector<std::string> words;
   for (const Text& word : commandWords) words.push_back(Cp437ToUtf8(word.Str()));
+  return RunInterpreter(program, words);
+}
+
+ChildResult RunInterpreter(const Text& program, const std::vector<std::string>& words) {
   std::vector<std::string> run;
   if (!program.empty()) {
     run.push_back(Cp437ToUtf8(program.Sub(0, 79).Str()));
@@ -100,6 +106,20 @@ ChildResult RunInterpreter(const Text& program, const std::vector<Text>& command
     return ChildResult{};
   }
 
+  if (RunsWithoutScreen()) {
+    // As system(3) does: the child alone takes a Ctrl-C meant for both; the
+    // caller learns of it from the child's end.
+    struct sigaction ignore, oldInt, oldQuit;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+    ChildResult result = SpawnAndWait(run);
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+    return result;
+  }
   VideoFlush();
   TerminalRelease();
   TerminalSignalsSetAside();

@@ -15,8 +15,9 @@ void SetCommandTail(const std::vector<std::string>& args);
 Text EnvironmentValue(const char* name);
 
 // Runs a program the way the packager hand-off needs it. The terminal is given
-// back first and taken over again afterwards; the child gets default signal
-// handling while this program ignores SIGINT and SIGQUIT, as system(3) does.
+// back first and taken over again afterwards (a run without a screen has none
+// and keeps its own signal handling); the child gets default signal handling
+// while this program ignores SIGINT and SIGQUIT, as system(3) does.
 // The words are passed whole, each as one argument converted to UTF-8; no
 // shell ever parses them.
 // - program not empty (cut to 79): that program runs with the words as its
@@ -27,5 +28,8 @@ struct ChildResult {
   bool Started = false;  // false: the program could not be started
   bool Ended = false;    // false: its end could not be learned (the wait failed)
   int Status = 0;        // its exit code; 128 + n when signal n ended it
+  int Signal = 0;        // n when signal n ended it
 };
 ChildResult RunInterpreter(const Text& program, const std::vector<Text>& words);
+// The same with words that are host text already (UTF-8 names).
+ChildResult RunInterpreter(const Text& program, const std::vector<std::string>& hostWords);

@@ -1,6 +1,7 @@
 #include "platform/runtime.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>  // program_invocation_short_name
 #include <cstdio>
@@ -71,7 +72,7 @@ std::size_t RoundUp8(std::size_t n) { return (n + 7) & ~std::size_t(7); }
 // The program's name in explanations; what a failed check failed on, set by
 // the caller that knows it just before the report.
 std::string ProgramName = "program";
-const char* ProgramUsage = "";
+bool WithoutScreen = false;
 std::string FailedOn;
 std::string FailureMeaning;  // instead of the error number's words
 
@@ -96,10 +97,9 @@ void HeapReset(std::size_t limit) {
 }
 
 // Start-up shared by real and test runs.
-void StartUp(const std::string& name, const char* usage, const std::vector<std::string>& args,
-             std::size_t heapLimit) {
+void StartUp(const std::string& name, const std::vector<std::string>& args, std::size_t heapLimit) {
   ProgramName = name;
-  ProgramUsage = usage;
+  WithoutScreen = false;
   FailedOn.clear();
   FailureMeaning.clear();
   SetCommandTail(args);
@@ -155,10 +155,13 @@ std::string RuntimeReport(int errorNumber, Place at) {
 }
 
 [[noreturn]] void RuntimeError(int errorNumber, Place at) {
-  // The report comes under the window, not over its top row.
-  VideoFlush();
-  VideoParkCursor();
-  ConsoleWrite(RuntimeReport(errorNumber, at));
+  // Without a screen the explaining line says it all.
+  if (!WithoutScreen) {
+    // The report comes under the window, not over its top row.
+    VideoFlush();
+    VideoParkCursor();
+    ConsoleWrite(RuntimeReport(errorNumber, at));
+  }
   ErrorWrite(ErrorExplanation(errorNumber, std::exchange(FailedOn, {})));
   EndProgram(errorNumber);
 }
@@ -182,8 +185,25 @@ void ErrorWrite(std::string_view line) {
 std::string& ErrorsCaptured() { return KeptErrors; }
 
 [[noreturn]] void EndWithUsage(const std::string& problem) {
-  ErrorWrite(ProgramName + ": " + problem + "\nusage: " + ProgramUsage + "\n");
+  if (!problem.empty()) ErrorWrite(ProgramName + ": " + problem + "\n");
+  ErrorWrite("Try '" + ProgramName + " --help' for more information.\n");
   EndProgram(2);
+}
+
+bool RunsWithoutScreen() { return WithoutScreen; }
+
+[[noreturn]] void EndBySignal(int sig) {
+  struct sigaction dfl;
+  std::memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  std::_Exit(128 + sig);  // a signal whose default is to go on
 }
 
 void* HeapGet(std::size_t size, Place at) {
@@ -224,27 +244,60 @@ std::size_t HeapInUse() { return Heap().InUse; }
 
 namespace {
 
-// Help and version: on standard output, without the terminal.
-bool AnsweredWithoutTerminal(const ProgramInfo& program, const std::vector<std::string>& args) {
-  if (!program.Help || args.empty()) return false;
-  if (args[0] == "--help" || args[0] == "-h") {
-    std::printf("usage: %s\n%s", program.Usage, program.Help);
-  } else if (args[0] == "--version") {
-    std::printf("%s %s\n", program.Name, CALCTOOLS_VERSION);
-  } else {
-    return false;
+// Standard output for help and version: a failed write is said and ends
+// the program with exit code 1.
+void WriteStandardOutput(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(1, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ErrorWrite(ProgramName + ": write error: " + std::strerror(n < 0 ? errno : EIO) + "\n");
+      EndProgram(1);
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
   }
-  std::fflush(stdout);
-  return true;
 }
 
-int RunTestRun(const char* name, const char* usage, const std::vector<std::string>& args,
-               std::size_t heapLimit, const std::function<void()>& body) {
+std::string VersionText(const char* name) {
+  return std::string(name) + " (calctools) " CALCTOOLS_VERSION
+                             "\n"
+                             "Copyright (C) 2026 calctools maintainers.\n"
+                             "License GPL-2.0-or-later: GNU GPL version 2 or later "
+                             "<https://gnu.org/licenses/gpl.html>.\n"
+                             "This is free software: you are free to change and redistribute it.\n"
+                             "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+// The program's options with help and version, parsed; help and version are
+// answered here. Returns whether the run is one without a screen.
+bool TakeCommandLine(const ProgramInfo& program, const std::vector<std::string>& args,
+                     bool& answered) {
+  std::vector<OptionSpec> options = program.Options;
+  options.push_back({"help", 'h', false});
+  options.push_back({"version", 0, false});
+  CommandLine line = ParseCommandLine(program.Name, args, options);
+  answered = true;
+  if (HasOption(line, "help")) {
+    WriteStandardOutput(program.Help);
+    return false;
+  }
+  if (HasOption(line, "version")) {
+    WriteStandardOutput(VersionText(program.Name));
+    return false;
+  }
+  answered = false;
+  // The command tail holds what the program's check puts there, nothing else.
+  SetCommandTail({});
+  return program.CheckArguments && program.CheckArguments(line);
+}
+
+int RunTestRun(const char* name, const std::vector<std::string>& args, std::size_t heapLimit,
+               const std::function<void()>& body) {
   VideoSetTestMode(true);
   ConsoleCaptured().clear();
   KeepErrors = true;
   KeptErrors.clear();
-  StartUp(name, usage, args, heapLimit);
+  StartUp(name, args, heapLimit);
   int code = 0;
   try {
     body();
@@ -255,26 +308,42 @@ int RunTestRun(const char* name, const char* usage, const std::vector<std::strin
   return code;
 }
 
+// A run without a screen: no terminal, no handlers of ours.
+int RunWithoutScreen(const ProgramInfo& program) {
+  WithoutScreen = true;
+  int code = 0;
+  try {
+    program.Body();
+  } catch (const ProgramEnd& end) {
+    code = end.ExitCode;
+  }
+  HeapReset(program.HeapLimit);
+  return code;
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)()) {
-  const ProgramInfo tool = {program_invocation_short_name, "", nullptr, heapLimit, nullptr, body};
+  const ProgramInfo tool = {program_invocation_short_name, nullptr, {}, heapLimit, nullptr, body};
   return RunProgram(argc, argv, tool);
 }
 
 int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (AnsweredWithoutTerminal(program, args)) return 0;
   const std::size_t heapLimit = program.HeapLimit;
   void (*body)() = program.Body;
   KeepErrors = false;
-  StartUp(program.Name, program.Usage, args, heapLimit);
-  if (program.CheckArguments) {
+  StartUp(program.Name, args, heapLimit);
+  // A tool takes its whole command line as its tail; a program parses it.
+  if (program.Help) {
+    bool answered = false, script = false;
     try {
-      program.CheckArguments();
+      script = TakeCommandLine(program, args, answered);
     } catch (const ProgramEnd& end) {
       return end.ExitCode;
     }
+    if (answered) return 0;
+    if (script) return RunWithoutScreen(program);
   }
   CharsetFromEnvironment();
   std::string problem = TerminalOpen();
@@ -303,12 +372,13 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
 
 int RunTestProgram(const std::vector<std::string>& args, std::size_t heapLimit,
                    const std::function<void()>& body) {
-  return RunTestRun("program", "", args, heapLimit, body);
+  return RunTestRun("program", args, heapLimit, body);
 }
 
 int RunTestProgram(const std::vector<std::string>& args, const ProgramInfo& program) {
-  return RunTestRun(program.Name, program.Usage, args, program.HeapLimit, [&] {
-    if (program.CheckArguments) program.CheckArguments();
-    program.Body();
+  return RunTestRun(program.Name, args, program.HeapLimit, [&] {
+    bool answered = false;
+    WithoutScreen = TakeCommandLine(program, args, answered);
+    if (!answered) program.Body();
   });
 }

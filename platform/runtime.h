@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/commandline.h"
 #include "platform/text.h"
 
 // The place of a check: the source line of the call that is tested.
@@ -67,29 +68,41 @@ void HeapFree(void* block, std::size_t size);
 void HeapSetLimit(std::size_t limit);
 std::size_t HeapInUse();
 
-// What a program tells the runtime about itself. --help, -h and --version as
-// the first argument, and arguments that CheckArguments refuses, are answered
-// before the terminal is opened, so they need none and leave it untouched.
+// What a program tells the runtime about itself. The command line is parsed
+// before the terminal is opened: --help, -h and --version are answered, and a
+// command line that is refused is refused, without one and leaving it
+// untouched.
 struct ProgramInfo {
-  const char* Name;   // "dioexport": the version line, explanations
-  const char* Usage;  // the usage line, "dioexport HEADER-OFFSET RECORD-SIZE"
-  const char* Help;   // the text after the usage line for --help
+  const char* Name;                 // "dioexport": the version line, explanations
+  const char* Help;                 // the whole --help text, "Usage: ..." first
+  std::vector<OptionSpec> Options;  // the program's own, besides help and version
   std::size_t HeapLimit;
-  void (*CheckArguments)();  // nullptr when every command line is taken
-  void (*Body)();            // the run, once the arguments passed the check
+  // Takes the parsed command line (refusing it with EndWithUsage) and says
+  // whether the run is one without a screen, for scripts.
+  bool (*CheckArguments)(const CommandLine& line);
+  void (*Body)();  // the run, once the arguments passed the check
 };
 
-// Refuses the command line: "NAME: problem" and "usage: USAGE" on the error
-// stream, then the end with exit code 2.
+// Refuses the command line: "NAME: problem" (when there is one) and "Try 'NAME
+// --help' for more information." on the error stream, then the end with exit
+// code 2.
 [[noreturn]] void EndWithUsage(const std::string& problem);
 
-// A program's main: help and version, the argument check, start-up on the
-// real terminal (the size check, raw mode, signal handlers, the text
-// attribute; SIGCHLD set to its default so that the packager's end can be
-// learned whatever the parent handed down), the body, and the end. Returns
-// the exit code.
+// True while a program runs without a screen: nothing is drawn, no terminal
+// is opened, a failed check gives only its explaining line, and signals keep
+// their default handling.
+bool RunsWithoutScreen();
+// Ends the process by the signal, with its default handling, as a child that
+// the signal ended did.
+[[noreturn]] void EndBySignal(int sig);
+
+// A program's main: help and version, the argument check, then either the
+// run without a screen or start-up on the real terminal (the size check, raw mode, signal handlers,
+// the text attribute; SIGCHLD set to its default so that the packager's end can be learned whatever
+// the parent handed down), the body, and the end. Returns the exit code.
 int RunProgram(int argc, char** argv, const ProgramInfo& program);
-// The same for a tool without help, version or argument check.
+// The same for a tool without help, version or argument check: its command
+// tail is every argument.
 int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)());
 
 // The same for tests, in-process and without a terminal: the command tail is
@@ -98,5 +111,6 @@ int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)());
 // set by the test beforehand. Returns the exit code.
 int RunTestProgram(const std::vector<std::string>& args, std::size_t heapLimit,
                    const std::function<void()>& body);
-// A whole program in-process: its argument check, then its body.
+// A whole program in-process: its command line parsed and checked, then its
+// body (without a screen when the check says so).
 int RunTestProgram(const std::vector<std::string>& args, const ProgramInfo& program);

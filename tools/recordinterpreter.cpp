@@ -2,7 +2,8 @@
 // one per line, in $RECORD_DIR/args, copies the first word ending in ".dat" to
 // $RECORD_DIR/copy.dat before the caller erases it, removes that file when
 // $RECORD_REMOVE is set, and ends with the exit code $RECORD_STATUS (0 when
-// unset).
+// unset), or by the signal $RECORD_SIGNAL when that is set.
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     }
     if (std::getenv("RECORD_REMOVE")) std::remove(dat.c_str());
   }
+  if (const char* sig = std::getenv("RECORD_SIGNAL")) std::raise(std::atoi(sig));
   const char* status = std::getenv("RECORD_STATUS");
   return status ? std::atoi(status) : 0;
 }

@@ -105,7 +105,7 @@ TEST_F(DioexportTerminal, WrongArgumentCountShowsNoChooser) {
   PtyProgram run(BUILD_ROOT "/dioexport", Options({"0"}));
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.ExitCode(), 2);
-  EXPECT_NE(run.ScreenText().find("\nusage: dioexport HEADER-OFFSET RECORD-SIZE "),
+  EXPECT_NE(run.ScreenText().find("\nTry 'dioexport --help' for more information."),
             std::string::npos)
       << run.ScreenText();
   EXPECT_EQ(run.ScreenText().find("╔"), std::string::npos) << run.ScreenText();

@@ -90,3 +90,33 @@ TEST_F(PairlistsTerminal, OurCalcpackFromPathWritesTheVariableFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// --table at the screen: one chooser (every file shown), then the name box.
+TEST(PairlistsTableTerminal, OneChooserThenTheNameBox) {
+  TempDir root;
+  const std::string dir = root / "lists", record = root / "record";
+  MakeDirs(dir);
+  MakeDirs(record);
+  WriteBytes(dir + "/deck.tsv", "chat\tcat\nchien\tdog\n");
+  WriteBytes(dir + "/notes.txt", "");
+  PtyOptions o;
+  o.Args = {"--table"};
+  o.WorkDir = dir;
+  o.Env = {{"COMSPEC", BUILD_ROOT "/recordinterpreter"}, {"RECORD_DIR", record}};
+  PtyProgram run(BUILD_ROOT "/pairlists", o);
+  ASSERT_TRUE(run.WaitForText(9, "notes.txt")) << run.ScreenText();
+  PickChooserRow(run, 8);
+  ASSERT_TRUE(run.WaitForText(12, "Output filename (without extension) : ")) << run.ScreenText();
+  run.Type("fr\r");
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.ExitCode(), 0) << run.ScreenText();
+  EXPECT_EQ(ReadBytes(record + "/args"), "/C\nCalcpack\nfr.dat\nfr.89s\nmain\n");
+  EXPECT_EQ(Hex(ReadBytes(record + "/copy.dat")),
+            "00 54 38 39 3A 46 72 61 6E 63 61 69 73 5C 45 6E 67 6C 69 73 68"
+            " 7C 63 68 61 74 3A 63 61 74 7C 63 68 69 65 6E 3A 64 6F 67 00 2D");
+  EXPECT_TRUE(SameModes(run.ModesAtStart(), run.ModesNow())) << DescribeModes(run.ModesNow());
+}
+
+}  // namespace

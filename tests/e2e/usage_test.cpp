@@ -1,100 +1,188 @@
-// Help, version and refused arguments of both programs: answered before the
-// terminal is opened, so they work without one (a pipe, a script) and leave a
-// terminal they are started in untouched.
+// The command lines of the programs: help, version and refused arguments,
+// answered before the terminal is opened, so they work without one (a pipe, a
+// script) and leave a terminal they are started in untouched.
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "support/detached.h"
 #include "support/pty.h"
-
-extern char** environ;
+#include "support/tempdir.h"
 
 namespace {
 
-struct Detached {
-  int ExitCode = -1;
-  std::string Out, Err;
-};
-
-std::string ReadToEnd(int fd) {
-  std::string all;
-  char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
-    all.append(buf, static_cast<std::size_t>(n));
-  close(fd);
-  return all;
-}
-
-// Runs a program in a session of its own (so it has no controlling terminal),
-// standard input /dev/null, standard output and error into pipes.
-Detached RunWithoutTerminal(const std::string& path, const std::vector<std::string>& args) {
-  int out[2], err[2];
-  EXPECT_EQ(pipe(out), 0);
-  EXPECT_EQ(pipe(err), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, err[0]);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  std::vector<char*> argv{const_cast<char*>(path.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  Detached run;
-  EXPECT_EQ(posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  close(out[1]);
-  close(err[1]);
-  run.Out = ReadToEnd(out[0]);
-  run.Err = ReadToEnd(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
-  return run;
-}
-
 std::string Program(const char* name) { return std::string(BUILD_ROOT) + "/" + name; }
 
-TEST(Usage, HelpAndVersionNeedNoTerminal) {
-  for (const char* name : {"dioexport", "pairlists"}) {
-    for (const char* option : {"--help", "-h"}) {
-      Detached run = RunWithoutTerminal(Program(name), {option});
-      EXPECT_EQ(run.ExitCode, 0) << name << " " << option << ": " << run.Err;
-      EXPECT_EQ(run.Err, "") << name;
-      EXPECT_EQ(run.Out.rfind(std::string("usage: ") + name, 0), 0u) << run.Out;
-      for (const char* topic : {"Enter", "Esc", "COMSPEC", "Calcpack", ".89s", "--version"})
-        EXPECT_NE(run.Out.find(topic), std::string::npos) << name << " help lacks " << topic;
-    }
-    Detached version = RunWithoutTerminal(Program(name), {"--version"});
-    EXPECT_EQ(version.ExitCode, 0);
-    EXPECT_EQ(version.Out, std::string(name) + " " CALCTOOLS_VERSION "\n");
-  }
-  Detached help = RunWithoutTerminal(Program("dioexport"), {"--help"});
-  EXPECT_EQ(help.Out.rfind("usage: dioexport HEADER-OFFSET RECORD-SIZE\n", 0), 0u);
-  EXPECT_NE(help.Out.find("'$28'"), std::string::npos) << "the $ form is shown quoted";
+std::string Try(const std::string& name) {
+  return "Try '" + name + " --help' for more information.\n";
 }
 
-TEST(Usage, BadArgumentsAreRefusedWithoutATerminal) {
-  Detached run = RunWithoutTerminal(Program("dioexport"), {"abc", "40"});
-  EXPECT_EQ(run.ExitCode, 2);
-  EXPECT_EQ(run.Out, "");
-  EXPECT_EQ(
-      run.Err,
-      "dioexport: the header offset (first argument) 'abc' is not a number in decimal (40) or $ "
-      "hexadecimal ($28), with an optional sign, within 32 bits\n"
-      "usage: dioexport HEADER-OFFSET RECORD-SIZE\n");
+// Every command line that is refused or answered without running: what
+// standard error says and the exit code. A number with a sign is an operand
+// wherever it stands, so a run that gets past the check needs a terminal.
+TEST(Usage, CommandLineTable) {
+  const std::string noTerminal = "needs a terminal of 80 x 24 or more; there is none.\n";
+  const std::string numberForms =
+      " is not a number in decimal (40) or $ hexadecimal ($28), with an optional sign, within "
+      "32 bits\n";
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::string Err;
+    int Code;
+  } cases[] = {
+      {"dioexport", {"--bogus"}, "dioexport: unrecognized option '--bogus'\n", 2},
+      {"dioexport", {"-x", "0", "40"}, "dioexport: invalid option -- 'x'\n", 2},
+      {"dioexport", {"--help=yes"}, "dioexport: option '--help' doesn't allow an argument\n", 2},
+      {"dioexport", {}, "dioexport: missing operand\n", 2},
+      {"dioexport", {"0"}, "dioexport: missing operand\n", 2},
+      {"dioexport", {"0", "40", "FR.DIO", "x"}, "dioexport: extra operand 'x'\n", 2},
+      {"dioexport",
+       {"abc", "40"},
+       "dioexport: the header offset (first argument) 'abc'" + numberForms,
+       2},
+      {"dioexport",
+       {"0", "4O"},
+       "dioexport: the record size (second argument) '4O'" + numberForms,
+       2},
+      {"dioexport",
+       {"0", "0"},
+       "dioexport: the record size (second argument) must be a number of at least 1\n",
+       1},
+      {"dioexport",
+       {"40", "-$28"},
+       "dioexport: the record size (second argument) must be a number of at least 1\n",
+       1},
+      {"dioexport", {"-40", "40"}, "dioexport: " + noTerminal, 1},
+      // A number keeps its place among the operands, also after "--".
+      {"dioexport",
+       {"x", "-40"},
+       "dioexport: the header offset (first argument) 'x'" + numberForms,
+       2},
+      {"dioexport",
+       {"0", "--", "-40"},
+       "dioexport: the record size (second argument) must be a number of at least 1\n",
+       1},
+      {"dioexport", {"0", "+$28"}, "dioexport: " + noTerminal, 1},
+      {"dioexport", {"0", "40", "--", "-v"}, "dioexport: file not found: -v\n", 2},
+      {"pairlists", {"--bogus"}, "pairlists: unrecognized option '--bogus'\n", 2},
+      {"pairlists", {"-q"}, "pairlists: invalid option -- 'q'\n", 2},
+      {"pairlists", {"--languages"}, "pairlists: option '--languages' requires an argument\n", 2},
+      {"pairlists", {"a", "b"}, "pairlists: missing operand\n", 2},
+      {"pairlists", {"a", "b", "c", "d"}, "pairlists: extra operand 'd'\n", 2},
+      {"pairlists", {"--table", "a"}, "pairlists: missing operand\n", 2},
+      {"pairlists", {"a", "--tab", "b", "c"}, "pairlists: extra operand 'c'\n", 2},
+      {"pairlists",
+       {"a", "b", "x/y"},
+       "pairlists: the output name 'x/y' holds a '/'; it names a file in this folder\n",
+       2},
+      {"pairlists", {"a", "b", ""}, "pairlists: the output name is empty\n", 2},
+      {"pairlists",
+       {"--separator=tab", "a", "b", "c"},
+       "pairlists: --separator is an option of --table\n",
+       2},
+      {"pairlists", {"--columns=1,2"}, "pairlists: --columns is an option of --table\n", 2},
+      {"pairlists",
+       {"-t", "--separator=colon"},
+       "pairlists: invalid separator 'colon'; it is tab, comma, semicolon, pipe or space\n",
+       2},
+      {"pairlists",
+       {"-t", "--columns=0,2"},
+       "pairlists: invalid columns '0,2'; they are two numbers from 1, as --columns=1,2\n",
+       2},
+      {"pairlists",
+       {"-t", "--columns=3"},
+       "pairlists: invalid columns '3'; they are two numbers from 1, as --columns=1,2\n",
+       2},
+      {"pairlists",
+       {"--languages=Deutsch"},
+       "pairlists: invalid languages 'Deutsch'; they are two names, as "
+       "--languages=Deutsch,English\n",
+       2},
+      {"pairlists",
+       {"--lang=Fr:be,English"},
+       "pairlists: invalid languages 'Fr:be,English'; a language name holds no '\\', '|' or ':'\n",
+       2},
+      {"pairlists",
+       {"--languages=A|B,C"},
+       "pairlists: invalid languages 'A|B,C'; a language name holds no '\\', '|' or ':'\n",
+       2},
+      {"pairlists",
+       {"--languages=A,B\\C"},
+       "pairlists: invalid languages 'A,B\\C'; a language name holds no '\\', '|' or ':'\n",
+       2},
+      {"pairlists", {}, "pairlists: " + noTerminal, 1},
+      {"pairlists", {"--table", "--languages=Deutsch,English"}, "pairlists: " + noTerminal, 1},
+  };
+  TempDir cwd;  // a script form that got through must not find the files
+  DetachedOptions inCwd;
+  inCwd.WorkDir = cwd.Path;
+  for (const Case& c : cases) {
+    std::string args;
+    for (const std::string& a : c.Args) args += " '" + a + "'";
+    Detached run = RunWithoutTerminal(Program(c.Name), c.Args, inCwd);
+    std::string err = c.Err;
+    if (c.Code == 2 && err.find("not found") == std::string::npos) err += Try(c.Name);
+    EXPECT_EQ(run.Err, err) << c.Name << args;
+    EXPECT_EQ(run.ExitCode, c.Code) << c.Name << args;
+    EXPECT_EQ(run.Out, "") << c.Name << args;
+  }
+}
+
+TEST(Usage, HelpListsEveryFormAndOption) {
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Topics;
+  } cases[] = {
+      {"dioexport",
+       {"Usage: dioexport [OPTION]... HEADER-OFFSET RECORD-SIZE\n",
+        "dioexport [OPTION]... HEADER-OFFSET RECORD-SIZE DICTIONARY\n", "'$28'", "--help",
+        "--version", "Enter", "Esc", "COMSPEC", "Calcpack", ".89s", "vocabulary.dat"}},
+      {"pairlists",
+       {"Usage: pairlists [OPTION]...\n", "pairlists [OPTION]... HEADS TRANSLATIONS NAME\n",
+        "pairlists --table [OPTION]...\n", "pairlists --table [OPTION]... FILE NAME\n", "--table",
+        "--separator=", "--columns=H,T", "--languages=HEAD,TRANSLATION", "--help", "--version",
+        "Enter", "Esc", "COMSPEC", "Calcpack", ".89s", "for f in *.tsv", "lesson10"}},
+  };
+  for (const Case& c : cases) {
+    for (const char* option : {"--help", "-h", "--he"}) {
+      Detached run = RunWithoutTerminal(Program(c.Name), {option});
+      EXPECT_EQ(run.ExitCode, 0) << c.Name << " " << option << ": " << run.Err;
+      EXPECT_EQ(run.Err, "") << c.Name;
+      EXPECT_EQ(run.Out.rfind("Usage: ", 0), 0u) << run.Out;
+      for (const std::string& topic : c.Topics)
+        EXPECT_NE(run.Out.find(topic), std::string::npos) << c.Name << " help lacks " << topic;
+    }
+  }
+}
+
+TEST(Usage, VersionInTheUsualForm) {
+  for (const char* name : {"dioexport", "pairlists"}) {
+    Detached run = RunWithoutTerminal(Program(name), {"--version"});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out, std::string(name) +
+                           " (calctools) " CALCTOOLS_VERSION
+                           "\n"
+                           "Copyright (C) 2026 calctools maintainers.\n"
+                           "License GPL-2.0-or-later: GNU GPL version 2 or later "
+                           "<https://gnu.org/licenses/gpl.html>.\n"
+                           "This is free software: you are free to change and "
+                           "redistribute it.\n"
+                           "There is NO WARRANTY, to the extent permitted by law.\n");
+  }
+}
+
+TEST(Usage, FailedWriteOfHelpOrVersionIsSaid) {
+  DetachedOptions full;
+  full.StdoutFile = "/dev/full";
+  for (const char* name : {"dioexport", "pairlists"})
+    for (const char* option : {"--help", "--version"}) {
+      Detached run = RunWithoutTerminal(Program(name), {option}, full);
+      EXPECT_EQ(run.ExitCode, 1) << name << option;
+      EXPECT_EQ(run.Err, std::string(name) + ": write error: No space left on device\n");
+    }
 }
 
 // In a terminal: nothing but the text reaches it, and its modes stay.
@@ -105,10 +193,11 @@ TEST(Usage, TerminalIsLeftUntouched) {
     int Code;
     std::string Starts;
   } cases[] = {
-      {"dioexport", {"--help"}, 0, "usage: dioexport HEADER-OFFSET RECORD-SIZE\r\n"},
-      {"pairlists", {"-h"}, 0, "usage: pairlists\r\n"},
-      {"dioexport", {"0"}, 2, "dioexport: needs two arguments"},
-      {"dioexport", {"0", "40", "7"}, 2, "dioexport: needs two arguments"},
+      {"dioexport", {"--help"}, 0, "Usage: dioexport [OPTION]... HEADER-OFFSET RECORD-SIZE\r\n"},
+      {"pairlists", {"-h"}, 0, "Usage: pairlists [OPTION]...\r\n"},
+      {"dioexport", {"0"}, 2, "dioexport: missing operand\r\nTry 'dioexport --help'"},
+      {"dioexport", {"0", "0"}, 1, "dioexport: the record size (second argument) must be"},
+      {"pairlists", {"--bogus"}, 2, "pairlists: unrecognized option '--bogus'\r\n"},
   };
   for (const Case& c : cases) {
     PtyOptions o;

@@ -200,33 +200,32 @@ TEST_F(DioexportRun, NulPaddedFieldsAreWrittenAsBlanksAndDoNotEnd) {
   EXPECT_EQ(Copied(), want);
 }
 
-// Refused before the screen is cleared: one line naming the argument and the
-// forms, the usage line, exit 2.
-TEST_F(DioexportRun, BadArgumentsAreRefusedWithTheUsageLine) {
+// Refused before the screen is cleared, on the error stream only: the line
+// naming the problem, exit 2 (1 for a record size below 1).
+TEST_F(DioexportRun, BadArgumentsAreRefusedBeforeTheScreen) {
   WriteAll(Dict() / "FR.DIO", Dictionary40({{"cat", "chat"}}));
-  const std::string usage = "usage: dioexport HEADER-OFFSET RECORD-SIZE\n";
   struct Case {
     std::vector<std::string> Args;
+    int Code;
     std::string Names;
   } cases[] = {
-      {{}, "needs two arguments, the header offset and the record size"},
-      {{"0"}, "needs two arguments"},
-      {{"0", "40", "1"}, "got 3"},
-      {{"abc", "40"}, "the header offset (first argument) 'abc' is not a number"},
-      {{"0", "4O"}, "the record size (second argument) '4O' is not a number"},
-      {{"2147483648", "40"}, "'2147483648' is not a number"},
-      {{"0", "$"}, "'$' is not a number"},
+      {{}, 2, "missing operand"},
+      {{"0"}, 2, "missing operand"},
+      {{"0", "40", "FR.DIO", "1"}, 2, "extra operand '1'"},
+      {{"abc", "40"}, 2, "the header offset (first argument) 'abc' is not a number in decimal"},
+      {{"0", "4O"}, 2, "the record size (second argument) '4O' is not a number"},
+      {{"2147483648", "40"}, 2, "'2147483648' is not a number"},
+      {{"0", "$"}, 2, "'$' is not a number"},
+      {{"0", "0"}, 1, "record size (second argument) must be a number of at least 1"},
+      {{"0", "-40"}, 1, "at least 1"},
+      {{"0", "$FFFFFFFF", "FR.DIO"}, 1, "at least 1"},
   };
   for (const Case& c : cases) {
-    VideoMemory[0] = 'M';                      // a clearing of the screen would blank it
-    EXPECT_EQ(Run(c.Args, {}), 2) << c.Names;  // no key is read: the chooser never opens
+    VideoMemory[0] = 'M';                           // a clearing of the screen would blank it
+    EXPECT_EQ(Run(c.Args, {}), c.Code) << c.Names;  // no key is read: the chooser never opens
     const std::string& err = ErrorsCaptured();
     EXPECT_EQ(err.rfind("dioexport: ", 0), 0u) << err;
     EXPECT_NE(err.find(c.Names), std::string::npos) << err;
-    EXPECT_NE(err.find("decimal (40) or $ hexadecimal ($28)"), std::string::npos) << err;
-    ASSERT_GE(err.size(), usage.size());
-    EXPECT_EQ(err.substr(err.size() - usage.size()), usage);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
     EXPECT_EQ(VideoMemory[0], 'M') << c.Names;
     EXPECT_EQ(ConsoleCaptured(), "");
     EXPECT_FALSE(fs::exists(Record / "args"));
@@ -239,15 +238,6 @@ TEST_F(DioexportRun, EscWritesNothing) {
   EXPECT_EQ(Run({"0", "40"}, {27}), 0);
   EXPECT_FALSE(fs::exists(Dict() / "FR.dat"));
   EXPECT_FALSE(fs::exists(Record / "args"));
-}
-
-TEST_F(DioexportRun, RecordSizeBelowOneIsRefusedBeforeTheChooser) {
-  WriteAll(Dict() / "FR.DIO", Dictionary40({{"cat", "chat"}}));
-  for (const char* size : {"0", "-40", "$FFFFFFFF"}) {
-    EXPECT_EQ(Run({"0", size}, {}), 1) << size;
-    EXPECT_NE(ConsoleCaptured().find("record size"), std::string::npos);
-    EXPECT_FALSE(fs::exists(Dict() / "FR.dat"));
-  }
 }
 
 TEST_F(DioexportRun, DictionaryPickedInAnotherFolderIsTheOneRead) {

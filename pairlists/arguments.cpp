@@ -1,0 +1,92 @@
+#include "pairlists/arguments.h"
+
+#include <cstdlib>
+
+#include "platform/runtime.h"
+
+namespace {
+
+PairlistsRequest Request;
+
+char SeparatorNamed(const std::string& word) {
+  const struct {
+    const char* Name;
+    char Byte;
+  } names[] = {{"tab", '\t'}, {"comma", ','}, {"semicolon", ';'}, {"pipe", '|'}, {"space", ' '}};
+  for (const auto& n : names)
+    if (word == n.Name) return n.Byte;
+  EndWithUsage("invalid separator '" + word + "'; it is tab, comma, semicolon, pipe or space");
+}
+
+// "H,T": two column numbers from 1.
+void TakeColumns(const std::string& word, TableOptions& reading) {
+  std::size_t comma = word.find(',');
+  auto number = [&](const std::string& digits) {
+    if (digits.empty() || digits.size() > 6 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      return 0;
+    return std::atoi(digits.c_str());
+  };
+  int head = comma == std::string::npos ? 0 : number(word.substr(0, comma));
+  int translation = comma == std::string::npos ? 0 : number(word.substr(comma + 1));
+  if (head < 1 || translation < 1)
+    EndWithUsage("invalid columns '" + word + "'; they are two numbers from 1, as --columns=1,2");
+  reading.HeadColumn = head;
+  reading.TranslationColumn = translation;
+}
+
+// "HEAD,TRANSLATION": two names that the calculator text can hold in its header.
+void TakeLanguages(const std::string& word, std::string& head, std::string& translation) {
+  std::size_t comma = word.find(',');
+  if (comma == std::string::npos || comma == 0 || comma + 1 == word.size() ||
+      word.find(',', comma + 1) != std::string::npos)
+    EndWithUsage("invalid languages '" + word +
+                 "'; they are two names, as --languages=Deutsch,English");
+  if (word.find_first_of("\\|:") != std::string::npos)
+    EndWithUsage("invalid languages '" + word + "'; a language name holds no '\\', '|' or ':'");
+  // "T89:", the names and "\" in the 255 characters of a header.
+  if (word.size() > 250) EndWithUsage("invalid languages: the two names pass 250 bytes");
+  head = word.substr(0, comma);
+  translation = word.substr(comma + 1);
+}
+
+// An output name as given: anything but empty or holding a "/".
+void TakeName(const std::string& name) {
+  if (name.empty()) EndWithUsage("the output name is empty");
+  if (name.find('/') != std::string::npos)
+    EndWithUsage("the output name '" + name + "' holds a '/'; it names a file in this folder");
+  Request.Name = name;
+}
+
+}  // namespace
+
+const PairlistsRequest& PairlistsRequested() { return Request; }
+
+bool PairlistsCheckArguments(const CommandLine& line) {
+  Request = PairlistsRequest();
+  Request.Table = HasOption(line, "table");
+  if (!Request.Table)
+    for (const char* tableOnly : {"separator", "columns"})
+      if (HasOption(line, tableOnly))
+        EndWithUsage(std::string("--") + tableOnly + " is an option of --table");
+  if (HasOption(line, "separator"))
+    Request.Reading.Separator = SeparatorNamed(OptionValue(line, "separator"));
+  if (HasOption(line, "columns")) TakeColumns(OptionValue(line, "columns"), Request.Reading);
+  if (HasOption(line, "languages")) {
+    TakeLanguages(OptionValue(line, "languages"), Request.HeadLanguage,
+                  Request.TranslationLanguage);
+    Request.Reading.HeadLanguage = Request.HeadLanguage;
+    Request.Reading.TranslationLanguage = Request.TranslationLanguage;
+  }
+
+  // With a screen nothing is named; without one, the files and the name.
+  const std::vector<std::string>& operands = line.Operands;
+  const std::size_t wanted = Request.Table ? 2 : 3;
+  if (operands.empty()) return false;
+  if (operands.size() < wanted) EndWithUsage("missing operand");
+  if (operands.size() > wanted) EndWithUsage("extra operand '" + operands[wanted] + "'");
+  Request.Heads = operands[0];
+  if (!Request.Table) Request.Translations = operands[1];
+  TakeName(operands.back());
+  return true;
+}

@@ -1,0 +1,25 @@
+// pairlists' command line: the two-list and the table forms, with a screen
+// (no operands) or without one (the files and the output name as operands),
+// and the options that shape the header and the table's reading.
+#pragma once
+#include <string>
+
+#include "pairlists/cardtable.h"
+#include "platform/commandline.h"
+
+struct PairlistsRequest {
+  bool Table = false;        // --table: one table of cards instead of two lists
+  TableOptions Reading;      // --separator, --columns, --languages for the table
+  std::string HeadLanguage;  // --languages for the two lists; empty: the usual
+  std::string TranslationLanguage;
+  // Without a screen: the heads and translations (or the table alone), and
+  // the output name as given.
+  std::string Heads, Translations, Name;
+};
+
+// What the command line asks for, taken by PairlistsCheckArguments.
+const PairlistsRequest& PairlistsRequested();
+
+// Refuses a command line that is wrong (exit 2); true when the operands name
+// the files, so the run is one without a screen.
+bool PairlistsCheckArguments(const CommandLine& line);

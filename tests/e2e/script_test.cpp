@@ -1,0 +1,199 @@
+// Both programs run from a script: the files named on the command line, no
+// terminal, nothing drawn; the same calculator text and variable file as the
+// screen form, and the ends a script needs (error numbers, signals).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include "support/detached.h"
+#include "support/hex.h"
+#include "support/pty.h"
+#include "support/tempdir.h"
+
+namespace {
+
+std::string Field(const std::string& word) { return word + std::string(20 - word.size(), ' '); }
+
+// The worked examples: été/summer, été/been, ami/friend after one unread
+// record, and two lists of two lines.
+const std::string Dictionary = std::string(40, 'x') + Field("summer") + Field("\x82t\x82") +
+                               Field("been") + Field("\x82t\x82") + Field("friend") + Field("ami");
+const std::string DictionaryDat =
+    "00 54 38 39 3A 66 72 61 6E 63 61 69 73 5C 65 6E 67 6C 69 73 68"
+    " 7C 65 74 65 3A 73 75 6D 6D 65 72 2C 62 65 65 6E"
+    " 7C 61 6D 69 3A 66 72 69 65 6E 64 7C 00 2D";
+const std::string ListsDat =
+    "00 54 38 39 3A 46 72 61 6E 63 61 69 73 5C 45 6E 67 6C 69 73 68"
+    " 7C 63 68 61 74 3A 63 61 74 7C 63 68 69 65 6E 3A 64 6F 67 00 2D";
+
+struct ScriptRun : ::testing::Test {
+  TempDir Root;
+  std::string Dir = Root / "work", Record = Root / "record";
+
+  void SetUp() override {
+    MakeDirs(Dir);
+    MakeDirs(Record);
+    MakeDirs(Root / "dicts");
+    WriteBytes(Root / "dicts/vocabulary.dio", Dictionary);
+    WriteBytes(Dir + "/francais.txt", "chat\r\nchien\r\n");
+    WriteBytes(Dir + "/english.txt", "cat\r\ndog\r\n");
+  }
+
+  // With the recording interpreter, in the work folder.
+  Detached Run(const char* program, std::vector<std::string> args,
+               std::vector<std::pair<std::string, std::string>> env = {}) {
+    DetachedOptions o;
+    o.WorkDir = Dir;
+    o.Env = {{"COMSPEC", BUILD_ROOT "/recordinterpreter"}, {"RECORD_DIR", Record}};
+    o.Env.insert(o.Env.end(), env.begin(), env.end());
+    return RunWithoutTerminal(std::string(BUILD_ROOT "/") + program, args, o);
+  }
+  std::string Recorded() const { return ReadBytes(Record + "/args"); }
+  std::string Copied() const { return Hex(ReadBytes(Record + "/copy.dat")); }
+};
+
+TEST_F(ScriptRun, DictionaryNamedOnTheCommandLine) {
+  Detached run = Run("dioexport", {"0", "$28", "../dicts/vocabulary.dio"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(Recorded(), "/C\nCalcpack\nvocabulary.dat\nvocabulary.89s\nmain\n");
+  EXPECT_EQ(Copied(), DictionaryDat);
+  EXPECT_FALSE(PathExists(Dir + "/vocabulary.dat"));
+}
+
+// Names as given: blanks, dots and UTF-8 reach the packager whole.
+TEST_F(ScriptRun, ListsPairedUnderTheNameGiven) {
+  for (const std::string name : {"animaux", "lesson 10 verbs", "été.v2", "-x"}) {
+    Detached run = Run("pairlists", {"francais.txt", "english.txt", "--", name});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out + run.Err, "");
+    EXPECT_EQ(Recorded(), "/C\nCalcpack\n" + name + ".dat\n" + name + ".89s\nmain\n");
+    EXPECT_EQ(Copied(), ListsDat) << name;
+    EXPECT_FALSE(PathExists(Dir + "/" + name + ".dat"));
+  }
+}
+
+TEST_F(ScriptRun, LanguagesNameTheHeader) {
+  Detached run =
+      Run("pairlists", {"--languages=Deutsch,English", "francais.txt", "english.txt", "de"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(Copied().substr(0, 62), Hex(std::string(1, '\0') + "T89:Deutsch\\English|"));
+}
+
+// A plain tab-separated table; the table's own forms are the reader's tests.
+TEST_F(ScriptRun, TableNamedOnTheCommandLine) {
+  WriteBytes(Dir + "/deck.tsv", "chat\tcat\nchien\tdog\n");
+  Detached run = Run("pairlists", {"--table", "deck.tsv", "fr"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(Recorded(), "/C\nCalcpack\nfr.dat\nfr.89s\nmain\n");
+  EXPECT_EQ(Copied(), ListsDat);
+}
+
+// A failed file call: its explaining line alone, its number as exit code, and
+// no file made.
+TEST_F(ScriptRun, FailedFileCallIsExplainedWithoutTheReport) {
+  struct Case {
+    const char* Program;
+    std::vector<std::string> Args;
+    std::string Err;
+    int Code;
+  } cases[] = {
+      {"dioexport", {"0", "40", "missing.dio"}, "dioexport: file not found: missing.dio\n", 2},
+      {"dioexport",
+       {"0", "40", "../nowhere/v.dio"},
+       "dioexport: path not found: ../nowhere/v.dio\n",
+       3},
+      {"dioexport", {"0", "40", "."}, "dioexport: access denied: .\n", 5},
+      {"pairlists", {"francais.txt", "gone.txt", "x"}, "pairlists: file not found: gone.txt\n", 2},
+      {"pairlists", {"-t", "gone.tsv", "x"}, "pairlists: file not found: gone.tsv\n", 2},
+  };
+  for (const Case& c : cases) {
+    Detached run = Run(c.Program, c.Args);
+    EXPECT_EQ(run.Err, c.Err);
+    EXPECT_EQ(run.ExitCode, c.Code) << c.Err;
+    EXPECT_EQ(run.Out, "") << "no report line";
+    EXPECT_FALSE(PathExists(Record + "/args"));
+    EXPECT_FALSE(PathExists(Dir + "/x.dat"));
+  }
+  // The packager took the file away: the erase fails on NAME.dat.
+  Detached run = Run("pairlists", {"francais.txt", "english.txt", "x"}, {{"RECORD_REMOVE", "1"}});
+  EXPECT_EQ(run.Err, "pairlists: file not found: x.dat\n");
+  EXPECT_EQ(run.ExitCode, 2);
+}
+
+TEST_F(ScriptRun, FailedPackagingKeepsTheFileAndItsStatus) {
+  Detached run = Run("pairlists", {"francais.txt", "english.txt", "x"}, {{"RECORD_STATUS", "3"}});
+  EXPECT_EQ(run.ExitCode, 3);
+  EXPECT_EQ(run.Out, "Packaging failed; the calculator text file x.dat was kept.\n");
+  EXPECT_TRUE(PathExists(Dir + "/x.dat"));
+}
+
+// A packager ended by a signal (a Ctrl-C in a shell's loop reaches it too)
+// ends the program by the same signal, so that the loop stops.
+TEST_F(ScriptRun, PackagerEndedBySignalEndsTheProgramSo) {
+  for (int sig : {SIGINT, SIGTERM}) {
+    Detached run = Run("dioexport", {"0", "40", "../dicts/vocabulary.dio"},
+                       {{"RECORD_SIGNAL", std::to_string(sig)}});
+    EXPECT_EQ(run.Signal, sig) << run.ExitCode;
+    EXPECT_EQ(run.Out, "Packaging failed; the calculator text file vocabulary.dat was kept.\n");
+  }
+}
+
+// With our Calcpack: the script form and the screen form give the same
+// variable file from the same dictionary and from the same lists.
+TEST_F(ScriptRun, SameVariableFileAsTheScreenForm) {
+  const std::string dict = Root / "screen-dict", lists = Root / "screen-lists";
+  MakeDirs(dict);
+  MakeDirs(lists);
+  WriteBytes(dict + "/FR.DIO", Dictionary);
+  WriteBytes(lists + "/francais.txt", "chat\r\nchien\r\n");
+  WriteBytes(lists + "/english.txt", "cat\r\ndog\r\n");
+  WriteBytes(Dir + "/FR.DIO", Dictionary);
+  const std::pair<std::string, std::string> path = {"PATH", BUILD_ROOT ":/usr/bin:/bin"};
+
+  PtyOptions o;
+  o.Unset = {"COMSPEC"};
+  o.Env = {path};
+  {
+    o.WorkDir = dict;
+    o.Args = {"0", "40"};
+    PtyProgram run(BUILD_ROOT "/dioexport", o);
+    ASSERT_TRUE(run.WaitForText(8, "FR.DIO")) << run.ScreenText();
+    PickChooserRow(run, 8);
+    ASSERT_TRUE(run.WaitForExit());
+    ASSERT_EQ(run.ExitCode(), 0) << run.ScreenText();
+  }
+  {
+    o.WorkDir = lists;
+    o.Args = {};
+    PtyProgram run(BUILD_ROOT "/pairlists", o);
+    ASSERT_TRUE(run.WaitForText(9, "francais.txt")) << run.ScreenText();
+    PickChooserRow(run, 9);
+    ASSERT_TRUE(run.WaitUntil([&] { return run.Cell(34, 9).Attribute() == 0x1F; }));
+    PickChooserRow(run, 8);
+    ASSERT_TRUE(run.WaitForText(12, "Output filename (without extension) : "));
+    run.Type("animaux\r");
+    ASSERT_TRUE(run.WaitForExit());
+    ASSERT_EQ(run.ExitCode(), 0) << run.ScreenText();
+  }
+
+  DetachedOptions d;
+  d.WorkDir = Dir;
+  d.Unset = {"COMSPEC"};
+  d.Env = {path};
+  Detached dio = RunWithoutTerminal(BUILD_ROOT "/dioexport", {"0", "40", "FR.DIO"}, d);
+  EXPECT_EQ(dio.ExitCode, 0) << dio.Err;
+  EXPECT_EQ(dio.Out.rfind("Calcpack: FR.89s: string \"fr\" in folder main", 0), 0u) << dio.Out;
+  Detached pairs =
+      RunWithoutTerminal(BUILD_ROOT "/pairlists", {"francais.txt", "english.txt", "animaux"}, d);
+  EXPECT_EQ(pairs.ExitCode, 0) << pairs.Err;
+  for (const auto& [folder, file] : {std::pair{dict, "/FR.89s"}, {lists, "/animaux.89s"}}) {
+    ASSERT_TRUE(PathExists(folder + file)) << file;
+    EXPECT_EQ(Hex(ReadBytes(Dir + file)), Hex(ReadBytes(folder + file))) << file;
+  }
+  EXPECT_FALSE(PathExists(Dir + "/FR.dat"));
+  EXPECT_FALSE(PathExists(Dir + "/animaux.dat"));
+}
+
+}  // namespace
