@@ -101,10 +101,13 @@ ChildResult RunInterpreter(const Text& program, const std::vector<Text>& command
   }
 
   VideoFlush();
+  VideoParkCursor();
   TerminalRelease();
   TerminalSignalsSetAside();
   ChildResult result = SpawnAndWait(run);
   TerminalTakeOver();
+  // The child wrote at the terminal's cursor, as console output does.
+  VideoConsoleMovedCursor();
   TerminalSignalsInstall();
   return result;
 }

@@ -1,22 +1,11 @@
 #include "platform/runtime.h"
 
-#include <signal.h>
-
-#include <cerrno>  // program_invocation_short_name
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 #include <utility>
 
 #include "platform/codepage.h"
 #include "platform/errorwords.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
-#include "platform/process.h"
-#include "platform/shortnames.h"
-#include "platform/terminal.h"
-#include "platform/video.h"
 
 namespace {
 
@@ -76,6 +65,13 @@ std::string FailureMeaning;  // instead of the error number's words
 bool KeepErrors = false;  // tests: the error stream is kept, not written
 std::string KeptErrors;
 
+// Until a run starts: the report goes to standard output as it is.
+void WriteReportPlainly(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+void (*ReportWriter)(std::string_view) = WriteReportPlainly;
+
 std::string WithThousands(std::size_t n) {
   std::string digits = std::to_string(n), out;
   for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -91,22 +87,6 @@ void HeapReset(std::size_t limit) {
   h.Live.clear();
   h.InUse = 0;
   h.Limit = limit;
-}
-
-// Start-up shared by real and test runs.
-void StartUp(const std::string& name, const char* usage, const std::vector<std::string>& args,
-             std::size_t heapLimit) {
-  ProgramName = name;
-  ProgramUsage = usage;
-  FailedOn.clear();
-  FailureMeaning.clear();
-  SetCommandTail(args);
-  HeapReset(heapLimit);
-  // A run never answers from listings a run before it read.
-  SharedListingsEnd();
-  // An ignored SIGCHLD, handed down by a parent, would make the wait for the
-  // packager fail and its end unknown.
-  signal(SIGCHLD, SIG_DFL);
 }
 
 // The line that explains a report: the program, the meaning, what failed on.
@@ -153,10 +133,7 @@ std::string RuntimeReport(int errorNumber, Place at) {
 }
 
 [[noreturn]] void RuntimeError(int errorNumber, Place at) {
-  // The report comes under the window, not over its top row.
-  VideoFlush();
-  VideoParkCursor();
-  ConsoleWrite(RuntimeReport(errorNumber, at));
+  ReportWriter(RuntimeReport(errorNumber, at));
   ErrorWrite(ErrorExplanation(errorNumber, std::exchange(FailedOn, {})));
   EndProgram(errorNumber);
 }
@@ -178,6 +155,18 @@ void ErrorWrite(std::string_view line) {
 }
 
 std::string& ErrorsCaptured() { return KeptErrors; }
+
+void RuntimeStart(const char* name, const char* usage, std::size_t heapLimit, bool keepErrors,
+                  void (*reportWriter)(std::string_view line)) {
+  ProgramName = name;
+  ProgramUsage = usage;
+  FailedOn.clear();
+  FailureMeaning.clear();
+  KeepErrors = keepErrors;
+  if (keepErrors) KeptErrors.clear();
+  ReportWriter = reportWriter ? reportWriter : WriteReportPlainly;
+  HeapReset(heapLimit);
+}
 
 [[noreturn]] void EndWithUsage(const std::string& problem) {
   ErrorWrite(ProgramName + ": " + problem + "\nusage: " + ProgramUsage + "\n");
@@ -219,91 +208,3 @@ void HeapFree(void* block, std::size_t size) {
 void HeapSetLimit(std::size_t limit) { HeapReset(limit); }
 
 std::size_t HeapInUse() { return Heap().InUse; }
-
-namespace {
-
-// Help and version: on standard output, without the terminal.
-bool AnsweredWithoutTerminal(const ProgramInfo& program, const std::vector<std::string>& args) {
-  if (!program.Help || args.empty()) return false;
-  if (args[0] == "--help" || args[0] == "-h") {
-    std::printf("usage: %s\n%s", program.Usage, program.Help);
-  } else if (args[0] == "--version") {
-    std::printf("%s %s\n", program.Name, CALCTOOLS_VERSION);
-  } else {
-    return false;
-  }
-  std::fflush(stdout);
-  return true;
-}
-
-int RunTestRun(const char* name, const char* usage, const std::vector<std::string>& args,
-               std::size_t heapLimit, const std::function<void()>& body) {
-  VideoSetTestMode(true);
-  ConsoleCaptured().clear();
-  KeepErrors = true;
-  KeptErrors.clear();
-  StartUp(name, usage, args, heapLimit);
-  try {
-    body();
-  } catch (const ProgramEnd& end) {
-    return end.ExitCode;
-  }
-  return 0;
-}
-
-}  // namespace
-
-int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)()) {
-  const ProgramInfo tool = {program_invocation_short_name, "", nullptr, heapLimit, nullptr, body};
-  return RunProgram(argc, argv, tool);
-}
-
-int RunProgram(int argc, char** argv, const ProgramInfo& program) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (AnsweredWithoutTerminal(program, args)) return 0;
-  const std::size_t heapLimit = program.HeapLimit;
-  void (*body)() = program.Body;
-  KeepErrors = false;
-  StartUp(program.Name, program.Usage, args, heapLimit);
-  if (program.CheckArguments) {
-    try {
-      program.CheckArguments();
-    } catch (const ProgramEnd& end) {
-      return end.ExitCode;
-    }
-  }
-  std::string problem = TerminalOpen();
-  if (!problem.empty()) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
-    return 1;
-  }
-  TerminalSignalsInstall();
-  int code = 0;
-  try {
-    body();
-  } catch (const ProgramEnd& end) {
-    code = end.ExitCode;
-  } catch (...) {
-    TerminalRelease();
-    throw;
-  }
-  VideoFlush();
-  TerminalRelease();
-  HeapReset(heapLimit);
-  // A terminal left in raw mode is a failure of its own (said on standard
-  // error); an end that already failed keeps its code.
-  if (TerminalReleaseFailed() && code == 0) code = 1;
-  return code;
-}
-
-int RunTestProgram(const std::vector<std::string>& args, std::size_t heapLimit,
-                   const std::function<void()>& body) {
-  return RunTestRun("program", "", args, heapLimit, body);
-}
-
-int RunTestProgram(const std::vector<std::string>& args, const ProgramInfo& program) {
-  return RunTestRun(program.Name, program.Usage, args, program.HeapLimit, [&] {
-    if (program.CheckArguments) program.CheckArguments();
-    program.Body();
-  });
-}

@@ -1,14 +1,14 @@
-// The runtime: start-up and every end of a program, the failed-check report,
-// and the heap account.
+// The runtime: every end of a program, the failed-check report, the error
+// stream and the heap account. It sits below every other service of the layer
+// and calls none of them; what it needs from above is handed down.
 //
 // Every end of a program travels as one exception, ProgramEnd, caught in
 // RunProgram (the programs' main) or RunTestProgram (tests run whole programs
-// in-process). Nothing is undone on the way out: no destructor removes a file
-// or changes the directory back.
+// in-process), both in program.h. Nothing is undone on the way out: no
+// destructor removes a file or changes the directory back.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -46,6 +46,13 @@ constexpr int KeyScriptEnded = -1;
 void ErrorWrite(std::string_view line);
 std::string& ErrorsCaptured();
 
+// The start of a run: the program's name and usage line for explanations, the
+// heap limit (every block of a run before is freed), and whether the error
+// stream is kept (tests). `reportWriter` writes the report line of a failed
+// check at the console, under the window.
+void RuntimeStart(const char* name, const char* usage, std::size_t heapLimit, bool keepErrors,
+                  void (*reportWriter)(std::string_view line));
+
 // SSSS is the number of the source file (its index in the runtime's table of
 // source files, from 1), OOOO its line; both as four upper-case hex digits.
 std::uint16_t PlaceSegment(Place at);
@@ -82,21 +89,3 @@ struct ProgramInfo {
 // Refuses the command line: "NAME: problem" and "usage: USAGE" on the error
 // stream, then the end with exit code 2.
 [[noreturn]] void EndWithUsage(const std::string& problem);
-
-// A program's main: help and version, the argument check, start-up on the
-// real terminal (the size check, raw mode, signal handlers, the text
-// attribute; SIGCHLD set to its default so that the packager's end can be
-// learned whatever the parent handed down), the body, and the end. Returns
-// the exit code.
-int RunProgram(int argc, char** argv, const ProgramInfo& program);
-// The same for a tool without help, version or argument check.
-int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)());
-
-// The same for tests, in-process and without a terminal: the command tail is
-// the words joined by blanks, the screen exists only as VideoMemory, console
-// output is kept (ConsoleCaptured). Drives, key scripts and file failures are
-// set by the test beforehand. Returns the exit code.
-int RunTestProgram(const std::vector<std::string>& args, std::size_t heapLimit,
-                   const std::function<void()>& body);
-// A whole program in-process: its argument check, then its body.
-int RunTestProgram(const std::vector<std::string>& args, const ProgramInfo& program);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/program.h"
 #include "platform/runtime.h"
 #include "platform/terminal.h"
 #include "platform/video.h"

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "platform/drives.h"
+#include "platform/program.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "support/hex.h"
