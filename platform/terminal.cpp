@@ -341,7 +341,7 @@ void TerminalSetParking(std::string_view bytes) {
   int next = 1 - ParkingInUse;
   Parking& parking = Parkings[next];
   parking.Size = bytes.size() < sizeof parking.Bytes ? bytes.size() : sizeof parking.Bytes - 1;
-  std::memcpy(parking.Bytes, bytes.data(), parking.Size);
+  if (parking.Size > 0) std::memcpy(parking.Bytes, bytes.data(), parking.Size);
   ParkingInUse = next;
 }
 
