@@ -245,35 +245,24 @@ void Take(const std::vector<int>& codes) {
   }
 }
 
-[[noreturn]] void TerminalGone() {
-  // The terminal hung up: end as SIGHUP ends the program.
-  raise(SIGHUP);
-  EndProgram(255);
-}
-
 // Capped, since before the first bytes LastBytes is the clock's epoch.
 int MsSinceLastBytes() {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - LastBytes).count();
   return ms > 1000000 ? 1000000 : static_cast<int>(ms);
 }
 
-void RedrawAfterResize() {
-  VideoInvalidate();
-  VideoFlush();
-}
-
 // Waits at most timeoutMs (-1: without limit) for terminal bytes and decodes
-// what comes. Returns early on a resize, which redraws the screen. True when
-// bytes were read.
+// what comes. Returns early after a resize or a stop, which redraw the screen.
+// True when bytes were read.
 bool Pump(int timeoutMs) {
   const int fd = TerminalFd();
-  sigset_t winch, old;
-  sigemptyset(&winch);
-  sigaddset(&winch, SIGWINCH);
-  sigprocmask(SIG_BLOCK, &winch, &old);
-  if (TerminalResized()) {
+  sigset_t events, old;
+  sigemptyset(&events);
+  TerminalAddEventSignals(events);
+  sigprocmask(SIG_BLOCK, &events, &old);
+  if (TerminalEventsPending()) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
-    RedrawAfterResize();
+    TerminalTakeEvents();
     return false;
   }
   struct pollfd p = {fd, POLLIN, 0};
@@ -284,35 +273,34 @@ bool Pump(int timeoutMs) {
     tsp = &ts;
   }
   sigset_t during = old;
-  sigdelset(&during, SIGWINCH);
-  int rc = ppoll(&p, 1, tsp, &during);  // SIGWINCH comes only inside the wait
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sigismember(&events, sig)) sigdelset(&during, sig);
+  int rc = ppoll(&p, 1, tsp, &during);  // the events come only inside the wait
   int err = errno;
   sigprocmask(SIG_SETMASK, &old, nullptr);
   if (rc < 0) {
     if (err == EINTR || err == EAGAIN) {
-      if (TerminalResized()) RedrawAfterResize();
+      TerminalTakeEvents();
       return false;
     }
-    TerminalGone();
+    TerminalReadFailed(err);
   }
   if (rc == 0) return false;
   if (p.revents & POLLIN) {
     char bytes[256];
-    ssize_t got = ::read(fd, bytes, sizeof bytes);
-    if (got > 0) {
-      std::vector<int> codes;
-      // Bytes that come after the short wait begin afresh: a pending Esc is
-      // settled, and an LF typed well after a CR is a key of its own.
-      if (MsSinceLastBytes() >= EscWaitMs) DecodeTimeout(TerminalDecoder, codes);
-      DecodeBytes(TerminalDecoder, std::string_view(bytes, static_cast<std::size_t>(got)), codes);
-      Take(codes);
-      LastBytes = Clock::now();
-      return true;
-    }
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-    TerminalGone();
+    std::size_t got = TerminalRead(bytes, sizeof bytes);
+    if (got == 0) return false;
+    std::vector<int> codes;
+    // Bytes that come after the short wait begin afresh: a pending Esc is
+    // settled, and an LF typed well after a CR is a key of its own.
+    if (MsSinceLastBytes() >= EscWaitMs) DecodeTimeout(TerminalDecoder, codes);
+    DecodeBytes(TerminalDecoder, std::string_view(bytes, got), codes);
+    Take(codes);
+    LastBytes = Clock::now();
+    return true;
   }
-  TerminalGone();  // POLLHUP, POLLERR, POLLNVAL
+  if (p.revents & POLLHUP) TerminalHungUp();
+  TerminalReadFailed(p.revents & POLLNVAL ? EBADF : EIO);  // POLLERR, POLLNVAL
 }
 
 // Takes in what the terminal has now, without waiting, and settles a pending

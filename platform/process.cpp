@@ -121,10 +121,13 @@ ChildResult RunInterpreter(const Text& program, const std::vector<std::string>& 
     return result;
   }
   VideoFlush();
+  VideoParkCursor();
   TerminalRelease();
   TerminalSignalsSetAside();
   ChildResult result = SpawnAndWait(run);
   TerminalTakeOver();
+  // The child wrote at the terminal's cursor, as console output does.
+  VideoConsoleMovedCursor();
   TerminalSignalsInstall();
   return result;
 }

@@ -1,25 +1,15 @@
 #include "platform/runtime.h"
 
 #include <signal.h>
-#include <unistd.h>
 
-#include <cerrno>  // program_invocation_short_name
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
 
-#include "platform/charset.h"
 #include "platform/codepage.h"
 #include "platform/errorwords.h"
-#include "platform/files.h"
-#include "platform/folderread.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
-#include "platform/process.h"
-#include "platform/terminal.h"
-#include "platform/video.h"
 
 namespace {
 
@@ -79,6 +69,13 @@ std::string FailureMeaning;  // instead of the error number's words
 bool KeepErrors = false;  // tests: the error stream is kept, not written
 std::string KeptErrors;
 
+// Until a run starts: the report goes to standard output as it is.
+void WriteReportPlainly(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+void (*ReportWriter)(std::string_view) = WriteReportPlainly;
+
 std::string WithThousands(std::size_t n) {
   std::string digits = std::to_string(n), out;
   for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -94,21 +91,6 @@ void HeapReset(std::size_t limit) {
   h.Live.clear();
   h.InUse = 0;
   h.Limit = limit;
-}
-
-// Start-up shared by real and test runs.
-void StartUp(const std::string& name, const std::vector<std::string>& args, std::size_t heapLimit) {
-  ProgramName = name;
-  WithoutScreen = false;
-  FailedOn.clear();
-  FailureMeaning.clear();
-  SetCommandTail(args);
-  HeapReset(heapLimit);
-  // A run never answers from listings a run before it read.
-  SharedListingsEnd();
-  // An ignored SIGCHLD, handed down by a parent, would make the wait for the
-  // packager fail and its end unknown.
-  signal(SIGCHLD, SIG_DFL);
 }
 
 // The line that explains a report: the program, the meaning, what failed on.
@@ -156,12 +138,7 @@ std::string RuntimeReport(int errorNumber, Place at) {
 
 [[noreturn]] void RuntimeError(int errorNumber, Place at) {
   // Without a screen the explaining line says it all.
-  if (!WithoutScreen) {
-    // The report comes under the window, not over its top row.
-    VideoFlush();
-    VideoParkCursor();
-    ConsoleWrite(RuntimeReport(errorNumber, at));
-  }
+  if (!WithoutScreen) ReportWriter(RuntimeReport(errorNumber, at));
   ErrorWrite(ErrorExplanation(errorNumber, std::exchange(FailedOn, {})));
   EndProgram(errorNumber);
 }
@@ -184,6 +161,18 @@ void ErrorWrite(std::string_view line) {
 
 std::string& ErrorsCaptured() { return KeptErrors; }
 
+void RuntimeStart(const char* name, std::size_t heapLimit, bool keepErrors,
+                  void (*reportWriter)(std::string_view line)) {
+  ProgramName = name;
+  WithoutScreen = false;
+  FailedOn.clear();
+  FailureMeaning.clear();
+  KeepErrors = keepErrors;
+  if (keepErrors) KeptErrors.clear();
+  ReportWriter = reportWriter ? reportWriter : WriteReportPlainly;
+  HeapReset(heapLimit);
+}
+
 [[noreturn]] void EndWithUsage(const std::string& problem) {
   if (!problem.empty()) ErrorWrite(ProgramName + ": " + problem + "\n");
   ErrorWrite("Try '" + ProgramName + " --help' for more information.\n");
@@ -191,6 +180,8 @@ std::string& ErrorsCaptured() { return KeptErrors; }
 }
 
 bool RunsWithoutScreen() { return WithoutScreen; }
+
+void RuntimeSetWithoutScreen(bool without) { WithoutScreen = without; }
 
 [[noreturn]] void EndBySignal(int sig) {
   struct sigaction dfl;
@@ -241,144 +232,3 @@ void HeapFree(void* block, std::size_t size) {
 void HeapSetLimit(std::size_t limit) { HeapReset(limit); }
 
 std::size_t HeapInUse() { return Heap().InUse; }
-
-namespace {
-
-// Standard output for help and version: a failed write is said and ends
-// the program with exit code 1.
-void WriteStandardOutput(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(1, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ErrorWrite(ProgramName + ": write error: " + std::strerror(n < 0 ? errno : EIO) + "\n");
-      EndProgram(1);
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-std::string VersionText(const char* name) {
-  return std::string(name) + " (calctools) " CALCTOOLS_VERSION
-                             "\n"
-                             "Copyright (C) 2026 calctools maintainers.\n"
-                             "License GPL-2.0-or-later: GNU GPL version 2 or later "
-                             "<https://gnu.org/licenses/gpl.html>.\n"
-                             "This is free software: you are free to change and redistribute it.\n"
-                             "There is NO WARRANTY, to the extent permitted by law.\n";
-}
-
-// The program's options with help and version, parsed; help and version are
-// answered here. Returns whether the run is one without a screen.
-bool TakeCommandLine(const ProgramInfo& program, const std::vector<std::string>& args,
-                     bool& answered) {
-  std::vector<OptionSpec> options = program.Options;
-  options.push_back({"help", 'h', false});
-  options.push_back({"version", 0, false});
-  CommandLine line = ParseCommandLine(program.Name, args, options);
-  answered = true;
-  if (HasOption(line, "help")) {
-    WriteStandardOutput(program.Help);
-    return false;
-  }
-  if (HasOption(line, "version")) {
-    WriteStandardOutput(VersionText(program.Name));
-    return false;
-  }
-  answered = false;
-  // The command tail holds what the program's check puts there, nothing else.
-  SetCommandTail({});
-  return program.CheckArguments && program.CheckArguments(line);
-}
-
-int RunTestRun(const char* name, const std::vector<std::string>& args, std::size_t heapLimit,
-               const std::function<void()>& body) {
-  VideoSetTestMode(true);
-  ConsoleCaptured().clear();
-  KeepErrors = true;
-  KeptErrors.clear();
-  StartUp(name, args, heapLimit);
-  int code = 0;
-  try {
-    body();
-  } catch (const ProgramEnd& end) {
-    code = end.ExitCode;
-  }
-  FilesCloseLeftOpen();
-  return code;
-}
-
-// A run without a screen: no terminal, no handlers of ours.
-int RunWithoutScreen(const ProgramInfo& program) {
-  WithoutScreen = true;
-  int code = 0;
-  try {
-    program.Body();
-  } catch (const ProgramEnd& end) {
-    code = end.ExitCode;
-  }
-  HeapReset(program.HeapLimit);
-  return code;
-}
-
-}  // namespace
-
-int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)()) {
-  const ProgramInfo tool = {program_invocation_short_name, nullptr, {}, heapLimit, nullptr, body};
-  return RunProgram(argc, argv, tool);
-}
-
-int RunProgram(int argc, char** argv, const ProgramInfo& program) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const std::size_t heapLimit = program.HeapLimit;
-  void (*body)() = program.Body;
-  KeepErrors = false;
-  StartUp(program.Name, args, heapLimit);
-  // A tool takes its whole command line as its tail; a program parses it.
-  if (program.Help) {
-    bool answered = false, script = false;
-    try {
-      script = TakeCommandLine(program, args, answered);
-    } catch (const ProgramEnd& end) {
-      return end.ExitCode;
-    }
-    if (answered) return 0;
-    if (script) return RunWithoutScreen(program);
-  }
-  CharsetFromEnvironment();
-  std::string problem = TerminalOpen();
-  if (!problem.empty()) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
-    return 1;
-  }
-  TerminalSignalsInstall();
-  int code = 0;
-  try {
-    body();
-  } catch (const ProgramEnd& end) {
-    code = end.ExitCode;
-  } catch (...) {
-    TerminalRelease();
-    throw;
-  }
-  VideoFlush();
-  TerminalRelease();
-  HeapReset(heapLimit);
-  // A terminal left in raw mode is a failure of its own (said on standard
-  // error); an end that already failed keeps its code.
-  if (TerminalReleaseFailed() && code == 0) code = 1;
-  return code;
-}
-
-int RunTestProgram(const std::vector<std::string>& args, std::size_t heapLimit,
-                   const std::function<void()>& body) {
-  return RunTestRun("program", args, heapLimit, body);
-}
-
-int RunTestProgram(const std::vector<std::string>& args, const ProgramInfo& program) {
-  return RunTestRun(program.Name, args, program.HeapLimit, [&] {
-    bool answered = false;
-    WithoutScreen = TakeCommandLine(program, args, answered);
-    if (!answered) program.Body();
-  });
-}

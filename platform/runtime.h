@@ -1,20 +1,19 @@
-// The runtime: start-up and every end of a program, the failed-check report,
-// and the heap account.
+// The runtime: every end of a program, the failed-check report, the error
+// stream and the heap account. It sits below every other service of the layer
+// and calls none of them; what it needs from above is handed down.
 //
 // Every end of a program travels as one exception, ProgramEnd, caught in
 // RunProgram (the programs' main) or RunTestProgram (tests run whole programs
-// in-process). Nothing is undone on the way out: no destructor removes a file
-// or changes the directory back.
+// in-process), both in program.h. Nothing is undone on the way out: no
+// destructor removes a file or changes the directory back.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/commandline.h"
 #include "platform/text.h"
 
 // The place of a check: the source line of the call that is tested.
@@ -47,6 +46,13 @@ constexpr int KeyScriptEnded = -1;
 void ErrorWrite(std::string_view line);
 std::string& ErrorsCaptured();
 
+// The start of a run: the program's name for explanations, the heap limit
+// (every block of a run before is freed), and whether the error stream is
+// kept (tests). `reportWriter` writes the report line of a failed check at
+// the console, under the window. A run starts with a screen.
+void RuntimeStart(const char* name, std::size_t heapLimit, bool keepErrors,
+                  void (*reportWriter)(std::string_view line));
+
 // SSSS is the number of the source file (its index in the runtime's table of
 // source files, from 1), OOOO its line; both as four upper-case hex digits.
 std::uint16_t PlaceSegment(Place at);
@@ -68,21 +74,6 @@ void HeapFree(void* block, std::size_t size);
 void HeapSetLimit(std::size_t limit);
 std::size_t HeapInUse();
 
-// What a program tells the runtime about itself. The command line is parsed
-// before the terminal is opened: --help, -h and --version are answered, and a
-// command line that is refused is refused, without one and leaving it
-// untouched.
-struct ProgramInfo {
-  const char* Name;                 // "dioexport": the version line, explanations
-  const char* Help;                 // the whole --help text, "Usage: ..." first
-  std::vector<OptionSpec> Options;  // the program's own, besides help and version
-  std::size_t HeapLimit;
-  // Takes the parsed command line (refusing it with EndWithUsage) and says
-  // whether the run is one without a screen, for scripts.
-  bool (*CheckArguments)(const CommandLine& line);
-  void (*Body)();  // the run, once the arguments passed the check
-};
-
 // Refuses the command line: "NAME: problem" (when there is one) and "Try 'NAME
 // --help' for more information." on the error stream, then the end with exit
 // code 2.
@@ -90,27 +81,10 @@ struct ProgramInfo {
 
 // True while a program runs without a screen: nothing is drawn, no terminal
 // is opened, a failed check gives only its explaining line, and signals keep
-// their default handling.
+// their default handling. Set by the program's start once its command line
+// asked for that form.
 bool RunsWithoutScreen();
+void RuntimeSetWithoutScreen(bool without);
 // Ends the process by the signal, with its default handling, as a child that
 // the signal ended did.
 [[noreturn]] void EndBySignal(int sig);
-
-// A program's main: help and version, the argument check, then either the
-// run without a screen or start-up on the real terminal (the size check, raw mode, signal handlers,
-// the text attribute; SIGCHLD set to its default so that the packager's end can be learned whatever
-// the parent handed down), the body, and the end. Returns the exit code.
-int RunProgram(int argc, char** argv, const ProgramInfo& program);
-// The same for a tool without help, version or argument check: its command
-// tail is every argument.
-int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)());
-
-// The same for tests, in-process and without a terminal: the command tail is
-// the words joined by blanks, the screen exists only as VideoMemory, console
-// output is kept (ConsoleCaptured). Drives, key scripts and file failures are
-// set by the test beforehand. Returns the exit code.
-int RunTestProgram(const std::vector<std::string>& args, std::size_t heapLimit,
-                   const std::function<void()>& body);
-// A whole program in-process: its command line parsed and checked, then its
-// body (without a screen when the check says so).
-int RunTestProgram(const std::vector<std::string>& args, const ProgramInfo& program);

@@ -1,7 +1,7 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -9,25 +9,72 @@
 #include <cerrno>  // program_invocation_short_name
 #include <csignal>
 #include <cstring>
+#include <utility>
 
-#include "platform/video.h"
+#include "platform/runtime.h"
 
 namespace {
 
 int Fd = -1;
 struct termios Saved;
+struct termios RawModes;
 // 1 while the terminal is in our raw mode; the signal handlers read it.
 volatile sig_atomic_t Raw = 0;
+// 1 while the program holds the terminal: from its opening to the last giving
+// back, except while a child runs. A stop gives it back and keeps holding it.
+volatile sig_atomic_t Held = 0;
 volatile sig_atomic_t Resized = 0;
+volatile sig_atomic_t Resumed = 0;
 volatile sig_atomic_t ReleaseFailed = 0;
-// The failure hook of the tests: restores still to fail, and with what.
+// After a failed read or write nothing more is written (giving back aside).
+bool Broken = false;
+// The failure hooks of the tests: restores still to fail, and with what.
 volatile sig_atomic_t FailRestores = 0;
 volatile sig_atomic_t FailRestoreError = 0;
+int FailRead = 0;
+int FailWrite = 0;
 
-// What the terminal must be given back with besides its modes: the colours
-// reset and the ASCII set chosen (a signal may come in the middle of a flush
-// that draws lines) and the cursor shown.
-constexpr char GiveBackBytes[] = "\x1b[0m\x1b(B\x1b[?25h";
+TerminalListener Listener;
+
+// The parking bytes, in two buffers: the presenter fills the one not in use
+// and then names it, so that a signal handler never reads one half-written.
+struct Parking {
+  char Bytes[16];
+  std::size_t Size;
+};
+Parking Parkings[2];
+volatile sig_atomic_t ParkingInUse = 0;
+
+// What the terminal is given back with besides the parking and its modes: the
+// US-ASCII character set, the colours reset (a signal may come in the middle
+// of a flush) and the cursor shown.
+constexpr char GiveBackBytes[] = "\x1b(B\x1b[0m\x1b[?25h";
+
+// Every signal that can be caught and ends the process by default, the
+// real-time ones aside (SIGRTMIN to SIGRTMAX are known only at run time).
+// clang-format off
+constexpr int EndingSignals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+    SIGIO, SIGPWR, SIGSYS,
+};
+// clang-format on
+
+template <typename F>
+void ForEachEndingSignal(F f) {
+  for (int sig : EndingSignals) f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+}
+
+sigset_t EndingSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  ForEachEndingSignal([&](int sig) { sigaddset(&set, sig); });
+  return set;
+}
+
+// The stack the handlers run on, so that they run after a stack overflow too.
+alignas(16) char HandlerStack[64 * 1024];
 
 void WriteAll(int fd, const char* bytes, std::size_t n) {
   while (n > 0) {
@@ -41,14 +88,14 @@ void WriteAll(int fd, const char* bytes, std::size_t n) {
   }
 }
 
-// Tells the presenter the terminal's size (unchanged when it cannot be read).
+// Tells the listener the terminal's size (nothing when it cannot be read).
 void LearnSize() {
   struct winsize ws;
   std::memset(&ws, 0, sizeof ws);
-  if (ioctl(Fd, TIOCGWINSZ, &ws) == 0) VideoSetTerminalSize(ws.ws_col, ws.ws_row);
+  if (ioctl(Fd, TIOCGWINSZ, &ws) == 0 && Listener.Size) Listener.Size(ws.ws_col, ws.ws_row);
 }
 
-// Async-signal-safe: only write and the bytes of a fixed text.
+// Async-signal-safe: only write and the bytes of fixed texts.
 void SayReleaseFailed(int error) {
   char line[160];
   std::size_t n = 0;
@@ -76,59 +123,32 @@ int RestoreModes() {
   return tcsetattr(Fd, TCSANOW, &Saved);
 }
 
+// Async-signal-safe. Raw counts from before the modes are set, so that a
+// signal in between gives back what may already be raw. From the background
+// this stops on SIGTTOU until the program is in the foreground again.
 bool EnterRaw() {
-  struct termios raw = Saved;
-  raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT | PARMRK);
-  // OPOST (and ONLCR with it) stays, so console output keeps its carriage returns.
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  int rc;
-  do rc = tcsetattr(Fd, TCSANOW, &raw);
-  while (rc < 0 && errno == EINTR);
-  if (rc < 0) return false;
   Raw = 1;
-  return true;
+  int rc;
+  do rc = tcsetattr(Fd, TCSANOW, &RawModes);
+  while (rc < 0 && errno == EINTR);
+  if (rc < 0) Raw = 0;
+  return rc == 0;
 }
 
-// SIGTERM, SIGHUP, SIGQUIT: give the terminal back, then end with the signal.
-void EndWithSignal(int sig) {
-  int saved = errno;
-  TerminalRelease();
-  struct sigaction dfl;
-  std::memset(&dfl, 0, sizeof dfl);
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
-  raise(sig);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);  // the signal is delivered here
-  errno = saved;
-  _exit(128 + sig);  // not reached
-}
-
-// SIGINT from outside: the DOS Ctrl-C, exit code 255 without "^C".
-void EndWithCtrlC(int) {
-  TerminalRelease();
-  _exit(255);
-}
-
-void NoteResize(int) { Resized = 1; }
-
-void Handle(int sig, void (*handler)(int)) {
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  // The ending handlers must not be interrupted by one another half-way.
-  sigaddset(&sa.sa_mask, SIGTERM);
-  sigaddset(&sa.sa_mask, SIGHUP);
-  sigaddset(&sa.sa_mask, SIGINT);
-  sigaddset(&sa.sa_mask, SIGQUIT);
-  sa.sa_flags = handler == NoteResize ? SA_RESTART : 0;
-  sigaction(sig, &sa, nullptr);
+// Async-signal-safe: tcsetattr and write.
+void GiveBack() {
+  if (Fd < 0 || !Raw) return;
+  Raw = 0;
+  const Parking& parking = Parkings[ParkingInUse];
+  WriteAll(Fd, parking.Bytes, parking.Size);
+  int rc;
+  do rc = RestoreModes();
+  while (rc < 0 && errno == EINTR);
+  if (rc < 0) {
+    ReleaseFailed = 1;
+    SayReleaseFailed(errno);
+  }
+  WriteAll(Fd, GiveBackBytes, sizeof GiveBackBytes - 1);
 }
 
 void Disposition(int sig, void (*handler)(int)) {
@@ -139,7 +159,87 @@ void Disposition(int sig, void (*handler)(int)) {
   sigaction(sig, &sa, nullptr);
 }
 
+void Unblock(int sig) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// Every ending signal: give the terminal back, then end with the signal (its
+// default action raised again, so that a shell sees what ended the program).
+// SIGINT from outside is the DOS Ctrl-C: exit code 255, without "^C".
+void EndWithSignal(int sig) {
+  GiveBack();
+  if (sig == SIGINT) _exit(255);
+  Disposition(sig, SIG_DFL);
+  raise(sig);
+  Unblock(sig);      // the signal is delivered here
+  _exit(128 + sig);  // not reached
+}
+
+void HandleStop(int);
+
+void Handle(int sig, void (*handler)(int), const sigset_t& mask, int flags) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sa.sa_mask = mask;
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, nullptr);
+}
+
+void InstallStop() { Handle(SIGTSTP, HandleStop, EndingSet(), SA_RESTART); }
+
+// Takes the terminal again after a stop and has the screen drawn anew.
+void TakeBackAfterStop() {
+  EnterRaw();
+  Resumed = 1;
+}
+
+// SIGTSTP (Ctrl-Z, or from outside): give the terminal back as at an end, then
+// stop with the default action; once continued, take it again. The ending
+// signals are held off while the terminal is given back and let in while the
+// program is stopped, so that one sent with SIGCONT (a shell's kill of a
+// stopped job) ends it before it takes the terminal again.
+void HandleStop(int) {
+  int saved = errno;
+  bool held = Held;
+  GiveBack();
+  Disposition(SIGTSTP, SIG_DFL);
+  sigset_t let = EndingSet();
+  sigaddset(&let, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &let, nullptr);
+  raise(SIGTSTP);  // stopped here until SIGCONT
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  InstallStop();
+  if (held && !Raw) TakeBackAfterStop();
+  errno = saved;
+}
+
+// SIGCONT, also after a stop that was no SIGTSTP (SIGSTOP, SIGTTOU): the
+// shell may have set modes of its own meanwhile, so they are set again.
+void HandleContinue(int) {
+  int saved = errno;
+  if (Held) TakeBackAfterStop();
+  errno = saved;
+}
+
+void NoteResize(int) { Resized = 1; }
+
+[[noreturn]] void EndWithFailure(const char* what, int error) {
+  Broken = true;
+  ErrorWrite(std::string(program_invocation_short_name) + ": could not " + what +
+             " the terminal (error " + std::to_string(error) + ": " + std::strerror(error) + ")\n");
+  EndProgram(1);
+}
+
 }  // namespace
+
+void TerminalListen(const TerminalListener& listener) { Listener = listener; }
 
 std::string TerminalOpen() {
   // At most 79 columns with a program name of up to 16 characters.
@@ -160,13 +260,31 @@ std::string TerminalOpen() {
     return need + "; this one is " + std::to_string(ws.ws_col) + " x " + std::to_string(ws.ws_row) +
            ".";
   }
+  RawModes = Saved;
+  RawModes.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | IEXTEN);
+  // Ctrl-Z stops the program, as in every terminal program; Ctrl-C and the
+  // quit character reach the keyboard as bytes.
+  RawModes.c_lflag |= ISIG;
+  RawModes.c_cc[VINTR] = _POSIX_VDISABLE;
+  RawModes.c_cc[VQUIT] = _POSIX_VDISABLE;
+  RawModes.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT | PARMRK);
+  // OPOST (and ONLCR with it) stays, so console output keeps its carriage returns.
+  RawModes.c_cc[VMIN] = 1;
+  RawModes.c_cc[VTIME] = 0;
   Fd = fd;
-  VideoSetTerminalSize(ws.ws_col, ws.ws_row);
+  if (Listener.Size) Listener.Size(ws.ws_col, ws.ws_row);
+  // A parent that ignored SIGTTOU would let a start in the background draw
+  // over the foreground; by default it waits, stopped, until it is brought there.
+  Disposition(SIGTTOU, SIG_DFL);
+  Disposition(SIGTTIN, SIG_DFL);
   if (!EnterRaw()) {
     ::close(fd);
     Fd = -1;
     return need + "; its modes cannot be set.";
   }
+  Held = 1;
+  // The size may have changed while the program waited in the background.
+  LearnSize();
   return {};
 }
 
@@ -174,19 +292,62 @@ bool TerminalActive() { return Fd >= 0 && Raw; }
 
 int TerminalFd() { return Fd; }
 
-void TerminalRelease() {
-  // Only async-signal-safe calls: tcsetattr and write (the cursor parking too).
-  if (Fd < 0 || !Raw) return;
-  Raw = 0;
-  VideoParkCursor();
-  int rc;
-  do rc = RestoreModes();
-  while (rc < 0 && errno == EINTR);
-  if (rc < 0) {
-    ReleaseFailed = 1;
-    SayReleaseFailed(errno);
+void TerminalWrite(const char* bytes, std::size_t n) {
+  if (Fd < 0 || Broken) return;
+  while (n > 0) {
+    ssize_t done;
+    if (FailWrite) {
+      errno = std::exchange(FailWrite, 0);
+      done = -1;
+    } else {
+      done = ::write(Fd, bytes, n);
+    }
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      EndWithFailure("write to", errno);
+    }
+    bytes += done;
+    n -= static_cast<std::size_t>(done);
   }
-  WriteAll(Fd, GiveBackBytes, sizeof GiveBackBytes - 1);
+}
+
+std::size_t TerminalRead(char* bytes, std::size_t n) {
+  ssize_t got;
+  if (FailRead) {
+    errno = std::exchange(FailRead, 0);
+    got = -1;
+  } else {
+    got = ::read(Fd, bytes, n);
+  }
+  if (got > 0) return static_cast<std::size_t>(got);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+  if (got == 0) TerminalHungUp();
+  // Linux answers a read after the other side closed with EIO: a hang-up.
+  int error = errno;
+  struct pollfd p = {Fd, POLLIN, 0};
+  if (error == EIO && poll(&p, 1, 0) == 1 && (p.revents & POLLHUP)) TerminalHungUp();
+  TerminalReadFailed(error);
+}
+
+void TerminalReadFailed(int error) { EndWithFailure("read", error); }
+
+void TerminalHungUp() {
+  // The terminal hung up: end as SIGHUP ends the program.
+  raise(SIGHUP);
+  EndProgram(255);
+}
+
+void TerminalSetParking(std::string_view bytes) {
+  int next = 1 - ParkingInUse;
+  Parking& parking = Parkings[next];
+  parking.Size = bytes.size() < sizeof parking.Bytes ? bytes.size() : sizeof parking.Bytes - 1;
+  if (parking.Size > 0) std::memcpy(parking.Bytes, bytes.data(), parking.Size);
+  ParkingInUse = next;
+}
+
+void TerminalRelease() {
+  GiveBack();
+  Held = 0;
 }
 
 bool TerminalReleaseFailed() { return ReleaseFailed != 0; }
@@ -194,31 +355,50 @@ bool TerminalReleaseFailed() { return ReleaseFailed != 0; }
 void TerminalTakeOver() {
   if (Fd < 0 || Raw) return;
   EnterRaw();
+  Held = 1;
   LearnSize();  // it may have been resized while the child ran
-  // The child wrote at the terminal's cursor, as console output does.
-  VideoConsoleMovedCursor();
 }
 
 void TerminalSignalsInstall() {
-  Handle(SIGTERM, EndWithSignal);
-  Handle(SIGHUP, EndWithSignal);
-  Handle(SIGQUIT, EndWithSignal);
-  Handle(SIGINT, EndWithCtrlC);
-  Handle(SIGWINCH, NoteResize);
+  stack_t stack;
+  std::memset(&stack, 0, sizeof stack);
+  stack.ss_sp = HandlerStack;
+  stack.ss_size = sizeof HandlerStack;
+  sigaltstack(&stack, nullptr);
+  // The ending handlers are not interrupted by one another half-way.
+  sigset_t all;
+  sigfillset(&all);
+  ForEachEndingSignal([&](int sig) { Handle(sig, EndWithSignal, all, SA_ONSTACK); });
+  InstallStop();
+  sigset_t none;
+  sigemptyset(&none);
+  Handle(SIGCONT, HandleContinue, none, SA_RESTART);
+  Handle(SIGWINCH, NoteResize, none, SA_RESTART);
 }
 
 void TerminalSignalsSetAside() {
-  Disposition(SIGTERM, SIG_DFL);
-  Disposition(SIGHUP, SIG_DFL);
+  ForEachEndingSignal([](int sig) { Disposition(sig, SIG_DFL); });
+  Disposition(SIGTSTP, SIG_DFL);
+  Disposition(SIGCONT, SIG_DFL);
   Disposition(SIGWINCH, SIG_DFL);
   Disposition(SIGINT, SIG_IGN);
   Disposition(SIGQUIT, SIG_IGN);
 }
 
-bool TerminalResized() {
-  if (!Resized) return false;
+void TerminalAddEventSignals(sigset_t& set) {
+  sigaddset(&set, SIGWINCH);
+  sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGCONT);
+}
+
+bool TerminalEventsPending() { return Resized || Resumed; }
+
+bool TerminalTakeEvents() {
+  if (!Resized && !Resumed) return false;
   Resized = 0;
+  Resumed = 0;
   if (Fd >= 0) LearnSize();
+  if (Listener.Repaint) Listener.Repaint();
   return true;
 }
 
@@ -226,3 +406,5 @@ void TerminalFailModeRestores(int error, int count) {
   FailRestoreError = error;
   FailRestores = count;
 }
+
+void TerminalFailNext(bool reads, int error) { (reads ? FailRead : FailWrite) = error; }

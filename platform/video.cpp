@@ -77,7 +77,7 @@ void Send(const char* bytes, std::size_t n) {
   if (Capture) {
     Capture->emplace_back(bytes, n);
   } else {
-    WriteAll(TerminalFd(), bytes, n);
+    TerminalWrite(bytes, n);
   }
 }
 
@@ -205,6 +205,44 @@ void MoveTo(std::string& out, Pen& pen, int column, int row) {
   pen.Row = row;
 }
 
+// The cursor position at column 1 of the row below the lowest row the
+// terminal shows anything but blanks in (at most its last row), in `bytes`;
+// returns its length. Allocates nothing: the parking runs in signal handlers.
+std::size_t ParkingBytes(char (&bytes)[16]) {
+  int lowest = -1;
+  if (NoticeShown) {
+    lowest = 0;
+  } else {
+    for (int row = ShownRows() - 1; row >= 0 && lowest < 0; --row)
+      for (int col = 0; col < Columns; ++col)
+        if (!Blank(&Shown[2 * (row * Columns + col)])) {
+          lowest = row;
+          break;
+        }
+  }
+  int row = lowest + 1 < TermRows ? lowest + 1 : TermRows - 1;
+  if (row < 0) row = 0;
+  bytes[0] = '\x1b';
+  bytes[1] = '[';
+  char* end = bytes + 2;
+  if (row > 0) end = AppendNumber(end, row + 1);
+  *end++ = 'H';
+  return static_cast<std::size_t>(end - bytes);
+}
+
+// Something was drawn: the cursor is no longer parked, and giving the
+// terminal back (at an end or a stop, from a signal handler too) parks it.
+void Drawn() {
+  Parked = false;
+  char bytes[16];
+  TerminalSetParking(std::string_view(bytes, ParkingBytes(bytes)));
+}
+
+void Repaint() {
+  VideoInvalidate();
+  VideoFlush();
+}
+
 // The flush while the terminal is too small: the one line that says so, once.
 void ShowTooSmall() {
   ClearPending = true;  // the whole screen is drawn anew once it is big enough
@@ -215,7 +253,7 @@ void ShowTooSmall() {
   out.append(TooSmallNotice, std::min(room, sizeof TooSmallNotice - 1));
   NoticeShown = true;
   SgrDefault = true;
-  Parked = false;
+  Drawn();
   Send(out.data(), out.size());
 }
 
@@ -330,7 +368,7 @@ void VideoFlush() {
     PlacedRow = targetRow;
   }
   if (out.empty()) return;
-  Parked = false;
+  Drawn();
   Send(out.data(), out.size());
 }
 
@@ -357,27 +395,19 @@ void VideoSetTerminalSize(int columns, int rows) {
 
 void VideoParkCursor() {
   if (Parked || !Presenting()) return;
-  int lowest = -1;
-  if (NoticeShown) {
-    lowest = 0;
-  } else {
-    for (int row = ShownRows() - 1; row >= 0 && lowest < 0; --row)
-      for (int col = 0; col < Columns; ++col)
-        if (!Blank(&Shown[2 * (row * Columns + col)])) {
-          lowest = row;
-          break;
-        }
-  }
-  int row = lowest + 1 < TermRows ? lowest + 1 : TermRows - 1;
-  if (row < 0) row = 0;
-  char bytes[16] = "\x1b[";
-  char* end = bytes + 2;
-  if (row > 0) end = AppendNumber(end, row + 1);
-  *end++ = 'H';
-  Send(bytes, static_cast<std::size_t>(end - bytes));
+  char bytes[16];
+  Send(bytes, ParkingBytes(bytes));
   Parked = true;
+  TerminalSetParking({});
   CursorFollows = false;
   PlacedValid = false;
+}
+
+void VideoUseTerminal() {
+  TerminalListener listener;
+  listener.Size = VideoSetTerminalSize;
+  listener.Repaint = Repaint;
+  TerminalListen(listener);
 }
 
 void VideoConsoleMovedCursor() {

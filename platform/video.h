@@ -43,12 +43,18 @@ void VideoInvalidate();
 // The terminal's size in columns and rows, told by the terminal layer at start
 // and after every resize (80 x 25 until then).
 void VideoSetTerminalSize(int columns, int rows);
+// Makes the presenter the terminal's listener, before the terminal is opened:
+// it learns the size from it, and draws every cell anew after a resize or
+// after the program was stopped and continued.
+void VideoUseTerminal();
 
 // Puts the terminal's cursor at column 1 of the row below the lowest row the
 // terminal shows anything but blanks in (at most its last row), so that what
 // is written afterwards (the packager's lines, the error report, the shell's
 // prompt) comes under the window. Once only until a flush draws again; the
-// cursor then counts as moved by console output. Safe in a signal handler.
+// cursor then counts as moved by console output. After every flush that draws,
+// the terminal layer is handed the bytes of this parking, so that giving the
+// terminal back at any end or stop parks the cursor the same way.
 void VideoParkCursor();
 
 // The ECMA-48 SGR sequence for an attribute, e.g. "\x1b[0m" for 0x07 (the
@@ -66,7 +72,7 @@ void VideoSetTestMode(bool on);  // no terminal, console output kept
 // it, as the BIOS cursor is on DOS after teletype output. Flushes leave it
 // there (cells they draw are drawn between a cursor save and restore) until
 // the next ClearScreen or SetCursor. The colours the terminal draws in count
-// as unknown. ConsoleWrite and TerminalTakeOver call it.
+// as unknown. ConsoleWrite calls it, and the hand-off once the child ended.
 void VideoConsoleMovedCursor();
 
 // Tests: while set, every flush appends the bytes of its one write to

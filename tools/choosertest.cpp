@@ -7,6 +7,7 @@
 
 #include "platform/drives.h"
 #include "platform/process.h"
+#include "platform/program.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "textui/chooser.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/program.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "textui/lineinput.h"

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/keyboard.h"
+#include "platform/program.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "textui/screen.h"

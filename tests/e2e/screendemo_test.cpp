@@ -4,11 +4,13 @@
 // every end, the size check, and the redraw after a resize.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -103,10 +105,15 @@ TEST(ScreenDemo, DrawsTheBoxWithItsGlyphsAndColours) {
   EXPECT_FALSE(p.Exited());
 
   // While it runs the terminal is in raw mode: no echo, no canonical input,
-  // no signals from keys, no CR-to-NL on input; output processing kept.
+  // of the signal keys only the suspend key, no CR-to-NL on input; output
+  // processing kept.
   struct termios raw = p.ModesNow();
   EXPECT_FALSE(SameModes(raw, p.ModesAtStart()));
-  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u) << DescribeModes(raw);
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON), 0u) << DescribeModes(raw);
+  EXPECT_NE(raw.c_lflag & ISIG, 0u) << DescribeModes(raw);
+  EXPECT_EQ(raw.c_cc[VINTR], _POSIX_VDISABLE);
+  EXPECT_EQ(raw.c_cc[VQUIT], _POSIX_VDISABLE);
+  EXPECT_EQ(raw.c_cc[VSUSP], p.ModesAtStart().c_cc[VSUSP]);
   EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u) << DescribeModes(raw);
   EXPECT_NE(raw.c_oflag & OPOST, 0u) << DescribeModes(raw);
 }
@@ -192,14 +199,35 @@ TEST(ScreenDemo, EscEndsWithZero) {
   ExpectTerminalGivenBack(p);
 }
 
+// Every signal that ends a process by default and can be caught: the
+// terminal is given back whole (modes, US-ASCII character set, colours,
+// cursor shown under what the demo drew, its lowest row being 22), and the
+// program ends by that signal. The faults are sent, not provoked: the
+// sanitizer build has handlers of its own for real ones.
 TEST(ScreenDemo, SignalsGiveTheTerminalBack) {
-  for (int sig : {SIGTERM, SIGHUP}) {
+  struct rlimit noCore = {0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);  // QUIT, ABRT, SEGV and the others dump none
+  // clang-format off
+  const int signals[] = {
+      SIGHUP, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+      SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,
+      SIGPWR, SIGSYS, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX - 1, SIGRTMAX,
+  };
+  // clang-format on
+  for (int sig : signals) {
+    SCOPED_TRACE("signal " + std::to_string(sig) + " (" + strsignal(sig) + ")");
     PtyProgram p(Demo);
     ASSERT_TRUE(DemoDrawn(p)) << p.ScreenText();
+    std::size_t before = p.Output().size();
     p.Signal(sig);
     ASSERT_TRUE(p.WaitForExit());
-    EXPECT_TRUE(p.EndedBySignal(sig)) << "signal " << sig << ", status " << p.RawStatus();
+    EXPECT_TRUE(p.EndedBySignal(sig)) << "status " << p.RawStatus();
     ExpectTerminalGivenBack(p);
+    std::string tail = p.Output().substr(before);
+    EXPECT_NE(tail.find("\x1b(B"), std::string::npos) << Hex(tail);
+    EXPECT_NE(tail.find("\x1b[0m"), std::string::npos) << Hex(tail);
+    EXPECT_EQ(p.CursorRow(), 23);
+    EXPECT_EQ(p.CursorColumn(), 0);
   }
 }
 

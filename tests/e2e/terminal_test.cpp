@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/keyboard.h"
+#include "platform/program.h"
 #include "platform/runtime.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
@@ -255,6 +257,47 @@ TEST(GivingTheTerminalBack, FailureIsSaidAndEndsNonZero) {
                                     std::to_string(EIO) + ")"),
               std::string::npos)
         << run.ScreenText();
+  }
+}
+
+// A read or a write of the terminal that fails ends the program with exit
+// code 1 and a line that says so, the terminal given back; not silently as a
+// hang-up.
+TEST(TerminalFailure, EndsWithALineSayingSo) {
+  struct Case {
+    bool Reads;
+    const char* Line;
+  };
+  for (Case c : {Case{false, ": could not write to the terminal (error 5: "},
+                 Case{true, ": could not read the terminal (error 5: "}}) {
+    SCOPED_TRACE(c.Reads ? "read" : "write");
+    PtyProgram run([c] {
+      char name[] = "terminaltest";
+      char* argv[] = {name, nullptr};
+      void (*body)() = +[] {
+        ClearScreen();
+        VideoMemory[2 * 80 * 2] = 'x';
+        VideoFlush();
+        TerminalFailNext(false, EIO);
+        VideoMemory[2 * 80 * 2 + 2] = 'y';
+        VideoFlush();
+      };
+      if (c.Reads)
+        body = +[] {
+          ClearScreen();
+          VideoMemory[2 * 80 * 2] = 'x';
+          TerminalFailNext(true, EIO);
+          ReadKey();
+        };
+      return RunProgram(1, argv, 65536, body);
+    });
+    ASSERT_TRUE(run.WaitForText(2, "x")) << run.ScreenText();
+    if (c.Reads) run.Type("a");
+    ASSERT_TRUE(run.WaitForExit()) << run.ScreenText();
+    EXPECT_EQ(run.ExitCode(), 1);
+    EXPECT_NE(run.ScreenText().find(c.Line), std::string::npos) << run.ScreenText();
+    EXPECT_EQ(run.RowText(2).substr(0, 2), "x ");  // nothing drawn after the failure
+    EXPECT_TRUE(SameModes(run.ModesNow(), run.ModesAtStart())) << DescribeModes(run.ModesNow());
   }
 }
 

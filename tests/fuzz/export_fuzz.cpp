@@ -19,6 +19,7 @@
 #include "dioexport/fold.h"
 #include "dioexport/records.h"
 #include "platform/drives.h"
+#include "platform/program.h"
 #include "platform/runtime.h"
 #include "scratch.h"
 

@@ -11,6 +11,7 @@
 #include "pairlists/linereader.h"
 #include "pairlists/pairlists.h"
 #include "platform/drives.h"
+#include "platform/program.h"
 #include "platform/runtime.h"
 #include "scratch.h"
 

@@ -11,6 +11,7 @@
 #include "pairlists/decklength.h"
 #include "pairlists/htmlclean.h"
 #include "pairlists/pairlists.h"
+#include "platform/program.h"
 #include "platform/runtime.h"
 #include "support/tempdir.h"
 

@@ -14,6 +14,7 @@
 
 #include "platform/drives.h"
 #include "platform/keyboard.h"
+#include "platform/program.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "textui/chooser.h"

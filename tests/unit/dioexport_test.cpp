@@ -19,6 +19,7 @@
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/program.h"
 #include "platform/video.h"
 #include "support/hex.h"
 #include "support/tempdir.h"

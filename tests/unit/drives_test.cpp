@@ -15,6 +15,7 @@
 #include <map>
 
 #include "platform/files.h"
+#include "platform/program.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "support/hex.h"

@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/hostcalls.h"
 #include "platform/keyboard.h"
+#include "platform/program.h"
 #include "platform/video.h"
 #include "support/hex.h"
 #include "support/tempdir.h"

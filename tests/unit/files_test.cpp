@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "platform/drives.h"
+#include "platform/program.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "support/hex.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "platform/program.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "support/hex.h"

@@ -10,6 +10,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/program.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "textui/lineinput.h"

@@ -14,6 +14,7 @@
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/program.h"
 #include "platform/video.h"
 #include "support/hex.h"
 #include "support/tempdir.h"

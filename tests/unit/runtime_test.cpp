@@ -11,6 +11,7 @@
 #include "platform/drives.h"
 #include "platform/errorwords.h"
 #include "platform/files.h"
+#include "platform/program.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "support/tempdir.h"

@@ -1,0 +1,178 @@
+#include "platform/program.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>  // program_invocation_short_name
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "platform/charset.h"
+#include "platform/files.h"
+#include "platform/folderread.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
+#include "platform/video.h"
+
+namespace {
+
+// The report line of a failed check comes under the window, not over its top row.
+void WriteReport(std::string_view line) {
+  VideoFlush();
+  VideoParkCursor();
+  ConsoleWrite(line);
+}
+
+// Start-up shared by real and test runs.
+void StartUp(const char* name, const std::vector<std::string>& args, std::size_t heapLimit,
+             bool keepErrors) {
+  RuntimeStart(name, heapLimit, keepErrors, WriteReport);
+  SetCommandTail(args);
+  // A run never answers from listings a run before it read.
+  SharedListingsEnd();
+  // An ignored SIGCHLD, handed down by a parent, would make the wait for the
+  // packager fail and its end unknown.
+  signal(SIGCHLD, SIG_DFL);
+}
+
+// Standard output for help and version: a failed write is said and ends
+// the program with exit code 1.
+void WriteStandardOutput(const char* name, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(1, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ErrorWrite(std::string(name) + ": write error: " + std::strerror(n < 0 ? errno : EIO) + "\n");
+      EndProgram(1);
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::string VersionText(const char* name) {
+  return std::string(name) + " (calctools) " CALCTOOLS_VERSION
+                             "\n"
+                             "Copyright (C) 2026 calctools maintainers.\n"
+                             "License GPL-2.0-or-later: GNU GPL version 2 or later "
+                             "<https://gnu.org/licenses/gpl.html>.\n"
+                             "This is free software: you are free to change and redistribute it.\n"
+                             "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+// The program's options with help and version, parsed; help and version are
+// answered here. Returns whether the run is one without a screen.
+bool TakeCommandLine(const ProgramInfo& program, const std::vector<std::string>& args,
+                     bool& answered) {
+  std::vector<OptionSpec> options = program.Options;
+  options.push_back({"help", 'h', false});
+  options.push_back({"version", 0, false});
+  CommandLine line = ParseCommandLine(program.Name, args, options);
+  answered = true;
+  if (HasOption(line, "help")) {
+    WriteStandardOutput(program.Name, program.Help);
+    return false;
+  }
+  if (HasOption(line, "version")) {
+    WriteStandardOutput(program.Name, VersionText(program.Name));
+    return false;
+  }
+  answered = false;
+  // The command tail holds what the program's check puts there, nothing else.
+  SetCommandTail({});
+  return program.CheckArguments && program.CheckArguments(line);
+}
+
+int RunTestRun(const char* name, const std::vector<std::string>& args, std::size_t heapLimit,
+               const std::function<void()>& body) {
+  VideoSetTestMode(true);
+  ConsoleCaptured().clear();
+  StartUp(name, args, heapLimit, true);
+  int code = 0;
+  try {
+    body();
+  } catch (const ProgramEnd& end) {
+    code = end.ExitCode;
+  }
+  FilesCloseLeftOpen();
+  return code;
+}
+
+// A run without a screen: no terminal, no handlers of ours.
+int RunWithoutScreen(const ProgramInfo& program) {
+  RuntimeSetWithoutScreen(true);
+  int code = 0;
+  try {
+    program.Body();
+  } catch (const ProgramEnd& end) {
+    code = end.ExitCode;
+  }
+  HeapSetLimit(program.HeapLimit);
+  return code;
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)()) {
+  const ProgramInfo tool = {program_invocation_short_name, nullptr, {}, heapLimit, nullptr, body};
+  return RunProgram(argc, argv, tool);
+}
+
+int RunProgram(int argc, char** argv, const ProgramInfo& program) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  StartUp(program.Name, args, program.HeapLimit, false);
+  // A tool takes its whole command line as its tail; a program parses it.
+  if (program.Help) {
+    bool answered = false, script = false;
+    try {
+      script = TakeCommandLine(program, args, answered);
+    } catch (const ProgramEnd& end) {
+      return end.ExitCode;
+    }
+    if (answered) return 0;
+    if (script) return RunWithoutScreen(program);
+  }
+  CharsetFromEnvironment();
+  VideoUseTerminal();
+  std::string problem = TerminalOpen();
+  if (!problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return 1;
+  }
+  TerminalSignalsInstall();
+  int code = 0;
+  try {
+    program.Body();
+    VideoFlush();
+  } catch (const ProgramEnd& end) {
+    code = end.ExitCode;
+    // A failed write of the terminal in this last flush ends with its own code.
+    try {
+      VideoFlush();
+    } catch (const ProgramEnd& failed) {
+      code = failed.ExitCode;
+    }
+  } catch (...) {
+    TerminalRelease();
+    throw;
+  }
+  TerminalRelease();
+  HeapSetLimit(program.HeapLimit);
+  // A terminal left in raw mode is a failure of its own (said on standard
+  // error); an end that already failed keeps its code.
+  if (TerminalReleaseFailed() && code == 0) code = 1;
+  return code;
+}
+
+int RunTestProgram(const std::vector<std::string>& args, std::size_t heapLimit,
+                   const std::function<void()>& body) {
+  return RunTestRun("program", args, heapLimit, body);
+}
+
+int RunTestProgram(const std::vector<std::string>& args, const ProgramInfo& program) {
+  return RunTestRun(program.Name, args, program.HeapLimit, [&] {
+    bool answered = false;
+    RuntimeSetWithoutScreen(TakeCommandLine(program, args, answered));
+    if (!answered) program.Body();
+  });
+}
