@@ -111,7 +111,7 @@ CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args) {
   argv.push_back(nullptr);
 
   CalcpackCommand command;
-  bool show = false, help = false, version = false, charsetGiven = false;
+  bool show = false, charsetGiven = false;
   optind = 0;  // a fresh scan, also when a process parses more than once
   opterr = 1;
   for (int c; (c = getopt_long(static_cast<int>(words.size()), argv.data(), "h", LongOptions,
@@ -124,21 +124,14 @@ CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args) {
       case StrictOpt: command.Strict = true; break;
       case ShowOpt: show = true; break;
       case TableOpt: command.Table = true; break;
-      case 'h': help = true; break;
-      case VersionOpt: version = true; break;
+      // As soon as it is seen, as GNU programs do: what follows is not read.
+      case 'h': command.Action = CalcpackAction::Help; return command;
+      case VersionOpt: command.Action = CalcpackAction::Version; return command;
       default: RefuseUsage("");
     }
   }
   for (int i = optind; i < static_cast<int>(words.size()); ++i) command.Operands.push_back(argv[i]);
 
-  if (help) {
-    command.Action = CalcpackAction::Help;
-    return command;
-  }
-  if (version) {
-    command.Action = CalcpackAction::Version;
-    return command;
-  }
   if (show) {
     if (command.Strict || charsetGiven) RefuseUsage("--show takes neither --charset nor --strict");
     command.Action = CalcpackAction::Show;

@@ -35,8 +35,9 @@ check_program() {
   # No controlling terminal and no standard input, as in a script or a pipe.
   if ! out=$(setsid -w "$prog" --version </dev/null 2>"$work/err"); then
     fail "$prog --version exits non-zero: $(cat "$work/err")"
-  elif [ "$out" != "$(basename "$prog") $version" ]; then
-    fail "$prog --version prints \"$out\", not \"$(basename "$prog") $version\""
+  elif [ "${out%%$'\n'*}" != "$(basename "$prog") (calctools) $version" ] &&
+    [ "$out" != "$(basename "$prog") $version" ]; then
+    fail "$prog --version prints \"$out\", not \"$(basename "$prog") (calctools) $version\" first"
   fi
   if ! out=$(setsid -w "$prog" --help </dev/null 2>"$work/err"); then
     fail "$prog --help exits non-zero: $(cat "$work/err")"
