@@ -30,3 +30,16 @@ int CalcCharFor(char32_t codePoint) {
   ticonv_ti_free(ti);
   return code;
 }
+
+std::string CalcTextAsUtf8(std::string_view calcText) {
+  const std::string text(calcText);
+  // Both calls give a new text that the library's own function frees.
+  unsigned short* utf16 = ticonv_charset_ti_to_utf16(CALC_TI89, text.c_str());
+  if (utf16 == nullptr) return "";
+  char* utf8 = ticonv_utf16_to_utf8(utf16);
+  ticonv_utf16_free(utf16);
+  if (utf8 == nullptr) return "";
+  std::string out = utf8;
+  ticonv_utf8_free(utf8);
+  return out;
+}

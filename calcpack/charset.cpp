@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include <glib.h>
+
 #include "calcpack/calcchars.h"
 #include "calcpack/refusal.h"
+#include "calctext/nearforms.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -29,6 +32,69 @@ std::string CodePointName(char32_t cp) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
   return buf;
+}
+
+// The code points of the NFC form of valid UTF-8 bytes; the bytes' own code
+// points when the library refuses them.
+std::u32string Composed(const std::uint8_t* at, std::size_t length) {
+  std::u32string out;
+  gchar* nfc = g_utf8_normalize(reinterpret_cast<const gchar*>(at), static_cast<gssize>(length),
+                                G_NORMALIZE_NFC);
+  const std::string_view text = nfc != nullptr
+                                    ? std::string_view(nfc)
+                                    : std::string_view(reinterpret_cast<const char*>(at), length);
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp;
+    const std::size_t n = ::DecodeUtf8(text.substr(i), cp);
+    if (n == 0) break;
+    out.push_back(cp);
+    i += n;
+  }
+  g_free(nfc);
+  return out;
+}
+
+// The bytes of the combining marks (characters of a nonzero combining class)
+// that follow at `at`, before `end`.
+std::size_t CombiningMarksAfter(const Bytes& b, std::size_t at, std::size_t end) {
+  std::size_t length = 0;
+  while (at + length < end && b[at + length] >= 0x80) {
+    char32_t mark;
+    const std::size_t n = DecodeUtf8(b, at + length, end, mark);
+    if (n == 0 || g_unichar_combining_class(mark) == 0) break;
+    length += n;
+  }
+  return length;
+}
+
+// How a character outside ASCII is written: the calculator's code for it or
+// for its composed form (U+212B ANGSTROM SIGN is Å), else its near form.
+struct WrittenChar {
+  int Code = NoCalcChar;
+  std::string_view Near;  // empty: written as "?"
+};
+
+WrittenChar WrittenFormOf(char32_t cp, bool nearForms) {
+  WrittenChar w;
+  w.Code = CalcCharFor(cp);
+  if (w.Code == NoCalcChar) {
+    std::string utf8;
+    AppendUtf8(utf8, cp);
+    const std::u32string composed =
+        Composed(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
+    if (composed.size() == 1 && composed[0] != cp) w.Code = CalcCharFor(composed[0]);
+  }
+  if (w.Code == NoCalcChar && nearForms) w.Near = NearFormOf(cp);
+  return w;
+}
+
+void CountNearForm(std::vector<NearFormUse>& uses, char32_t cp) {
+  for (NearFormUse& use : uses)
+    if (use.CodePoint == cp) {
+      ++use.Count;
+      return;
+    }
+  uses.push_back(NearFormUse{cp, 1});
 }
 
 }  // namespace
@@ -57,7 +123,8 @@ TextCharset ResolveCharset(const Bytes& object, TextCharset asked) {
   return multiByte ? TextCharset::Utf8 : TextCharset::Cp437;
 }
 
-ConvertedObject ConvertObject(const Bytes& object, TextCharset set, const std::string& path) {
+ConvertedObject ConvertObject(const Bytes& object, TextCharset set, const std::string& path,
+                              bool nearForms) {
   ConvertedObject out;
   if (set == TextCharset::Raw) {
     out.Object = object;
@@ -67,39 +134,68 @@ ConvertedObject ConvertObject(const Bytes& object, TextCharset set, const std::s
   out.Object.reserve(object.size());
   out.Object.push_back(object[0]);
   // Texts repeat their few accented letters; each is looked up once.
-  std::unordered_map<char32_t, int> known;
+  std::unordered_map<char32_t, WrittenChar> known;
   std::size_t entry = 0;
+  // One character of the text, read from the bytes at..at+length.
+  auto write = [&](char32_t cp, std::size_t at, std::size_t length) {
+    if (cp < 0x80) {
+      if (cp == '|') ++entry;
+      out.Object.push_back(static_cast<std::uint8_t>(cp));
+      return;
+    }
+    auto [it, isNew] = known.try_emplace(cp);
+    if (isNew) it->second = WrittenFormOf(cp, nearForms);
+    const WrittenChar& w = it->second;
+    if (w.Code != NoCalcChar) {
+      out.Object.push_back(static_cast<std::uint8_t>(w.Code));
+    } else if (!w.Near.empty()) {
+      out.Object.insert(out.Object.end(), w.Near.begin(), w.Near.end());
+      CountNearForm(out.NearForms, cp);
+    } else {
+      out.Missing.push_back(MissingChar{cp, at, length, entry});
+      out.Object.push_back('?');
+    }
+  };
   for (std::size_t i = TextStart; i < end;) {
     const std::uint8_t b = object[i];
-    if (b < 0x80) {
-      if (b == '|') ++entry;
-      out.Object.push_back(b);
+    if (set == TextCharset::Cp437) {
+      write(b < 0x80 ? b : Cp437CodePoint(b), i, 1);
       ++i;
       continue;
     }
     char32_t cp;
-    std::size_t n = 1;
-    if (set == TextCharset::Utf8) {
-      n = DecodeUtf8(object, i, end, cp);
-      if (n == 0)
-        Refuse(path + " is not valid UTF-8: the byte 0x" + HexByte(b) + " at offset " +
-               std::to_string(i) + " begins no character (try --charset=cp437)");
+    const std::size_t n = DecodeUtf8(object, i, end, cp);
+    if (n == 0)
+      Refuse(path + " is not valid UTF-8: the byte 0x" + HexByte(b) + " at offset " +
+             std::to_string(i) + " begins no character (try --charset=cp437)");
+    const std::size_t length = n + CombiningMarksAfter(object, i + n, end);
+    if (length == n) {
+      write(cp, i, n);
     } else {
-      cp = Cp437CodePoint(b);
+      // A decomposed letter (e and U+0301) is one letter to the calculator.
+      for (char32_t c : Composed(object.data() + i, length)) write(c, i, length);
     }
-    auto [it, isNew] = known.try_emplace(cp, 0);
-    if (isNew) it->second = CalcCharFor(cp);
-    if (it->second == NoCalcChar) {
-      out.Missing.push_back(MissingChar{cp, i, n, entry});
-      out.Object.push_back('?');
-    } else {
-      out.Object.push_back(static_cast<std::uint8_t>(it->second));
-    }
-    i += n;
+    i += length;
   }
   out.Object.insert(out.Object.end(), object.begin() + static_cast<std::ptrdiff_t>(end),
                     object.end());
   return out;
+}
+
+std::string NearFormLine(const std::vector<NearFormUse>& uses) {
+  if (uses.empty()) return "";
+  std::size_t total = 0;
+  std::string list;
+  for (const NearFormUse& use : uses) {
+    total += use.Count;
+    if (!list.empty()) list += ", ";
+    // A blank of another width would not show; it is named instead.
+    if (g_unichar_isspace(use.CodePoint)) list += CodePointName(use.CodePoint);
+    else AppendUtf8(list, use.CodePoint);
+    list += " (" + std::to_string(use.Count) + ")";
+  }
+  return "Calcpack: " + std::to_string(total) + (total == 1 ? " character" : " characters") +
+         " written in a near form: " + list;
 }
 
 std::vector<std::string> MissingCharLines(const std::vector<MissingChar>& missing,

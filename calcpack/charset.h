@@ -1,6 +1,7 @@
 // The text of a calculator text file read in its own character set (code page
 // 437 as our programs write it, or UTF-8 as a Linux editor saves a word list)
-// and written in the calculator's, character for character.
+// and written in the calculator's, character for character: UTF-8 composed
+// first, a character the calculator lacks in its near form or as "?".
 #pragma once
 #include <cstddef>
 #include <string>
@@ -29,15 +30,31 @@ struct MissingChar {
   std::size_t Entry = 0;   // 0 in the header, n in the n-th "|" entry
 };
 
+// A character the calculator lacks written in its near form, and how often.
+struct NearFormUse {
+  char32_t CodePoint = 0;
+  std::size_t Count = 0;
+};
+
 struct ConvertedObject {
   Bytes Object;  // the framing bytes kept, the text in the calculator's set
   std::vector<MissingChar> Missing;
+  std::vector<NearFormUse> NearForms;  // in the order they first appear
 };
 
 // The converted object (set is not Auto; the object's framing is checked).
-// Bytes 0x01 to 0x7F stay as they are. Refuses (exit 1, naming path and the
-// offset) a text that is not valid UTF-8 when set is Utf8.
-ConvertedObject ConvertObject(const Bytes& object, TextCharset set, const std::string& path);
+// Bytes 0x01 to 0x7F stay as they are, except that in UTF-8 a character and
+// the combining marks after it are composed (NFC) before they are looked up.
+// A character the calculator lacks is written in its near form when
+// nearForms is set and it has one, else as "?". Refuses (exit 1, naming path
+// and the offset) a text that is not valid UTF-8 when set is Utf8.
+ConvertedObject ConvertObject(const Bytes& object, TextCharset set, const std::string& path,
+                              bool nearForms = true);
+
+// The one line counting the near forms written (without a line end), or ""
+// when there were none: "Calcpack: 3 characters written in a near form:
+// ’ (2), œ (1)".
+std::string NearFormLine(const std::vector<NearFormUse>& uses);
 
 // The warning lines for the missing characters of input (without line ends):
 // one per character, at most MissingLinesShown, then one with the count of

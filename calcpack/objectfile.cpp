@@ -36,6 +36,10 @@ const char* KindOf(mode_t mode) {
 }  // namespace
 
 Bytes ReadObjectFile(const std::string& path) {
+  return ReadRegularFile(path, MaxTextFileLength, "a calculator text file");
+}
+
+Bytes ReadRegularFile(const std::string& path, std::size_t limit, const std::string& kind) {
   // O_NONBLOCK: opening a FIFO with no writer would wait for one.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) Refuse("cannot open " + path + ": " + std::strerror(errno));
@@ -47,10 +51,9 @@ Bytes ReadObjectFile(const std::string& path) {
   }
   if (!S_ISREG(st.st_mode)) {
     close(fd);
-    Refuse("cannot read " + path + ": it is " + KindOf(st.st_mode) +
-           ", not a calculator text file");
+    Refuse("cannot read " + path + ": it is " + KindOf(st.st_mode) + ", not " + kind);
   }
-  Bytes bytes(MaxTextFileLength + 1);
+  Bytes bytes(limit + 1);
   std::size_t got = 0;
   while (got < bytes.size()) {
     ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);

@@ -16,6 +16,10 @@ constexpr std::size_t MaxTextFileLength = 4 * (MaxObjectLength - 3) + 3;
 // cannot be opened or read.
 Bytes ReadObjectFile(const std::string& path);
 
+// The first limit + 1 bytes (at most) of the regular file at path, refused as
+// ReadObjectFile refuses; kind names what the file should have been.
+Bytes ReadRegularFile(const std::string& path, std::size_t limit, const std::string& kind);
+
 // Refuses (exit 1, naming path) anything but a string object: empty, longer
 // than MaxTextFileLength, a first byte other than 0x00, an end other than
 // 0x00 0x2D, or a 0x00 inside the text, where the calculator would cut it.

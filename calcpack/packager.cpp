@@ -4,46 +4,18 @@
 #include <ostream>
 
 #include "calcpack/charset.h"
+#include "calcpack/commandline.h"
 #include "calcpack/names.h"
 #include "calcpack/objectfile.h"
 #include "calcpack/outfile.h"
 #include "calcpack/refusal.h"
+#include "calcpack/show.h"
 #include "calcpack/varfile.h"
-
-const char* const CalcpackUsage =
-    "Usage: Calcpack [--charset=SET] [--strict] [--] IN.dat OUT.89s FOLDER\n"
-    "       Calcpack --help | --version\n"
-    "Wraps the calculator text file IN.dat (0x00, the text, 0x00, 0x2D) into a\n"
-    "variable file holding one string variable in the calculator folder FOLDER.\n"
-    "The variable is named after OUT without its extension: lower-cased, only\n"
-    "a-z, 0-9 and _ kept, at most 8 characters. OUT ending in .89s gives the\n"
-    "TI-89 form, .9xs the TI-92 Plus form, .v2s the Voyage 200 form.\n"
-    "The text is written in the calculator's character set: ASCII stays as it\n"
-    "is, every other character becomes the calculator's code for it, and one\n"
-    "the calculator lacks becomes \"?\" with a warning.\n"
-    "Options:\n"
-    "  --charset=auto   the text is UTF-8 when it is valid UTF-8 holding at least\n"
-    "                   one multi-byte character, code page 437 otherwise (the\n"
-    "                   default)\n"
-    "  --charset=cp437  the text is code page 437, as dioexport and pairlists\n"
-    "                   write it\n"
-    "  --charset=utf8   the text is UTF-8\n"
-    "  --charset=raw    no conversion: every byte goes to the calculator as it is\n"
-    "  --strict         refuse a text holding a character the calculator lacks,\n"
-    "                   instead of writing \"?\" for it\n"
-    "  --help           show this text\n"
-    "  --version        show the version\n"
-    "Exit code: 0 written, 1 refused or not written, 2 wrong usage.\n";
 
 namespace {
 
-struct PackOptions {
-  TextCharset Charset = TextCharset::Auto;
-  bool Strict = false;
-};
-
 void Pack(const std::string& in, const std::string& outPath, const std::string& folder,
-          const PackOptions& options, std::ostream& out, std::ostream& err) {
+          const CalcpackCommand& options, std::ostream& out, std::ostream& err) {
   CalcForm form = FormForPath(outPath);
   DerivedName name = VariableNameFor(outPath);
   CheckVariableName(name, outPath);
@@ -52,7 +24,8 @@ void Pack(const std::string& in, const std::string& outPath, const std::string& 
   Bytes input = ReadObjectFile(in);
   CheckStringObject(input, in);
   TextCharset charset = ResolveCharset(input, options.Charset);
-  ConvertedObject converted = ConvertObject(input, charset, in);
+  // Under --strict a near form is refused as "?" is.
+  ConvertedObject converted = ConvertObject(input, charset, in, !options.Strict);
   CheckObjectLength(converted.Object.size(), input.size(), in);
   std::vector<std::string> warnings = MissingCharLines(converted.Missing, input, in);
   if (options.Strict && !converted.Missing.empty()) {
@@ -65,6 +38,8 @@ void Pack(const std::string& in, const std::string& outPath, const std::string& 
   Bytes file = BuildVarFile(converted.Object, folder, name.Name, form);
   WriteFileInPlace(outPath, file);
   // After the write, so that a run refused on the way prints only why.
+  const std::string nearForms = NearFormLine(converted.NearForms);
+  if (!nearForms.empty()) err << nearForms << "\n";
   for (const std::string& line : warnings) err << line << "\n";
   if (name.Name != name.Base)
     err << "Calcpack: variable name \"" << name.Name << "\" used for \"" << name.Base << "\"\n";
@@ -72,71 +47,31 @@ void Pack(const std::string& in, const std::string& outPath, const std::string& 
       << file.size() << " bytes, text read as " << CharsetDescription(charset) << "\n";
 }
 
-// The set named by --charset=NAME; false for an unknown name.
-bool CharsetNamed(const std::string& name, TextCharset& set) {
-  const struct {
-    const char* Name;
-    TextCharset Set;
-  } names[] = {{"auto", TextCharset::Auto},
-               {"cp437", TextCharset::Cp437},
-               {"utf8", TextCharset::Utf8},
-               {"raw", TextCharset::Raw}};
-  for (const auto& n : names)
-    if (name == n.Name) {
-      set = n.Set;
-      return true;
-    }
-  return false;
-}
-
 }  // namespace
 
 int RunCalcpack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  // Options come before the three words, so that a file named "--x" can
-  // follow them; "--" ends the options.
-  PackOptions options;
-  std::size_t first = 0;
-  const std::string charsetOption = "--charset=";
-  for (; first < args.size() && args[first].starts_with("--"); ++first) {
-    const std::string& a = args[first];
-    if (a == "--") {
-      ++first;
-      break;
-    }
-    if (a == "--help") {
-      out << CalcpackUsage;
-      return 0;
-    }
-    if (a == "--version") {
-      out << "Calcpack " CALCTOOLS_VERSION "\n";
-      return 0;
-    }
-    if (a == "--strict") {
-      options.Strict = true;
-    } else if (a.starts_with(charsetOption)) {
-      if (!CharsetNamed(a.substr(charsetOption.size()), options.Charset)) {
-        err << "Calcpack: unknown character set \"" << a.substr(charsetOption.size())
-            << "\"; use auto, cp437, utf8 or raw\n"
-            << CalcpackUsage;
-        return 2;
-      }
-    } else {
-      err << "Calcpack: unknown option \"" << a << "\"\n" << CalcpackUsage;
-      return 2;
-    }
-  }
-  if (args.size() - first != 3) {
-    err << CalcpackUsage;
-    return 2;
-  }
   // A file-size limit must show as a failed write, which removes the
   // temporary file, not as the signal that would end the process.
   std::signal(SIGXFSZ, SIG_IGN);
   try {
-    Pack(args[first], args[first + 1], args[first + 2], options, out, err);
+    const CalcpackCommand command = ParseCalcpackLine(args);
+    const std::vector<std::string>& words = command.Operands;
+    switch (command.Action) {
+      case CalcpackAction::Help: out << CalcpackUsage; break;
+      case CalcpackAction::Version: out << CalcpackVersion; break;
+      case CalcpackAction::Show: ShowVariableFile(words[0], command.Table, out); break;
+      case CalcpackAction::Pack: Pack(words[0], words[1], words[2], command, out, err); break;
+    }
   } catch (const PackRefusal& refusal) {
+    if (refusal.ExitCode == 2) {
+      if (!refusal.Message.empty()) err << "Calcpack: " << refusal.Message << "\n";
+      err << TryHelpLine << "\n";
+      return 2;
+    }
+    // What was printed before the refusal (a shown file) is still checked.
+    const int code = CheckedOutput(refusal.ExitCode, out, err);
     err << "Calcpack: " << refusal.Message << "\n";
-    return refusal.ExitCode;
+    return code;
   }
-  return 0;
+  return CheckedOutput(0, out, err);
 }

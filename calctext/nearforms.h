@@ -1,7 +1,7 @@
 // Near forms: characters common in French word lists (curly quotes, dashes,
-// the ellipsis, the oe ligature, the no-break space) that the calculator's
-// character set lacks, each with the ASCII text it is written as instead of
-// "?". Calcpack writes them so; pairlists counts them at their written length.
+// the oe ligature, the no-break space) that the calculator's character set
+// lacks, each with the ASCII text it is written as instead of "?". Calcpack
+// writes them so; pairlists counts them at their written length.
 #pragma once
 #include <string_view>
 

@@ -36,7 +36,9 @@
 #include "calcpack/names.h"
 #include "calcpack/objectfile.h"
 #include "calcpack/refusal.h"
+#include "calcpack/tableform.h"
 #include "calcpack/varfile.h"
+#include "calctext/nearforms.h"
 #include "platform/codepage.h"
 
 namespace fs = std::filesystem;
@@ -119,9 +121,10 @@ struct RunResult {
 
 // Runs Calcpack with `args` in the folder `cwd`, standard output and error
 // captured through pipes. fileSizeLimit > 0 sets RLIMIT_FSIZE in the child, so
-// that its writes fail once a file would pass that size.
+// that its writes fail once a file would pass that size; stdoutFile, when
+// given, is opened as standard output instead.
 RunResult RunCalcpackProgram(const std::string& cwd, const std::vector<std::string>& args,
-                             rlim_t fileSizeLimit = 0) {
+                             rlim_t fileSizeLimit = 0, const char* stdoutFile = nullptr) {
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe2 failed");
@@ -135,6 +138,10 @@ RunResult RunCalcpackProgram(const std::string& cwd, const std::vector<std::stri
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(126);
     dup2(outPipe[1], 1);
+    if (stdoutFile != nullptr) {
+      int fd = open(stdoutFile, O_WRONLY);
+      if (fd < 0 || dup2(fd, 1) != 1) _exit(126);
+    }
     dup2(errPipe[1], 2);
     if (fileSizeLimit > 0) {
       struct rlimit limit = {fileSizeLimit, fileSizeLimit};
@@ -359,47 +366,108 @@ TEST(CalcpackNames, TheCalculatorsOwnNames) {
 
 // ---- whole runs of the program ----
 
-TEST(CalcpackProgram, Usage) {
-  const std::string usage = "Usage: Calcpack [--charset=SET] [--strict] [--] IN.dat OUT.89s FOLDER";
+// Every form of the command line: what reaches standard output (its start),
+// standard error (all of it) and the exit code. in.dat is a good text file.
+TEST(CalcpackCommandLine, Cases) {
+  const std::string tryHelp = "Try 'Calcpack --help' for more information.\n";
+  const std::string written = "Calcpack: fr.89s: string \"fr\" in folder main, ";
+  const struct {
+    std::vector<std::string> Args;
+    int Exit;
+    std::string OutStarts;
+    std::string Err;
+    // clang-format off
+  } cases[] = {
+      {{}, 2, "", "Calcpack: missing operand\n" + tryHelp},
+      {{"in.dat"}, 2, "", "Calcpack: missing operand\n" + tryHelp},
+      {{"in.dat", "fr.89s"}, 2, "", "Calcpack: missing operand\n" + tryHelp},
+      {{"--strict", "in.dat", "fr.89s"}, 2, "", "Calcpack: missing operand\n" + tryHelp},
+      {{"in.dat", "fr.89s", "main", "x"}, 2, "", "Calcpack: extra operand 'x'\n" + tryHelp},
+      {{"--", "--strict", "in.dat", "fr.89s", "main"}, 2, "", "Calcpack: extra operand 'main'\n" + tryHelp},
+      {{"--charset=latin1", "in.dat", "fr.89s", "main"}, 2, "",
+       "Calcpack: invalid argument 'latin1' for '--charset'; use auto, cp437, utf8 or raw\n" + tryHelp},
+      {{"--charset=", "in.dat", "fr.89s", "main"}, 2, "",
+       "Calcpack: invalid argument '' for '--charset'; use auto, cp437, utf8 or raw\n" + tryHelp},
+      {{"in.dat", "fr.89s", "main", "--charset"}, 2, "",
+       "Calcpack: option '--charset' requires an argument\n" + tryHelp},
+      {{"--quiet", "in.dat", "fr.89s", "main"}, 2, "", "Calcpack: unrecognized option '--quiet'\n" + tryHelp},
+      {{"-x", "in.dat", "fr.89s", "main"}, 2, "", "Calcpack: invalid option -- 'x'\n" + tryHelp},
+      {{"--s", "in.dat", "fr.89s", "main"}, 2, "",
+       "Calcpack: option '--s' is ambiguous; possibilities: '--strict' '--show'\n" + tryHelp},
+      {{"--strict=yes", "in.dat", "fr.89s", "main"}, 2, "",
+       "Calcpack: option '--strict' doesn't allow an argument\n" + tryHelp},
+      {{"--table", "fr.89s"}, 2, "", "Calcpack: --table goes with --show\n" + tryHelp},
+      {{"--show"}, 2, "", "Calcpack: missing operand\n" + tryHelp},
+      {{"--show", "a.89s", "b.89s"}, 2, "", "Calcpack: extra operand 'b.89s'\n" + tryHelp},
+      {{"--show", "--strict", "a.89s"}, 2, "",
+       "Calcpack: --show takes neither --charset nor --strict\n" + tryHelp},
+      // Help and version win over everything else on the line.
+      {{"-h"}, 0, "Usage: Calcpack [OPTION]... IN.dat OUT.89s FOLDER\n", ""},
+      {{"--he", "--bogus-later"}, 0, "Usage: Calcpack ", ""},
+      {{"in.dat", "--help"}, 0, "Usage: Calcpack ", ""},
+      {{"--bogus", "--help"}, 2, "", "Calcpack: unrecognized option '--bogus'\n" + tryHelp},
+      {{"--vers"}, 0, "Calcpack (calctools) " CALCTOOLS_VERSION "\n", ""},
+      // Options anywhere, abbreviated.
+      {{"in.dat", "fr.89s", "main", "--strict"}, 0, written, ""},
+      {{"--ch=cp437", "in.dat", "--st", "fr.89s", "main"}, 0, written, ""},
+      {{"--", "in.dat", "fr.89s", "main"}, 0, written, ""},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    std::string words;
+    for (const std::string& a : c.Args) words += " " + a;
+    SCOPED_TRACE("Calcpack" + words);
+    TempFolder dir;
+    WriteBytes(dir / "in.dat", StringObject("T89:fr|chat:cat"));
+    RunResult run = RunCalcpackProgram(dir.Path, c.Args);
+    EXPECT_EQ(run.Exit, c.Exit);
+    EXPECT_EQ(run.Err, c.Err);
+    EXPECT_TRUE(run.Out.starts_with(c.OutStarts)) << run.Out;
+    if (c.OutStarts.empty()) {
+      EXPECT_EQ(run.Out, "");
+    }
+    if (c.Exit != 0) {
+      EXPECT_EQ(Listing(dir.Path), std::set<std::string>{"in.dat"});
+    }
+  }
+}
+
+TEST(CalcpackCommandLine, HelpAndVersion) {
   TempFolder dir;
   RunResult help = RunCalcpackProgram(dir.Path, {"--help"});
   EXPECT_EQ(help.Exit, 0);
-  EXPECT_TRUE(help.Out.starts_with(usage)) << help.Out;
-  for (const char* option : {"--charset=auto", "--charset=cp437", "--charset=utf8", "--charset=raw",
-                             "--strict", "--help", "--version"})
-    EXPECT_NE(help.Out.find("\n  " + std::string(option) + " "), std::string::npos) << option;
-  EXPECT_EQ(help.Err, "");
+  for (const char* form : {"Usage: Calcpack [OPTION]... IN.dat OUT.89s FOLDER\n",
+                           "\n  or:  Calcpack --show [--table] FILE\n"})
+    EXPECT_NE(help.Out.find(form), std::string::npos) << form;
+  for (const char* option : {"--charset=SET", "auto", "cp437", "utf8", "raw", "--strict", "--show",
+                             "--table", "-h, --help", "--version"})
+    EXPECT_NE(help.Out.find("  " + std::string(option) + " "), std::string::npos) << option;
   RunResult version = RunCalcpackProgram(dir.Path, {"--version"});
   EXPECT_EQ(version.Exit, 0);
-  EXPECT_EQ(version.Out, "Calcpack 1.0.0\n");
-  EXPECT_EQ(version.Err, "");
+  EXPECT_EQ(version.Out, "Calcpack (calctools) " CALCTOOLS_VERSION
+                         "\n"
+                         "Copyright (C) 2026 calctools maintainers\n"
+                         "License GPL-2.0-or-later: GNU GPL version 2 or later "
+                         "<https://gnu.org/licenses/gpl.html>.\n"
+                         "This is free software: you are free to change and redistribute it.\n"
+                         "There is NO WARRANTY, to the extent permitted by law.\n");
+}
 
-  const struct {
-    std::vector<std::string> Args;
-    std::string FirstLine;  // of standard error, before the usage text
-  } wrong[] = {
-      {{}, usage},
-      {{"in.dat"}, usage},
-      {{"in.dat", "fr.89s"}, usage},
-      {{"in.dat", "fr.89s", "main", "x"}, usage},
-      {{"--strict", "in.dat", "fr.89s"}, usage},
-      {{"--charset=latin1", "in.dat", "fr.89s", "main"},
-       "Calcpack: unknown character set \"latin1\"; use auto, cp437, utf8 or raw"},
-      {{"--charset=", "in.dat", "fr.89s", "main"},
-       "Calcpack: unknown character set \"\"; use auto, cp437, utf8 or raw"},
-      {{"--charset", "in.dat", "fr.89s", "main"}, "Calcpack: unknown option \"--charset\""},
-      {{"--quiet", "in.dat", "fr.89s", "main"}, "Calcpack: unknown option \"--quiet\""},
-      {{"in.dat", "fr.89s", "main", "--strict"}, usage},
-      {{"--", "--strict", "in.dat", "fr.89s", "main"}, usage},
-  };
-  for (const auto& w : wrong) {
-    RunResult run = RunCalcpackProgram(dir.Path, w.Args);
-    EXPECT_EQ(run.Exit, 2) << w.FirstLine;
-    EXPECT_TRUE(run.Err.starts_with(w.FirstLine + "\n")) << run.Err;
-    EXPECT_NE(run.Err.find(usage), std::string::npos);
-    EXPECT_EQ(run.Out, "");
+// Standard output on a full disk: each form that prints there says so and
+// exits 1. The variable file is written all the same.
+TEST(CalcpackCommandLine, WriteErrorOnStandardOutput) {
+  TempFolder dir;
+  WriteBytes(dir / "in.dat", StringObject("T89:fr|chat:cat"));
+  WriteBytes(dir / "shown.89s", BuildVarFile(LongObject(20000), "main", "shown", CalcForm::Ti89));
+  const std::vector<std::string> forms[] = {
+      {"--help"}, {"--version"}, {"--show", "shown.89s"}, {"in.dat", "fr.89s", "main"}};
+  for (const auto& args : forms) {
+    SCOPED_TRACE(args[0]);
+    RunResult run = RunCalcpackProgram(dir.Path, args, 0, "/dev/full");
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Err, "Calcpack: write error: No space left on device\n");
   }
-  EXPECT_TRUE(Listing(dir.Path).empty());
+  EXPECT_TRUE(fs::exists(dir / "fr.89s"));
 }
 
 // Runs that write a file: the name used, the form, the lines printed, the
@@ -512,7 +580,8 @@ TEST(CalcpackProgram, Refusals) {
        "\"c12\" made of \"C12\" is one of the calculator's own names", "", ""},
       {"name a system variable", good, "xmin.89s", "main", "calculator's own names", "", ""},
       {"name of the main folder", good, "main.89s", "main", "calculator's own names", "", ""},
-      {"name empty after cleaning", good, "---.89s", "main", "\"\" made of \"---\" is empty", "", ""},
+      {"name empty after cleaning", good, "---.89s", "main", "\"\" made of \"---\" is empty", "", "",
+       0, {"--"}},
       {"no name at all", good, ".89s", "main", "is empty", "", ""},
       {"other extension", good, "fr.dat", "main", "must end in .89s", "", ""},
       {"folder upper case", good, "fr.89s", "Main", "\"Main\" is not in lower case", "", ""},
@@ -804,6 +873,234 @@ TEST(CalcpackProgram, TheLimitCountsTheConvertedText) {
     } else {
       EXPECT_EQ(Listing(dir.Path), std::set<std::string>{"in.dat"});
     }
+  }
+}
+
+// ---- near forms and composed text ----
+
+TEST(CalcpackNearForms, OnlyForCharactersTheCalculatorLacks) {
+  std::size_t forms = 0;
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    const std::string_view written = NearFormOf(cp);
+    if (written.empty()) continue;
+    ++forms;
+    EXPECT_EQ(CalcCharFor(cp), NoCalcChar) << "the calculator has U+" << std::hex << unsigned(cp);
+    for (char c : written) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << std::hex << unsigned(cp);
+  }
+  EXPECT_GT(forms, 0u);
+  EXPECT_EQ(NearFormOf(U'’'), "'");
+}
+
+// Each text as the calculator reads it back, and what standard error says;
+// under --strict a near form is refused as "?" is.
+TEST(CalcpackProgram, NearFormsAndComposedText) {
+  const struct {
+    const char* What;
+    std::string Charset;
+    std::string Text;
+    std::string ReadBack;
+    std::string Err;
+    int StrictRefused;  // characters --strict names, 0 when it writes the file too
+    // clang-format off
+  } cases[] = {
+      {"apostrophes and a ligature", "", "T89:x|aujourd’hui:today|sœur:sister|l’été", "T89:x|aujourd'hui:today|soeur:sister|l'été",
+       "Calcpack: 3 characters written in a near form: ’ (2), œ (1)\n", 3},
+      {"dashes and double quotes", "", "a–b—c “d” Œuvre", "a-b-c \"d\" OEuvre",
+       "Calcpack: 5 characters written in a near form: – (1), — (1), “ (1), ” (1), Œ (1)\n", 5},
+      {"no-break spaces named, guillemets kept", "", "«\u00A0oui\u00A0»", "« oui »",
+       "Calcpack: 2 characters written in a near form: U+00A0 (2)\n", 2},
+      {"the calculator's own ellipsis", "", "et…", "et…", "", 0},
+      {"decomposed é", "", "e\u0301te\u0301:summer", "été:summer", "", 0},
+      {"two marks composed into a letter the calculator lacks", "", "a\u0323\u0302", "?",
+       "Calcpack: warning: in.dat: U+1EAD \"ậ\" (61 CC A3 CC 82) in the header at byte offset 1 is "
+       "not in the calculator's character set; written as \"?\"\n", 1},
+      {"a singleton composed", "", "\u212B", "Å", "", 0},
+      {"a mark nothing composes with", "", "T89:q\u0301",  "T89:q?",
+       "Calcpack: warning: in.dat: U+0301 \"\u0301\" (71 CC 81) in the header at byte offset 5 is "
+       "not in the calculator's character set; written as \"?\"\n", 1},
+      {"code page 437's no-break space", "--charset=cp437", "a\xFF" "b", "a b",
+       "Calcpack: 1 character written in a near form: U+00A0 (1)\n", 1},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempFolder dir;
+    WriteBytes(dir / "in.dat", StringObject(c.Text));
+    std::vector<std::string> args{"in.dat", "fr.89s", "main"};
+    if (!c.Charset.empty()) args.push_back(c.Charset);
+    RunResult run = RunCalcpackProgram(dir.Path, args);
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Err, c.Err);
+    EXPECT_EQ(TextReadBack(dir / "fr.89s"), c.ReadBack);
+
+    fs::remove(dir / "fr.89s");
+    args.push_back("--strict");
+    RunResult strict = RunCalcpackProgram(dir.Path, args);
+    EXPECT_EQ(strict.Exit, c.StrictRefused == 0 ? 0 : 1) << strict.Err;
+    if (c.StrictRefused != 0) {
+      const std::string n = std::to_string(c.StrictRefused);
+      EXPECT_TRUE(strict.Err.ends_with(
+          "Calcpack: in.dat: " + n + (c.StrictRefused == 1 ? " character is" : " characters are") +
+          " not in the calculator's character set; nothing written (--strict)\n"))
+          << strict.Err;
+      EXPECT_EQ(Listing(dir.Path), std::set<std::string>{"in.dat"});
+    }
+  }
+  // Composed, the decomposed text is the same file as the precomposed one.
+  TempFolder dir;
+  WriteBytes(dir / "nfd.dat", StringObject("T89:x|e\u0301te\u0301:summer"));
+  WriteBytes(dir / "nfc.dat", StringObject("T89:x|été:summer"));
+  ASSERT_EQ(RunCalcpackProgram(dir.Path, {"nfd.dat", "a.89s", "main"}).Exit, 0);
+  ASSERT_EQ(RunCalcpackProgram(dir.Path, {"nfc.dat", "b.89s", "main"}).Exit, 0);
+  const Bytes a = ReadBytes(dir / "a.89s"), b = ReadBytes(dir / "b.89s");
+  EXPECT_TRUE(std::equal(a.begin() + 0x48, a.end(), b.begin() + 0x48, b.end()));
+}
+
+// ---- --show ----
+
+// A good variable file of our own making: the calculator's é is 0xE9.
+Bytes ShownFile(CalcForm form) {
+  return BuildVarFile(StringObject("T89:Francais\\English|chat:cat|\xE9t\xE9:summer"), "main", "fr",
+                      form);
+}
+
+TEST(CalcpackShow, GoodFiles) {
+  // The text comes out as UTF-8 in any locale.
+  setenv("LC_ALL", "C", 1);
+  const Bytes object = StringObject("T89:Francais\\English|chat:cat|\xE9t\xE9:summer");
+  const struct {
+    const char* File;
+    CalcForm Form;
+    const char* Model;
+  } forms[] = {{"fr.89s", CalcForm::Ti89, "TI89"},
+               {"fr.9xs", CalcForm::Ti92Plus, "TI92+"},
+               {"fr.v2s", CalcForm::Voyage200, "V200"}};
+  char checksum[8];
+  std::snprintf(checksum, sizeof checksum, "%04X", ObjectChecksum(object));
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.File);
+    TempFolder dir;
+    WriteBytes(dir / f.File, ShownFile(f.Form));
+    RunResult run = RunCalcpackProgram(dir.Path, {"--show", f.File});
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out, std::string("model: ") + f.Model +
+                           "\nfolder: main\nvariable: fr\ntype: string (STR)\n"
+                           "text length: 40 bytes\nchecksum: " +
+                           checksum +
+                           " (right)\n"
+                           "T89:Francais\\English|chat:cat|été:summer\n");
+    RunResult table = RunCalcpackProgram(dir.Path, {"--show", "--table", f.File});
+    EXPECT_EQ(table.Exit, 0);
+    EXPECT_EQ(table.Err, "");
+    EXPECT_EQ(table.Out, "#languages:Francais,English\nchat\tcat\nété\tsummer\n");
+  }
+}
+
+// A damaged file: one line on standard error, exit 1; nothing on standard
+// output but for a wrong checksum, which is told after everything else.
+TEST(CalcpackShow, DamagedFiles) {
+  const Bytes good = ShownFile(CalcForm::Ti89);
+  auto with = [&](std::size_t at, std::uint8_t value) {
+    Bytes b = good;
+    b[at] = value;
+    return b;
+  };
+  // A string object that does not begin with 0x00, its checksum made right.
+  Bytes badFrame = with(0x58, 0x01);
+  badFrame[badFrame.size() - 2] += 1;
+  const struct {
+    const char* What;
+    std::optional<Bytes> File;  // none: a folder of that name
+    std::string Err;
+    bool Shown = false;  // the report is printed before the line
+    // clang-format off
+  } cases[] = {
+      {"cut in its header", Bytes(good.begin(), good.begin() + 70),
+       "Calcpack: x.89s is truncated: 70 bytes, where the smallest variable file needs 90\n"},
+      {"cut in its string", Bytes(good.begin(), good.end() - 10),
+       "Calcpack: x.89s is truncated: 123 bytes, where its header needs 133\n"},
+      {"a length word past the end", with(0x56, 0x01),
+       "Calcpack: x.89s is truncated: 133 bytes, where its string's length word needs 389\n"},
+      {"not a variable file", Bytes{'h', 'e', 'l', 'l', 'o', '\n'},
+       "Calcpack: x.89s is not a calculator variable file (it has no TI file signature)\n"},
+      {"empty", Bytes{},
+       "Calcpack: x.89s is not a calculator variable file (it has no TI file signature)\n"},
+      {"a folder", std::nullopt, "Calcpack: cannot read x.89s: it is a folder, not a variable file\n"},
+      {"a program, not a string", with(0x48, 0x12),
+       "Calcpack: x.89s: the variable fr is not a string (type 0x12 PRGM)\n"},
+      {"a string object badly framed", badFrame,
+       "Calcpack: x.89s: the string object is damaged: it must begin with 0x00 and end with 0x00 0x2D\n"},
+      {"a wrong checksum", with(good.size() - 1, good.back() ^ 0x10),
+       "Calcpack: x.89s: checksum: wrong (stored 00C7, computed 10C7)\n", true},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempFolder dir;
+    if (c.File) WriteBytes(dir / "x.89s", *c.File);
+    else fs::create_directory(dir / "x.89s");
+    for (bool table : {false, true}) {
+      std::vector<std::string> args{"--show", "x.89s"};
+      if (table) args.push_back("--table");
+      RunResult run = RunCalcpackProgram(dir.Path, args);
+      EXPECT_EQ(run.Exit, 1);
+      EXPECT_EQ(run.Err, c.Err);
+      if (!c.Shown) {
+        EXPECT_EQ(run.Out, "");
+      } else if (table) {
+        EXPECT_EQ(run.Out, "#languages:Francais,English\nchat\tcat\nété\tsummer\n");
+      } else {
+        EXPECT_NE(run.Out.find("checksum: 00C7 (wrong)\n"), std::string::npos) << run.Out;
+        EXPECT_TRUE(run.Out.ends_with("|été:summer\n")) << run.Out;
+      }
+    }
+  }
+}
+
+TEST(CalcpackShowTable, FieldsQuotedWhereThePairerWouldReadThemOtherwise) {
+  const struct {
+    const char* Field;
+    const char* Written;
+  } cases[] = {
+      {"chat", "chat"},
+      {"le chat", "le chat"},
+      {"", ""},
+      {"l'été, au soleil; enfin", "l'été, au soleil; enfin"},
+      {"\"le\" chat", "\"\"\"le\"\" chat\""},
+      {"a\tb", "\"a\tb\""},
+      {"a\nb", "\"a\nb\""},
+      {" chat", "\" chat\""},
+      {"chat ", "\"chat \""},
+      {"#1", "\"#1\""},
+      {"a#1", "a#1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TableField(c.Field), c.Written) << c.Field;
+}
+
+TEST(CalcpackShowTable, OnlyWordListsMakeATable) {
+  EXPECT_EQ(TableOfText("T89:Francais\\English|chat:cat|l'heure:time: 10:30", "x"),
+            "#languages:Francais,English\nchat\tcat\nl'heure\ttime: 10:30\n");
+  // dioexport ends its text with "|"; a header alone is an empty table.
+  EXPECT_EQ(TableOfText("T89:francais\\english|ete:summer|", "x"),
+            "#languages:francais,english\nete\tsummer\n");
+  EXPECT_EQ(TableOfText("T89:de\\fr", "x"), "#languages:de,fr\n");
+  const struct {
+    const char* Text;
+    const char* Says;
+  } refused[] = {
+      {"chat:cat", "it does not begin with T89:"},
+      {"T89:Francais|chat:cat", "the header names no two languages"},
+      {"T89:a\\b\\c|chat:cat", "the header names no two languages"},
+      {"T89:\\English|chat:cat", "a language name is empty"},
+      {"T89:fr,be\\en|chat:cat", "the language name \"fr,be\" holds \",\" or \":\""},
+      {"T89:fr\\en|chat:cat|chien", "entry 2 has no \":\""},
+      {"T89:fr\\en||chat:cat", "entry 1 has no \":\""},
+  };
+  for (const auto& r : refused) {
+    const std::string message = RefusalOf([&] { TableOfText(r.Text, "x.89s"); });
+    EXPECT_TRUE(message.starts_with("x.89s: the text is not a word list")) << message;
+    EXPECT_NE(message.find(r.Says), std::string::npos) << message;
   }
 }
 

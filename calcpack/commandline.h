@@ -1,0 +1,42 @@
+// Calcpack's command line as a Linux user expects it: options and operands in
+// any order, "--" to end the options, long options abbreviated, and every
+// mistake refused with one line and a pointer to --help (exit 2).
+#pragma once
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "calcpack/charset.h"
+
+// What a run is asked to do.
+enum class CalcpackAction { Pack, Show, Help, Version };
+
+struct CalcpackCommand {
+  CalcpackAction Action = CalcpackAction::Pack;
+  TextCharset Charset = TextCharset::Auto;
+  bool Strict = false;
+  bool Table = false;                 // --show --table
+  std::vector<std::string> Operands;  // IN OUT FOLDER, or the one FILE of --show
+};
+
+// The usage text (--help), several lines, each ending in a line end.
+extern const char* const CalcpackUsage;
+
+// The --version text.
+extern const char* const CalcpackVersion;
+
+// The command the words ask for (argv without the program name). Wrong usage
+// is refused with exit code 2 (a PackRefusal, see RefuseUsage); getopt's own
+// messages about options are already on standard error by then.
+CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args);
+
+// Refuses the command line: the line says what is wrong (empty when getopt
+// has said it already); RunCalcpack adds the pointer to --help.
+[[noreturn]] void RefuseUsage(std::string message);
+
+// The line that follows every refused command line.
+extern const char* const TryHelpLine;
+
+// Ends a run whose output went to out: when out could not be written whole,
+// says so on err and gives exit code 1; else gives code back.
+int CheckedOutput(int code, std::ostream& out, std::ostream& err);
