@@ -30,7 +30,9 @@ bool PairlistsReadsTables() {
 }
 
 // A string object as pairlists writes its UTF-8 fields: 0x00, the text, 0x00 0x2D.
-std::string Framed(const std::string& text) { return std::string(1, '\0') + text + "\0-"; }
+std::string Framed(const std::string& text) {
+  return std::string(1, '\0') + text + std::string("\0-", 2);
+}
 
 TEST(CalcpackRoundTrip, ShowTableThenPairlistsGivesTheSameFile) {
   if (!PairlistsReadsTables()) GTEST_SKIP() << "pairlists does not take --table yet";

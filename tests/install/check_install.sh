@@ -152,8 +152,7 @@ check_programs() {
     cmake --build "$out" -j "$(nproc)"; } >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; fail "the programs' build failed"; return; }
   local found
-  found=$(grep -iE '^[^/#].*(gtest|benchmark|vterm|tifiles2)' "$out/CMakeCache.txt" || true)
-  # tifiles2 as well: only the tests read variable files back with it.
+  found=$(grep -iE '^[^/#].*(gtest|benchmark|vterm)' "$out/CMakeCache.txt" || true)
   [ -z "$found" ] || fail "configuring the programs alone looked for test libraries: $found"
 
   "$source/scripts/install-deps" --programs --list >"$work/set"

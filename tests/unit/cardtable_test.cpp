@@ -291,7 +291,7 @@ TEST(CardTable, CalculatorLengthOfText) {
       {"\u00E9", 1},     // é, two bytes of UTF-8
       {"e\u0301", 1},    // e and a combining acute accent
       {"\u2019", 1},     // the apostrophe's near form
-      {"\u2026", 3},     // the ellipsis as three dots
+      {"\u2026", 1},     // the ellipsis: the calculator has it
       {"s\u0153ur", 5},  // œ as oe
       {"\u65E5", 1},     // a character the calculator lacks: one "?"
       {"\xF0\x9F\x98\x80", 1},
