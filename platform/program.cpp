@@ -53,7 +53,7 @@ void WriteStandardOutput(const char* name, std::string_view text) {
 std::string VersionText(const char* name) {
   return std::string(name) + " (calctools) " CALCTOOLS_VERSION
                              "\n"
-                             "Copyright (C) 2026 calctools maintainers.\n"
+                             "Copyright (C) 2026 calctools maintainers\n"
                              "License GPL-2.0-or-later: GNU GPL version 2 or later "
                              "<https://gnu.org/licenses/gpl.html>.\n"
                              "This is free software: you are free to change and redistribute it.\n"

@@ -113,6 +113,48 @@ TEST(Usage, CommandLineTable) {
        "pairlists: invalid languages 'A,B\\C'; a language name holds no '\\', '|' or ':'\n",
        2},
       {"pairlists", {}, "pairlists: " + noTerminal, 1},
+      {"Calcpack",
+       {"--charset=latin1", "in.dat", "fr.89s", "main"},
+       "Calcpack: invalid argument 'latin1' for '--charset'; use auto, cp437, utf8 or raw\n",
+       2},
+      {"Calcpack",
+       {"--charset=", "in.dat", "fr.89s", "main"},
+       "Calcpack: invalid argument '' for '--charset'; use auto, cp437, utf8 or raw\n",
+       2},
+      {"Calcpack",
+       {"in.dat", "fr.89s", "main", "--charset"},
+       "Calcpack: option '--charset' requires an argument\n",
+       2},
+      {"Calcpack",
+       {"--s", "in.dat", "fr.89s", "main"},
+       "Calcpack: option '--s' is ambiguous; possibilities: '--strict' '--show'\n",
+       2},
+      {"Calcpack",
+       {"--strict=yes", "in.dat", "fr.89s", "main"},
+       "Calcpack: option '--strict' doesn't allow an argument\n",
+       2},
+      {"Calcpack",
+       {"--show", "--strict", "a.89s"},
+       "Calcpack: --show takes neither --charset nor --strict\n",
+       2},
+      {"Calcpack", {}, "Calcpack: missing operand\n", 2},
+      {"Calcpack", {"in.dat"}, "Calcpack: missing operand\n", 2},
+      {"Calcpack", {"in.dat", "fr.89s"}, "Calcpack: missing operand\n", 2},
+      {"Calcpack", {"--strict", "in.dat", "fr.89s"}, "Calcpack: missing operand\n", 2},
+      {"Calcpack", {"in.dat", "fr.89s", "main", "x"}, "Calcpack: extra operand 'x'\n", 2},
+      {"Calcpack",
+       {"--", "--strict", "in.dat", "fr.89s", "main"},
+       "Calcpack: extra operand 'main'\n",
+       2},
+      {"Calcpack",
+       {"--quiet", "in.dat", "fr.89s", "main"},
+       "Calcpack: unrecognized option '--quiet'\n",
+       2},
+      {"Calcpack", {"-x", "in.dat", "fr.89s", "main"}, "Calcpack: invalid option -- 'x'\n", 2},
+      {"Calcpack", {"--table", "fr.89s"}, "Calcpack: --table goes with --show\n", 2},
+      {"Calcpack", {"--show"}, "Calcpack: missing operand\n", 2},
+      {"Calcpack", {"--show", "a.89s", "b.89s"}, "Calcpack: extra operand 'b.89s'\n", 2},
+      {"Calcpack", {"--bogus", "--help"}, "Calcpack: unrecognized option '--bogus'\n", 2},
       {"pairlists", {"--table", "--languages=Deutsch,English"}, "pairlists: " + noTerminal, 1},
   };
   TempDir cwd;  // a script form that got through must not find the files
@@ -165,7 +207,7 @@ TEST(Usage, VersionInTheUsualForm) {
     EXPECT_EQ(run.Out, std::string(name) +
                            " (calctools) " CALCTOOLS_VERSION
                            "\n"
-                           "Copyright (C) 2026 calctools maintainers.\n"
+                           "Copyright (C) 2026 calctools maintainers\n"
                            "License GPL-2.0-or-later: GNU GPL version 2 or later "
                            "<https://gnu.org/licenses/gpl.html>.\n"
                            "This is free software: you are free to change and "

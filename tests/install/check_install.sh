@@ -44,8 +44,7 @@ check_program() {
   # No controlling terminal and no standard input, as in a script or a pipe.
   if ! out=$(setsid -w "$prog" --version </dev/null 2>"$work/err"); then
     fail "$prog --version exits non-zero: $(cat "$work/err")"
-  elif [ "${out%%$'\n'*}" != "$(basename "$prog") (calctools) $version" ] &&
-    [ "$out" != "$(basename "$prog") $version" ]; then
+  elif [ "${out%%$'\n'*}" != "$(basename "$prog") (calctools) $version" ]; then
     fail "$prog --version prints \"$out\", not \"$(basename "$prog") (calctools) $version\" first"
   fi
   if ! out=$(setsid -w "$prog" --help </dev/null 2>"$work/err"); then

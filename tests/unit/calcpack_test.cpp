@@ -368,8 +368,10 @@ TEST(CalcpackNames, TheCalculatorsOwnNames) {
 
 // Every form of the command line: what reaches standard output (its start),
 // standard error (all of it) and the exit code. in.dat is a good text file.
-TEST(CalcpackCommandLine, Cases) {
-  const std::string tryHelp = "Try 'Calcpack --help' for more information.\n";
+// The command lines Calcpack runs on: options anywhere, abbreviated, and help
+// and version winning over what else is on the line. The refused ones are in
+// the programs' shared table of command lines.
+TEST(CalcpackCommandLine, CommandLinesThatRun) {
   const std::string written = "Calcpack: fr.89s: string \"fr\" in folder main, ";
   const struct {
     std::vector<std::string> Args;
@@ -378,34 +380,10 @@ TEST(CalcpackCommandLine, Cases) {
     std::string Err;
     // clang-format off
   } cases[] = {
-      {{}, 2, "", "Calcpack: missing operand\n" + tryHelp},
-      {{"in.dat"}, 2, "", "Calcpack: missing operand\n" + tryHelp},
-      {{"in.dat", "fr.89s"}, 2, "", "Calcpack: missing operand\n" + tryHelp},
-      {{"--strict", "in.dat", "fr.89s"}, 2, "", "Calcpack: missing operand\n" + tryHelp},
-      {{"in.dat", "fr.89s", "main", "x"}, 2, "", "Calcpack: extra operand 'x'\n" + tryHelp},
-      {{"--", "--strict", "in.dat", "fr.89s", "main"}, 2, "", "Calcpack: extra operand 'main'\n" + tryHelp},
-      {{"--charset=latin1", "in.dat", "fr.89s", "main"}, 2, "",
-       "Calcpack: invalid argument 'latin1' for '--charset'; use auto, cp437, utf8 or raw\n" + tryHelp},
-      {{"--charset=", "in.dat", "fr.89s", "main"}, 2, "",
-       "Calcpack: invalid argument '' for '--charset'; use auto, cp437, utf8 or raw\n" + tryHelp},
-      {{"in.dat", "fr.89s", "main", "--charset"}, 2, "",
-       "Calcpack: option '--charset' requires an argument\n" + tryHelp},
-      {{"--quiet", "in.dat", "fr.89s", "main"}, 2, "", "Calcpack: unrecognized option '--quiet'\n" + tryHelp},
-      {{"-x", "in.dat", "fr.89s", "main"}, 2, "", "Calcpack: invalid option -- 'x'\n" + tryHelp},
-      {{"--s", "in.dat", "fr.89s", "main"}, 2, "",
-       "Calcpack: option '--s' is ambiguous; possibilities: '--strict' '--show'\n" + tryHelp},
-      {{"--strict=yes", "in.dat", "fr.89s", "main"}, 2, "",
-       "Calcpack: option '--strict' doesn't allow an argument\n" + tryHelp},
-      {{"--table", "fr.89s"}, 2, "", "Calcpack: --table goes with --show\n" + tryHelp},
-      {{"--show"}, 2, "", "Calcpack: missing operand\n" + tryHelp},
-      {{"--show", "a.89s", "b.89s"}, 2, "", "Calcpack: extra operand 'b.89s'\n" + tryHelp},
-      {{"--show", "--strict", "a.89s"}, 2, "",
-       "Calcpack: --show takes neither --charset nor --strict\n" + tryHelp},
       // Help and version win over everything else on the line.
       {{"-h"}, 0, "Usage: Calcpack [OPTION]... IN.dat OUT.89s FOLDER\n", ""},
       {{"--he", "--bogus-later"}, 0, "Usage: Calcpack ", ""},
       {{"in.dat", "--help"}, 0, "Usage: Calcpack ", ""},
-      {{"--bogus", "--help"}, 2, "", "Calcpack: unrecognized option '--bogus'\n" + tryHelp},
       {{"--vers"}, 0, "Calcpack (calctools) " CALCTOOLS_VERSION "\n", ""},
       // Options anywhere, abbreviated.
       {{"in.dat", "fr.89s", "main", "--strict"}, 0, written, ""},
