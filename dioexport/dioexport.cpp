@@ -63,11 +63,12 @@ void DioexportMain() {
   if (chosen.empty()) EndProgram(0);
   Text name = NamePart(chosen);
 
-  FileHandle output = FileCreate(CalcTextName(name));
+  // The file the user picked, where it was picked; it is only read. Opened
+  // first, so that a dictionary that cannot be read costs no file.
+  dict.File = FileOpen(chosen, FileAccess::ReadOnly);
+  FileHandle output = CreateCalcText(name);
   WriteByte(output, CalcOpeningByte);
   WritePiece(output, Header);
-  // The file the user picked, where it was picked; it is only read.
-  dict.File = FileOpen(chosen, FileAccess::ReadOnly);
 
   ExportEntries(dict, output);
 

@@ -41,7 +41,7 @@ void PairlistsMain() {
   LineReader first, second;
   ReaderOpen(first, firstPath);
   ReaderOpen(second, secondPath);
-  FileHandle output = FileCreate(CalcTextName(name));
+  FileHandle output = CreateCalcText(name);
   WriteOpeningAndHeader(output, Header);
   PairLines(first, second, output);
   WriteClosingAndType(output);
