@@ -328,6 +328,13 @@ void FileUnlock() {
   LockHolder = -1;
 }
 
+void FileHandlesEnd() {
+  FileUnlock();
+  for (std::size_t fd = 0; fd < Names.size(); ++fd)
+    if (Names[fd].Open) CloseHost(static_cast<int>(fd));
+  Names.clear();
+}
+
 bool FileIsThere(const Text& name) {
   Text field = DosNameField(name);
   std::string host;

@@ -36,6 +36,10 @@ FileHandle FileCreate(const Text& name, Place at = Place::current());
 FileHandle FileCreateLocked(const Text& name, Place at = Place::current());
 void FileUnlock();
 
+// Closes every handle still open and gives up the lock: what a run that ended
+// early left behind, before the next run in the same process starts.
+void FileHandlesEnd();
+
 // Whether a host file of exactly this name (as a create makes it) is there
 // now. Asking never ends the program.
 bool FileIsThere(const Text& name);

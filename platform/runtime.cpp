@@ -11,6 +11,7 @@
 
 #include "platform/codepage.h"
 #include "platform/errorwords.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/process.h"
@@ -104,6 +105,8 @@ void StartUp(const std::string& name, const char* usage, const std::vector<std::
   HeapReset(heapLimit);
   // A run never answers from listings a run before it read.
   SharedListingsEnd();
+  // Nor does it inherit the handles and the lock of a run that ended early.
+  FileHandlesEnd();
   // An ignored SIGCHLD, handed down by a parent, would make the wait for the
   // packager fail and its end unknown.
   signal(SIGCHLD, SIG_DFL);
