@@ -4,6 +4,10 @@
 
 Text CalcTextName(const Text& outputName) { return outputName + Text(".dat"); }
 
+FileHandle CreateCalcText(const Text& outputName, Place at) {
+  return FileCreateLocked(CalcTextName(outputName), at);
+}
+
 void WritePiece(FileHandle file, const Text& piece, Place at) {
   if (piece.empty()) return;
   FileWrite(file, piece.data(), static_cast<std::uint16_t>(piece.size()), at);

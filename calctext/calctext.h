@@ -19,6 +19,11 @@ constexpr unsigned char CalcSeparator = 0x2C;  // "," between translations
 // The file's name for an output name: the name followed by ".dat".
 Text CalcTextName(const Text& outputName);
 
+// Creates NAME.dat for writing, locked for this run until the packager
+// hand-off has erased it: a second run on the same name, of either program,
+// never touches it (FileCreateLocked).
+FileHandle CreateCalcText(const Text& outputName, Place at = Place::current());
+
 // Writes the piece's characters in one write request. An empty piece adds no
 // byte and makes no call to the file services.
 void WritePiece(FileHandle file, const Text& piece, Place at = Place::current());

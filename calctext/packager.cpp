@@ -2,7 +2,6 @@
 
 #include "calctext/calctext.h"
 #include "platform/codepage.h"
-#include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/video.h"
@@ -11,20 +10,15 @@ namespace {
 
 constexpr int NotStarted = 127;
 constexpr int EndUnknown = 126;
-constexpr std::uint8_t HiddenAndOther = 2 | 4;  // ".dat" alone is a hidden name
-
-// Whether the file is in the current directory now, asked through the
-// directory search so that asking can never end the program.
-bool FileIsThere(const Text& name) {
-  SearchRec rec;
-  return FindFirst(name, HiddenAndOther, rec) == 0;
-}
 
 }  // namespace
 
 std::vector<Text> PackagerWords(const Text& outputName) {
-  return {Text("/C"), Text("Calcpack"), CalcTextName(outputName), outputName + Text(".89s"),
-          Text("main")};
+  // A name that begins with "-" would be taken for an option: in the
+  // current directory's own form it can only be a file.
+  Text here = !outputName.empty() && outputName[0] == '-' ? Text("./") : Text();
+  return {Text("/C"), Text("Calcpack"), here + CalcTextName(outputName),
+          here + outputName + Text(".89s"), Text("main")};
 }
 
 namespace {
@@ -58,6 +52,7 @@ void RunPackager(const Text& outputName, Place at) {
   if (PackagingFailed(child))
     EndAfterFailedPackaging(child, Cp437ToUtf8(dat.Str()), FileIsThere(dat));
   FileErase(dat, at);
+  FileUnlock();
 }
 
 void RunPackagerOnHost(const std::string& outputName, Place at) {
@@ -66,4 +61,5 @@ void RunPackagerOnHost(const std::string& outputName, Place at) {
                                      {"/C", "Calcpack", dat, outputName + ".89s", "main"});
   if (PackagingFailed(child)) EndAfterFailedPackaging(child, dat, FileExistsHost(dat));
   FileEraseHost(dat, at);
+  FileUnlock();
 }

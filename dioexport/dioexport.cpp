@@ -61,7 +61,7 @@ void WriteExportBody(const Dictionary& dict, FileHandle output) {
 void ExportNamedDictionary(Dictionary dict) {
   dict.File = FileOpenHost(DictionaryPath, FileAccess::ReadOnly);
   const std::string name = HostNamePart(DictionaryPath);
-  FileHandle output = FileCreateHost(name + ".dat");
+  FileHandle output = FileCreateHostLocked(name + ".dat");
   WriteExportHead(output);
   WriteExportBody(dict, output);
   FileClose(dict.File);
@@ -110,10 +110,11 @@ void DioexportMain() {
   if (chosen.empty()) EndProgram(0);
   Text name = NamePart(chosen);
 
-  FileHandle output = FileCreate(CalcTextName(name));
-  WriteExportHead(output);
-  // The file the user picked, where it was picked; it is only read.
+  // The file the user picked, where it was picked; it is only read. Opened
+  // first, so that a dictionary that cannot be read costs no file.
   dict.File = FileOpen(chosen, FileAccess::ReadOnly);
+  FileHandle output = CreateCalcText(name);
+  WriteExportHead(output);
   WriteExportBody(dict, output);
   FileClose(dict.File);
   FileClose(output);

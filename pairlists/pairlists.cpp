@@ -50,8 +50,8 @@ Output TypedOutput() {
 }
 
 FileHandle CreateOutput(const Output& output) {
-  if (output.Given.empty()) return FileCreate(CalcTextName(output.Typed));
-  return FileCreateHost(output.Given + ".dat");
+  if (output.Given.empty()) return CreateCalcText(output.Typed);
+  return FileCreateHostLocked(output.Given + ".dat");
 }
 
 void Package(const Output& output) {

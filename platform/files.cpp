@@ -1,14 +1,15 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/paths.h"
 
 namespace {
@@ -23,10 +24,6 @@ PendingFailure Pending[7], AnyCall;
 // Whether a failure fired, and on which kind of call the last one did.
 bool Fired = false;
 FileCall FiredCall = FileCall::Create;
-
-// The handles the running program has open: a process's end closes them,
-// and a program run in-process must leave none behind either.
-std::vector<FileHandle> OpenHandles;
 
 bool Take(PendingFailure& p, int& hostErrno) {
   if (!p.Active) return false;
@@ -48,16 +45,60 @@ bool InjectedFailure(FileCall call, int& hostErrno) {
   return true;
 }
 
-void CheckInjected(FileCall call, Place at) {
-  int e;
-  if (InjectedFailure(call, e)) RuntimeError(DosErrorFromErrno(e), at);
+// An injected failure that stands for what a host call answered rather than
+// for a failed service: the call itself meets it. EINTR for the next open,
+// EWOULDBLOCK for the next lock.
+int Deferred = 0;
+
+// Takes a deferred failure of that host error.
+bool TakeDeferred(int hostErrno) {
+  if (Deferred != hostErrno) return false;
+  Deferred = 0;
+  return true;
 }
 
-// The same for a call on a name: the report names the file.
-void CheckInjectedOn(FileCall call, const Text& name, Place at) {
+// The names of every open handle, for the report of a failed call on it.
+struct HandleNames {
+  bool Open = false;
+  Text Dos;
+  std::string Host;
+};
+std::vector<HandleNames> Names;
+
+// A file named by its host path alone (name null) has no DOS name.
+void KeepNames(FileHandle handle, const Text* name, const std::string& host) {
+  if (handle < 0) return;
+  if (static_cast<std::size_t>(handle) >= Names.size()) Names.resize(handle + 1);
+  Names[handle] = HandleNames{true, name ? FullDosPath(DosNameField(*name)) : Text(), host};
+}
+
+HandleNames NamesOf(FileHandle handle) {
+  if (handle < 0 || static_cast<std::size_t>(handle) >= Names.size()) return {};
+  return Names[handle];
+}
+
+// A failed call on a handle: the report names its file when it has one.
+[[noreturn]] void FailOnHandle(int dosError, const HandleNames& names, Place at) {
+  if (names.Open) RuntimeErrorOn(dosError, names.Dos, names.Host, at);
+  RuntimeError(dosError, at);
+}
+
+void CheckInjected(FileCall call, FileHandle handle, Place at) {
   int e;
-  if (InjectedFailure(call, e))
-    RuntimeErrorOn(DosErrorFromErrno(e), FullDosPath(DosNameField(name)), "", at);
+  if (InjectedFailure(call, e)) FailOnHandle(DosErrorFromErrno(e), NamesOf(handle), at);
+}
+
+// The same for a call on a name: the report names the file. An interrupted
+// open (and, for a locked create, a lock already held) is left to the host
+// call it stands for.
+void CheckInjectedOn(FileCall call, const Text& name, Place at, bool locking = false) {
+  int e;
+  if (!InjectedFailure(call, e)) return;
+  if ((e == EINTR && call != FileCall::Erase) || (e == EWOULDBLOCK && locking)) {
+    Deferred = e;
+    return;
+  }
+  RuntimeErrorOn(DosErrorFromErrno(e), FullDosPath(DosNameField(name)), "", at);
 }
 
 // A failed call on a named file: the report names its DOS and host names; a
@@ -69,10 +110,24 @@ void CheckInjectedOn(FileCall call, const Text& name, Place at) {
   FailOn(dosError, &name, host, at);
 }
 
-// The same for an injected failure on a host path.
-void CheckInjectedOnHost(FileCall call, const std::string& host, Place at) {
+// The same for an injected failure on a host path; an interrupted open is
+// left to the host call it stands for, as for a DOS name.
+void CheckInjectedOnHost(FileCall call, const std::string& host, Place at, bool locking = false) {
   int e;
-  if (InjectedFailure(call, e)) RuntimeErrorOn(DosErrorFromErrno(e), Text(), host, at);
+  if (!InjectedFailure(call, e)) return;
+  if ((e == EINTR && call != FileCall::Erase) || (e == EWOULDBLOCK && locking)) {
+    Deferred = e;
+    return;
+  }
+  RuntimeErrorOn(DosErrorFromErrno(e), Text(), host, at);
+}
+
+// The host's open, tried again when a signal interrupted it.
+int OpenHost(const std::string& host, int flags) {
+  for (;;) {
+    int fd = TakeDeferred(EINTR) ? (errno = EINTR, -1) : open(host.c_str(), flags, 0666);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
 }
 
 bool IsReadOnlyFile(const struct stat& st) {
@@ -97,7 +152,7 @@ int PathError(int hostErrno, const std::string& hostPath) {
 // access denied, as no DOS file is anything but a file. The handle blocks
 // again afterwards, as every handle of ours does.
 int OpenRegular(const Text* name, const std::string& host, int flags, Place at) {
-  int fd = open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  int fd = OpenHost(host, flags | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) FailOn(PathError(errno, host), name, host, at);
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -110,19 +165,53 @@ int OpenRegular(const Text* name, const std::string& host, int flags, Place at) 
     close(fd);
     FailOn(DosErrorFromErrno(e), name, host, at);
   }
-  OpenHandles.push_back(fd);
+  KeepNames(fd, name, host);
   return fd;
 }
 
-// Create and open once the host path is known: a folder, anything but a
-// regular file, and a read-only file written to are access denied.
-FileHandle CreateOn(const Text* name, const std::string& host, Place at) {
+// The name field resolved to a host path; a failure ends the program.
+std::string HostName(const Text& name, int emptyError, Place at, bool exactLast = false) {
+  Text field = DosNameField(name);
+  if (field.empty()) FailOn(emptyError, name, "", at);
+  unsigned char last = field[field.size() - 1];
+  if (last == '\\' || last == '/' || last == ':') FailOn(emptyError, name, "", at);
+  std::string host;
+  if (int r = ResolveDosPath(field, host, exactLast)) FailOn(r, name, "", at);
+  return host;
+}
+
+// Nothing may be made over a folder, anything but a regular file, or a
+// read-only file.
+void CheckCreatable(const Text* name, const std::string& host, Place at) {
   struct stat st;
   if (stat(host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || IsReadOnlyFile(st)))
     FailOn(5, name, host, at);
-  return OpenRegular(name, host, O_RDWR | O_CREAT | O_TRUNC, at);
 }
 
+// The host path a create makes: no wildcard in the last name, exactly the
+// name given, and nothing there but a file that may be written.
+std::string CreatePath(const Text& name, Place at) {
+  // DOS makes no file whose name holds a wildcard.
+  Text field = DosNameField(name);
+  for (std::size_t i = field.size();
+       i > 0 && field[i - 1] != '\\' && field[i - 1] != '/' && field[i - 1] != ':'; --i)
+    if (field[i - 1] == '*' || field[i - 1] == '?') FailOn(3, name, "", at);
+  // A new file gets exactly the name given, never another file's that only
+  // matches it by case or alias.
+  std::string host = HostName(name, 3, at, true);
+  CheckCreatable(&name, host, at);
+  return host;
+}
+
+// The same for a host path, made exactly as given.
+std::string CreateHostPath(const std::string& path, Place at) {
+  if (path.empty()) FailOn(3, nullptr, path, at);
+  CheckCreatable(nullptr, path, at);
+  return path;
+}
+
+// Open once the host path is known: anything but a regular file, and a
+// read-only file opened for writing, are access denied.
 FileHandle OpenOn(const Text* name, const std::string& host, FileAccess access, Place at) {
   struct stat st;
   if (stat(host.c_str(), &st) == 0 &&
@@ -138,16 +227,42 @@ void EraseOn(const Text* name, const std::string& host, Place at) {
   if (unlink(host.c_str()) != 0) FailOn(PathError(errno, host), name, host, at);
 }
 
-// The name field resolved to a host path; a failure ends the program.
-std::string HostName(const Text& name, int emptyError, Place at, bool exactLast = false) {
-  Text field = DosNameField(name);
-  if (field.empty()) FailOn(emptyError, name, "", at);
-  unsigned char last = field[field.size() - 1];
-  if (last == '\\' || last == '/' || last == ':') FailOn(emptyError, name, "", at);
-  std::string host;
-  if (int r = ResolveDosPath(field, host, exactLast)) FailOn(r, name, "", at);
-  return host;
+// The descriptor that holds this run's lock, -1 when it holds none.
+int LockHolder = -1;
+
+// The host's close: a close that a signal interrupted has closed all the same
+// (Linux lets the descriptor go at once), so it is never made again.
+int CloseHost(int fd) {
+  int r = close(fd);
+  return r != 0 && errno == EINTR ? 0 : r;
 }
+
+// An exclusive lock on the open file, taken without waiting: 0, or the host
+// error (EWOULDBLOCK when another run holds it).
+int LockHost(int fd) {
+  if (TakeDeferred(EWOULDBLOCK)) return EWOULDBLOCK;
+  int r;
+  do r = flock(fd, LOCK_EX | LOCK_NB);
+  while (r != 0 && errno == EINTR);
+  return r == 0 ? 0 : errno;
+}
+
+// Whether the open file is still the one the name leads to (the run that held
+// it may have erased it between our open and our lock).
+bool StillNamed(int fd, const std::string& host) {
+  struct stat held, named;
+  return fstat(fd, &held) == 0 && stat(host.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+// The name as the user gave it: the DOS name in UTF-8, or the host path.
+[[noreturn]] void InUse(const Text* name, const std::string& host, Place at) {
+  std::string given = name ? Cp437ToUtf8(DosNameField(*name).Str()) : host;
+  RuntimeErrorSaying(32, given + " is in use by another run", at);
+}
+
+// The locked create of a host path already checked.
+FileHandle CreateLockedOn(const Text* name, const std::string& host, Place at);
 
 }  // namespace
 
@@ -180,33 +295,87 @@ bool InjectedFailureFired(FileCall& call) {
   return Fired;
 }
 
-void FilesCloseLeftOpen() {
-  for (FileHandle handle : OpenHandles) close(handle);
-  OpenHandles.clear();
-}
-
 void ClearFileFailures() {
   for (auto& p : Pending) p = PendingFailure();
   AnyCall = PendingFailure();
+  Deferred = 0;
   Fired = false;
 }
 
 FileHandle FileCreate(const Text& name, Place at) {
   CheckInjectedOn(FileCall::Create, name, at);
-  // DOS makes no file whose name holds a wildcard.
-  Text field = DosNameField(name);
-  for (std::size_t i = field.size();
-       i > 0 && field[i - 1] != '\\' && field[i - 1] != '/' && field[i - 1] != ':'; --i)
-    if (field[i - 1] == '*' || field[i - 1] == '?') FailOn(3, name, "", at);
-  // A new file gets exactly the name given, never another file's that only
-  // matches it by case or alias.
-  return CreateOn(&name, HostName(name, 3, at, true), at);
+  return OpenRegular(&name, CreatePath(name, at), O_RDWR | O_CREAT | O_TRUNC, at);
 }
 
 FileHandle FileCreateHost(const std::string& path, Place at) {
   CheckInjectedOnHost(FileCall::Create, path, at);
-  if (path.empty()) FailOn(3, nullptr, path, at);
-  return CreateOn(nullptr, path, at);
+  return OpenRegular(nullptr, CreateHostPath(path, at), O_RDWR | O_CREAT | O_TRUNC, at);
+}
+
+FileHandle FileCreateLocked(const Text& name, Place at) {
+  CheckInjectedOn(FileCall::Create, name, at, true);
+  return CreateLockedOn(&name, CreatePath(name, at), at);
+}
+
+FileHandle FileCreateHostLocked(const std::string& path, Place at) {
+  CheckInjectedOnHost(FileCall::Create, path, at, true);
+  return CreateLockedOn(nullptr, CreateHostPath(path, at), at);
+}
+
+namespace {
+
+FileHandle CreateLockedOn(const Text* name, const std::string& host, Place at) {
+  FileUnlock();
+  // Not cut yet: another run may hold the file, and then it stays as it is.
+  for (int attempt = 0;; ++attempt) {
+    int fd = OpenRegular(name, host, O_RDWR | O_CREAT, at);
+    if (int e = LockHost(fd)) {
+      CloseHost(fd);
+      if (e == EWOULDBLOCK) InUse(name, host, at);
+      FailOn(DosErrorFromErrno(e), name, host, at);
+    }
+    if (StillNamed(fd, host)) {
+      int holder = ftruncate(fd, 0) == 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+      if (holder < 0) {
+        int e = errno;
+        CloseHost(fd);
+        FailOn(DosErrorFromErrno(e), name, host, at);
+      }
+      LockHolder = holder;
+      return fd;
+    }
+    // Erased or replaced between the open and the lock: the name is free now,
+    // or taken by a run that came after.
+    CloseHost(fd);
+    if (attempt == 1) InUse(name, host, at);
+  }
+}
+
+}  // namespace
+
+void FileUnlock() {
+  // Unlocked first: a handle of the same file left open by a run that ended
+  // early would hold the lock on after the close.
+  if (LockHolder >= 0) {
+    flock(LockHolder, LOCK_UN);
+    CloseHost(LockHolder);
+  }
+  LockHolder = -1;
+}
+
+void FileHandlesEnd() {
+  FileUnlock();
+  for (std::size_t fd = 0; fd < Names.size(); ++fd)
+    if (Names[fd].Open) CloseHost(static_cast<int>(fd));
+  Names.clear();
+}
+
+bool FileIsThere(const Text& name) {
+  Text field = DosNameField(name);
+  std::string host;
+  if (field.empty() || ResolveDosPath(field, host, true) != 0) return false;
+  struct stat st;
+  return lstat(host.c_str(), &st) == 0;
 }
 
 FileHandle FileOpen(const Text& name, FileAccess access, Place at) {
@@ -221,17 +390,18 @@ FileHandle FileOpenHost(const std::string& path, FileAccess access, Place at) {
 }
 
 std::uint16_t FileRead(FileHandle handle, void* buffer, std::uint16_t count, Place at) {
-  CheckInjected(FileCall::Read, at);
+  CheckInjected(FileCall::Read, handle, at);
   ssize_t n;
   do n = read(handle, buffer, count);
   while (n < 0 && errno == EINTR);
-  if (n < 0) RuntimeError(DosErrorFromErrno(errno), at);
+  if (n < 0) FailOnHandle(DosErrorFromErrno(errno), NamesOf(handle), at);
   return static_cast<std::uint16_t>(n);
 }
 
 void FileWrite(FileHandle handle, const void* bytes, std::uint16_t count, Place at) {
   int e;
-  if (InjectedFailure(FileCall::Write, e)) RuntimeError(e == 0 ? 101 : DosErrorFromErrno(e), at);
+  if (InjectedFailure(FileCall::Write, e))
+    FailOnHandle(e == 0 ? 101 : DosErrorFromErrno(e), NamesOf(handle), at);
   ssize_t n;
   do n = write(handle, bytes, count);
   while (n < 0 && errno == EINTR);
@@ -239,22 +409,28 @@ void FileWrite(FileHandle handle, const void* bytes, std::uint16_t count, Place 
     // A handle that is open but not for writing: access denied, as on DOS.
     int e = errno;
     if (e == EBADF && fcntl(handle, F_GETFD) != -1) e = EACCES;
-    RuntimeError(DosErrorFromErrno(e), at);
+    FailOnHandle(DosErrorFromErrno(e), NamesOf(handle), at);
   }
-  if (n < count) RuntimeError(101, at);
+  if (n < count) FailOnHandle(101, NamesOf(handle), at);
 }
 
 void FileSeek(FileHandle handle, std::uint32_t position, Place at) {
-  CheckInjected(FileCall::Seek, at);
+  CheckInjected(FileCall::Seek, handle, at);
   if (lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0)
-    RuntimeError(DosErrorFromErrno(errno), at);
+    FailOnHandle(DosErrorFromErrno(errno), NamesOf(handle), at);
 }
 
 void FileClose(FileHandle handle, Place at) {
-  CheckInjected(FileCall::Close, at);
-  std::erase(OpenHandles, handle);
-  // On Linux the handle is gone after EINTR as well.
-  if (close(handle) != 0 && errno != EINTR) RuntimeError(DosErrorFromErrno(errno), at);
+  HandleNames names = NamesOf(handle);
+  int e;
+  bool interrupted = InjectedFailure(FileCall::Close, e);
+  if (interrupted && e != EINTR) FailOnHandle(DosErrorFromErrno(e), names, at);
+  if (names.Open) Names[handle] = HandleNames();
+  // An injected EINTR: the host closed the handle, then said it was
+  // interrupted.
+  int r = close(handle);
+  if (interrupted && r == 0) r = (errno = EINTR, -1);
+  if (r != 0 && errno != EINTR) FailOnHandle(DosErrorFromErrno(errno), names, at);
 }
 
 void FileErase(const Text& name, Place at) {

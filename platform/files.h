@@ -5,7 +5,9 @@
 //
 // Every service tests its own result the moment it returns: a failure ends the
 // program with the runtime error report, placed at the caller's line, and the
-// DOS error number as exit code. Every host call is made once, unbuffered.
+// DOS error number as exit code; a handle keeps its file's names for that
+// report. Every host call is made once, unbuffered, but for a call a signal
+// interrupted (tried again) and the checks of a locked create.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -24,6 +26,27 @@ enum class FileAccess { ReadOnly = 0, ReadWrite = 2 };
 // read-only file (no write bit for anyone) or a folder fails with 5, also for
 // root; a wildcard in the name or an empty name fails with 3.
 FileHandle FileCreate(const Text& name, Place at = Place::current());
+// A create for a file this run alone writes, hands on and erases. The file is
+// opened without cutting it, locked for this run without waiting, and checked
+// to be still the file under that name (tried once more when it was erased
+// meanwhile); only then is it cut to zero length. A name another run holds
+// locked is left as it is and ends the program with 32 and the line
+// "PROG: NAME is in use by another run". The lock outlives the handle, on a
+// descriptor of its own, until FileUnlock or the next FileCreateLocked.
+// Otherwise as FileCreate.
+FileHandle FileCreateLocked(const Text& name, Place at = Place::current());
+// The same for a host path, made exactly as given.
+FileHandle FileCreateHostLocked(const std::string& path, Place at = Place::current());
+void FileUnlock();
+
+// Closes every handle still open and gives up the lock: what a run that ended
+// early left behind, before the next run in the same process starts.
+void FileHandlesEnd();
+
+// Whether a host file of exactly this name (as a create makes it) is there
+// now. Asking never ends the program.
+bool FileIsThere(const Text& name);
+
 // Function 3Dh. ReadWrite on a read-only file, or any open of a folder,
 // fails with 5 before the host is asked; an empty name fails with 2.
 // Anything but a regular file (a FIFO, a device, a socket) fails with 5 at
@@ -40,7 +63,8 @@ void FileWrite(FileHandle handle, const void* bytes, std::uint16_t count,
                Place at = Place::current());
 // Function 42h from the start of the file; a position past the end is allowed.
 void FileSeek(FileHandle handle, std::uint32_t position, Place at = Place::current());
-// Function 3Eh.
+// Function 3Eh. A close a signal interrupted has closed the handle (the host
+// lets it go at once) and is never made again.
 void FileClose(FileHandle handle, Place at = Place::current());
 // Function 41h. A read-only file or a folder fails with 5, as on DOS.
 void FileErase(const Text& name, Place at = Place::current());
@@ -65,8 +89,10 @@ Text DosCallText(const Text& text);
 // Tests: the (skip + 1)-th next call of the given kind fails with the given
 // host error (through DosErrorFromErrno) instead of reaching the host; the
 // hook is tested before the name is resolved. For Write, host error 0 stands
-// for a write that stored fewer bytes than asked (101). A new FailFileCall of
-// a kind replaces the pending one of that kind.
+// for a write that stored fewer bytes than asked (101); EINTR on an open or a
+// close stands for a host call a signal interrupted (the open is tried again,
+// the close has closed); EWOULDBLOCK on a create for a name another run holds
+// locked. A new FailFileCall of a kind replaces the pending one of that kind.
 enum class FileCall { Create, Open, Read, Write, Seek, Close, Erase };
 void FailFileCall(FileCall call, int hostErrno, int skip = 0);
 // The same for the (skip + 1)-th next call of any kind; a kind's own pending
@@ -76,7 +102,3 @@ void FailAnyFileCall(int hostErrno, int skip = 0);
 // of call the last one fired.
 bool InjectedFailureFired(FileCall& call);
 void ClearFileFailures();
-
-// Closes every handle the program left open, as the end of its process
-// would; each in-process run ends with it.
-void FilesCloseLeftOpen();

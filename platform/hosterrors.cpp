@@ -16,8 +16,9 @@ int DosErrorFromErrno(int hostErrno) {
     case EISDIR:
     case ETXTBSY:
     case EBUSY:
-    case EEXIST: return 5;  // access denied
-    case EBADF: return 6;   // invalid handle
+    case EEXIST: return 5;        // access denied
+    case EBADF: return 6;         // invalid handle
+    case EWOULDBLOCK: return 32;  // sharing violation: another run holds the lock
     case ENOSPC:
     case EDQUOT:
     case EFBIG: return 101;  // disk full

@@ -97,7 +97,7 @@ ChildResult RunInterpreter(const Text& program, const std::vector<Text>& command
 ChildResult RunInterpreter(const Text& program, const std::vector<std::string>& words) {
   std::vector<std::string> run;
   if (!program.empty()) {
-    run.push_back(Cp437ToUtf8(program.Sub(0, 79).Str()));
+    run.push_back(Cp437ToUtf8(program.Str()));
     run.insert(run.end(), words.begin(), words.end());
   } else if (words.size() >= 2 && IsSlashC(words[0])) {
     // Our own interpreter: "/C name words..." runs the named command.

@@ -20,8 +20,8 @@ Text EnvironmentValue(const char* name);
 // while this program ignores SIGINT and SIGQUIT, as system(3) does.
 // The words are passed whole, each as one argument converted to UTF-8; no
 // shell ever parses them.
-// - program not empty (cut to 79): that program runs with the words as its
-//   arguments;
+// - program not empty: that program, its whole name, runs with the words as
+//   its arguments;
 // - program empty: our own interpreter carries out "/C name words...": the
 //   named command, found on PATH, with the remaining words.
 struct ChildResult {

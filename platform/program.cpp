@@ -31,6 +31,8 @@ void StartUp(const char* name, const std::vector<std::string>& args, std::size_t
   SetCommandTail(args);
   // A run never answers from listings a run before it read.
   SharedListingsEnd();
+  // Nor does it inherit the handles and the lock of a run that ended early.
+  FileHandlesEnd();
   // An ignored SIGCHLD, handed down by a parent, would make the wait for the
   // packager fail and its end unknown.
   signal(SIGCHLD, SIG_DFL);
@@ -94,7 +96,9 @@ int RunTestRun(const char* name, const std::vector<std::string>& args, std::size
   } catch (const ProgramEnd& end) {
     code = end.ExitCode;
   }
-  FilesCloseLeftOpen();
+  // Nothing of an in-process run stays open, as the end of a process would
+  // leave nothing.
+  FileHandlesEnd();
   return code;
 }
 

@@ -150,6 +150,12 @@ std::string RuntimeReport(int errorNumber, Place at) {
   RuntimeError(errorNumber, at);
 }
 
+[[noreturn]] void RuntimeErrorSaying(int errorNumber, const std::string& explanation, Place at) {
+  FailureMeaning = explanation;
+  FailedOn.clear();
+  RuntimeError(errorNumber, at);
+}
+
 void ErrorWrite(std::string_view line) {
   if (KeepErrors) {
     KeptErrors.append(line);

@@ -40,6 +40,9 @@ constexpr int KeyScriptEnded = -1;
 // be empty.
 [[noreturn]] void RuntimeErrorOn(int errorNumber, const Text& dosName, const std::string& hostPath,
                                  Place at);
+// The same with a line of its own after the program's name in place of the
+// error's words and names ("pairlists: race.dat is in use by another run").
+[[noreturn]] void RuntimeErrorSaying(int errorNumber, const std::string& explanation, Place at);
 
 // The error stream: explanations and the refusal of bad arguments. Standard
 // error in a real run; kept in tests, where ErrorsCaptured holds it.

@@ -6,9 +6,15 @@
 #include <algorithm>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "calctext/packager.h"
@@ -43,6 +49,18 @@ std::string Dictionary40(const std::vector<std::pair<std::string, std::string>>&
 }
 
 std::string ReadAll(const fs::path& p) { return ReadBytes(p.string()); }
+
+// A socket bound at the path, left in place after its descriptor is closed.
+void MakeSocket(const fs::path& p) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr = {};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(p.string().size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, p.c_str());
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  close(fd);
+}
 void WriteAll(const fs::path& p, const std::string& bytes) { WriteBytes(p.string(), bytes); }
 
 struct DioexportRun : ::testing::Test {
@@ -293,22 +311,76 @@ TEST_F(DioexportRun, FullDiskKeepsTheBytesBeforeIt) {
   EXPECT_EQ(Hex(ReadAll(Dict() / "FR.dat")), "00 " + HeaderHex + " 7C 63 68 61 74 3A 63 61 74 7C");
 }
 
+// Each failing call has its own place, and the line under the report names
+// the file it was made on.
 TEST_F(DioexportRun, EveryFailingCallHasItsOwnPlace) {
   WriteAll(Dict() / "FR.DIO", Dictionary40({{"cat", "chat"}}));
   std::set<std::string> places;
   struct Case {
     FileCall Call;
     int Skip;
-  } cases[] = {{FileCall::Create, 0}, {FileCall::Write, 0}, {FileCall::Write, 1},
-               {FileCall::Open, 0},   {FileCall::Seek, 0},  {FileCall::Read, 0},
-               {FileCall::Close, 0},  {FileCall::Close, 1}, {FileCall::Erase, 0}};
+    const char* File;
+  } cases[] = {{FileCall::Open, 0, "FR.DIO"},  {FileCall::Create, 0, "FR.dat"},
+               {FileCall::Write, 0, "FR.dat"}, {FileCall::Write, 1, "FR.dat"},
+               {FileCall::Seek, 0, "FR.DIO"},  {FileCall::Read, 0, "FR.DIO"},
+               {FileCall::Close, 0, "FR.DIO"}, {FileCall::Close, 1, "FR.dat"},
+               {FileCall::Erase, 0, "FR.dat"}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
     ClearFileFailures();
     FailFileCall(c.Call, EIO, c.Skip);
     EXPECT_EQ(Run({"0", "40"}), 162);
     places.insert(ConsoleCaptured());
+    EXPECT_EQ(ErrorsCaptured().rfind(std::string("dioexport: general failure (an input/output "
+                                                 "error): C:\\") +
+                                         c.File,
+                                     0),
+              0u)
+        << ErrorsCaptured();
   }
   EXPECT_EQ(places.size(), std::size(cases));
+}
+
+// A dictionary that cannot be read is refused before the output is created:
+// a calculator text file the user already had stays as it was.
+TEST_F(DioexportRun, RefusedDictionaryCostsNoFile) {
+  auto link = [](const char* to) { return [=](const fs::path& p) { fs::create_symlink(to, p); }; };
+  struct Case {
+    const char* What;
+    std::function<void(const fs::path&)> Make;
+    int HostErrno;  // injected into the open, 0 for none
+    int Code;
+  } cases[] = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }, 0, 5},
+      {"a link to /dev/zero", link("/dev/zero"), 0, 5},
+      {"a socket", MakeSocket, 0, 5},
+      {"a dangling link", link("nowhere.dio"), 0, 2},
+      {"a link loop", link("FR.DIO"), 0, 3},
+      {"too many open files",
+       [](const fs::path& p) {
+         WriteAll(p, Dictionary40({{"a", "b"}}));
+       },
+       EMFILE, 4},
+  };
+  for (const Case& c : cases) {
+    for (bool existing : {false, true}) {
+      SCOPED_TRACE(std::string(c.What) + (existing ? ", FR.dat there" : ""));
+      fs::remove(Dict() / "FR.DIO");
+      fs::remove(Dict() / "FR.dat");
+      c.Make(Dict() / "FR.DIO");
+      if (existing) WriteAll(Dict() / "FR.dat", "the user's words");
+      ClearFileFailures();
+      if (c.HostErrno) FailFileCall(FileCall::Open, c.HostErrno);
+      alarm(10);  // a FIFO opened for reading would wait for a writer
+      EXPECT_EQ(Run({"0", "40"}), c.Code) << ConsoleCaptured();
+      alarm(0);
+      char report[32];
+      std::snprintf(report, sizeof report, "Runtime error %03d at ", c.Code);
+      EXPECT_EQ(ConsoleCaptured().substr(0, 21), report);
+      if (existing) EXPECT_EQ(ReadAll(Dict() / "FR.dat"), "the user's words");
+      else EXPECT_FALSE(fs::exists(fs::symlink_status(Dict() / "FR.dat")));
+    }
+  }
 }
 
 TEST_F(DioexportRun, PackagerThatRemovedTheFileGivesError2) {
@@ -371,25 +443,62 @@ TEST_F(DioexportRun, IgnoredSigchldStillLearnsThePackagersEnd) {
   EXPECT_EQ(ReadAll(Dict() / "FR.dat"), "kept");
 }
 
+// COMSPEC unset: our own interpreter runs the recorder as Calcpack from PATH.
+int RunWithoutComspec(DioexportRun& run, const fs::path& path) {
+  std::string oldPath = getenv("PATH");
+  setenv("PATH", path.c_str(), 1);
+  unsetenv("COMSPEC");
+  int code = run.Run({"0", "40"});
+  setenv("PATH", oldPath.c_str(), 1);
+  return code;
+}
+
+void PutRecorderAsCalcpack(const fs::path& bin) {
+  fs::create_directory(bin);
+  fs::create_symlink(BUILD_ROOT "/recordinterpreter", bin / "Calcpack");
+}
+
 TEST_F(DioexportRun, WithoutComspecOurInterpreterRunsCalcpackFromPath) {
   WriteAll(Dict() / "FR.DIO", Dictionary40({{"cat", "chat"}}));
-  fs::create_directory(Root / "bin");
-  fs::create_symlink(BUILD_ROOT "/recordinterpreter", Root / "bin" / "Calcpack");
-  std::string oldPath = getenv("PATH");
-  setenv("PATH", (Root / "bin").c_str(), 1);
-  unsetenv("COMSPEC");
-  int code = Run({"0", "40"});
-  setenv("PATH", oldPath.c_str(), 1);
-  EXPECT_EQ(code, 0);
+  PutRecorderAsCalcpack(Root / "bin");
+  EXPECT_EQ(RunWithoutComspec(*this, Root / "bin"), 0);
   EXPECT_EQ(Recorded(), "FR.dat\nFR.89s\nmain\n");
   EXPECT_FALSE(fs::exists(Dict() / "FR.dat"));
 
   // Nothing to run at all: the file is kept.
-  setenv("PATH", (Root / "empty").c_str(), 1);
-  code = Run({"0", "40"});
-  setenv("PATH", oldPath.c_str(), 1);
-  EXPECT_EQ(code, 127);
+  EXPECT_EQ(RunWithoutComspec(*this, Root / "empty"), 127);
   EXPECT_TRUE(fs::exists(Dict() / "FR.dat"));
+}
+
+// A name that begins with "-" reaches the packager as a file of the current
+// directory, through COMSPEC and through our own interpreter.
+TEST_F(DioexportRun, NameBeginningWithADashIsHandedOverAsAFile) {
+  WriteAll(Dict() / "--help.dio", Dictionary40({{"cat", "chat"}}));
+  EXPECT_EQ(Run({"0", "40"}), 0);
+  EXPECT_EQ(Recorded(), "/C\nCalcpack\n./--help.dat\n./--help.89s\nmain\n");
+  EXPECT_EQ(Copied(), "00 " + HeaderHex + " 7C 63 68 61 74 3A 63 61 74 7C 00 2D");
+  PutRecorderAsCalcpack(Root / "bin");
+  EXPECT_EQ(RunWithoutComspec(*this, Root / "bin"), 0);
+  EXPECT_EQ(Recorded(), "./--help.dat\n./--help.89s\nmain\n");
+  EXPECT_FALSE(fs::exists(Dict() / "--help.dat"));
+}
+
+// The interpreter COMSPEC names is run by its whole name, however deep its
+// folder.
+TEST_F(DioexportRun, ComspecIsRunByItsWholeName) {
+  WriteAll(Dict() / "FR.DIO", Dictionary40({{"cat", "chat"}}));
+  for (std::size_t length : {79, 80, 150, 250}) {
+    SCOPED_TRACE(length);
+    fs::path folder = Root / std::string(length - Root.string().size() - 4, 'd');
+    fs::create_directory(folder);
+    fs::create_symlink(BUILD_ROOT "/recordinterpreter", folder / "ri");
+    ASSERT_EQ((folder / "ri").string().size(), length);
+    setenv("COMSPEC", (folder / "ri").c_str(), 1);
+    fs::remove(Record / "args");
+    EXPECT_EQ(Run({"0", "40"}), 0) << ConsoleCaptured();
+    EXPECT_EQ(Recorded(), "/C\nCalcpack\nFR.dat\nFR.89s\nmain\n");
+    fs::remove_all(folder);
+  }
 }
 
 // Folders deeper than DOS's 79 characters: the chooser lists them, and the
@@ -447,6 +556,10 @@ TEST(Packager, WordsArePassedWhole) {
   };
   EXPECT_EQ(words("FR"), "/C|Calcpack|FR.dat|FR.89s|main|");
   EXPECT_EQ(words(""), "/C|Calcpack|.dat|.89s|main|");
+  // Only a leading "-" could be taken for an option.
+  EXPECT_EQ(words("--help"), "/C|Calcpack|./--help.dat|./--help.89s|main|");
+  EXPECT_EQ(words("-"), "/C|Calcpack|./-.dat|./-.89s|main|");
+  EXPECT_EQ(words("a-b"), "/C|Calcpack|a-b.dat|a-b.89s|main|");
   std::string n60(60, 'n');
   EXPECT_EQ(words(n60.c_str()), "/C|Calcpack|" + n60 + ".dat|" + n60 + ".89s|main|");
 }

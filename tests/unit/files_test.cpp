@@ -373,6 +373,67 @@ TEST_F(Files, TheEndOfAProgramClosesItsFiles) {
   close(kept);
 }
 
+// A signal that interrupts an open is waited out: the open is made again. A
+// close it interrupts has closed the handle and is not made again (a second
+// close would fail with 6, or close another file given the same number).
+TEST_F(Files, InterruptedCallsAreNoFailures) {
+  WriteBytes(Tmp / "in.txt", "abc");
+  const FileCall calls[] = {FileCall::Create, FileCall::Open, FileCall::Close};
+  for (FileCall call : calls) {
+    SCOPED_TRACE(static_cast<int>(call));
+    ClearFileFailures();
+    FailFileCall(call, EINTR);
+    FileHandle in = -1;
+    EXPECT_EQ(Fails([&](Place at) {
+                FileClose(FileCreate(Text("OUT.DAT"), at), at);
+                in = FileOpen(Text("IN.TXT"), FileAccess::ReadOnly, at);
+                char b[4];
+                EXPECT_EQ(FileRead(in, b, 4, at), 3);
+                FileClose(in, at);
+              }),
+              0);
+    FileCall fired;
+    EXPECT_TRUE(InjectedFailureFired(fired));
+    EXPECT_EQ(fcntl(in, F_GETFD), -1) << "the handle is still open";
+  }
+}
+
+// A failed read, write, seek or close names the handle's file in the line
+// under the report, as a failed open does.
+TEST_F(Files, FailedCallsOnAHandleNameItsFile) {
+  WriteBytes(Tmp / "in.txt", "abc");
+  const std::string io = "program: general failure (an input/output error): ";
+  const std::string in = "D:\\IN.TXT (" + Tmp / "in.txt" + ")\n",
+                    out = "D:\\OUT.DAT (" + Tmp / "OUT.DAT" + ")\n";
+  struct Case {
+    FileCall Call;
+    int Skip;
+    std::string Line;
+  } cases[] = {
+      {FileCall::Read, 0, io + in},   {FileCall::Seek, 0, io + in},
+      {FileCall::Write, 0, io + out}, {FileCall::Close, 0, io + in},
+      {FileCall::Close, 1, io + out}, {FileCall::Write, 1, "program: access denied: " + in}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Line);
+    ClearFileFailures();
+    // The second write goes to the input, open for reading only: a real
+    // failure, not an injected one.
+    if (!(c.Call == FileCall::Write && c.Skip == 1)) FailFileCall(c.Call, EIO, c.Skip);
+    Run([] {
+      FileHandle i = FileOpen(Text("IN.TXT"), FileAccess::ReadOnly);
+      FileHandle o = FileCreate(Text("OUT.DAT"));
+      char b[4];
+      FileRead(i, b, 4);
+      FileSeek(i, 0);
+      FileWrite(o, "1", 1);
+      FileClose(i);
+      FileClose(o);
+      FileWrite(FileOpen(Text("IN.TXT"), FileAccess::ReadOnly), "x", 1);
+    });
+    EXPECT_EQ(ErrorsCaptured(), c.Line);
+  }
+}
+
 TEST_F(Files, EachCallSiteIsItsOwnPlace) {
   std::string a, b;
   Run([] { FileOpen(Text("NONE.TXT"), FileAccess::ReadOnly); }, &a);

@@ -167,6 +167,34 @@ TEST_F(PairlistsRun, EmptyNameMakesDotDat) {
   EXPECT_FALSE(PathExists(Dir + "/.dat"));
 }
 
+// After a failed packaging the line says what the host holds under the name,
+// the empty name's ".dat" as any other.
+TEST_F(PairlistsRun, FailedPackagingSaysWhetherTheFileIsThere) {
+  struct Case {
+    const char* Name;
+    bool Removed;
+    const char* Line;
+  } cases[] = {
+      {"", false, "Packaging failed; the calculator text file .dat was kept.\n"},
+      {"", true, "Packaging failed; the calculator text file .dat is gone, nothing was kept.\n"},
+      {"fr", false, "Packaging failed; the calculator text file fr.dat was kept.\n"},
+      {"fr", true,
+       "Packaging failed; the calculator text file fr.dat is gone, nothing was kept.\n"},
+  };
+  setenv("RECORD_STATUS", "3", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + (c.Removed ? " removed" : ""));
+    if (c.Removed) setenv("RECORD_REMOVE", "1", 1);
+    else unsetenv("RECORD_REMOVE");
+    EXPECT_EQ(Run("a\r\n", "x\r\n", c.Name), 3);
+    EXPECT_EQ(ConsoleCaptured(), c.Line);
+    EXPECT_EQ(PathExists(Dir + "/" + c.Name + ".dat"), !c.Removed);
+    RemoveTree(Dir + "/" + c.Name + ".dat");
+  }
+  unsetenv("RECORD_STATUS");
+  unsetenv("RECORD_REMOVE");
+}
+
 TEST_F(PairlistsRun, SixtyCharacterNameReachesThePackagerWhole) {
   std::string name(59, 'n');
   name += 'z';
