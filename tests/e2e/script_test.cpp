@@ -3,7 +3,10 @@
 // screen form, and the ends a script needs (error numbers, signals).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "support/detached.h"
 #include "support/hex.h"
@@ -120,6 +123,35 @@ TEST_F(ScriptRun, FailedFileCallIsExplainedWithoutTheReport) {
   Detached run = Run("pairlists", {"francais.txt", "english.txt", "x"}, {{"RECORD_REMOVE", "1"}});
   EXPECT_EQ(run.Err, "pairlists: file not found: x.dat\n");
   EXPECT_EQ(run.ExitCode, 2);
+}
+
+// A name another run holds (its lock on NAME.dat) is left as it is: both
+// script forms end with 32 and touch nothing.
+TEST_F(ScriptRun, NameHeldByAnotherRunIsLeftAlone) {
+  const std::string held = "the other run's words";
+  const struct {
+    const char* Program;
+    std::vector<std::string> Args;
+    const char* Dat;
+  } cases[] = {
+      {"pairlists", {"francais.txt", "english.txt", "x"}, "x.dat"},
+      {"dioexport", {"0", "40", "../dicts/vocabulary.dio"}, "vocabulary.dat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Program);
+    const std::string dat = Dir + "/" + c.Dat;
+    WriteBytes(dat, held);
+    int fd = open(dat.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    Detached run = Run(c.Program, c.Args);
+    close(fd);
+    EXPECT_EQ(run.ExitCode, 32);
+    EXPECT_EQ(run.Err, std::string(c.Program) + ": " + c.Dat + " is in use by another run\n");
+    EXPECT_EQ(run.Out, "") << "no report line without a screen";
+    EXPECT_EQ(ReadBytes(dat), held);
+    EXPECT_FALSE(PathExists(Record + "/args")) << "the packager never ran";
+  }
 }
 
 TEST_F(ScriptRun, FailedPackagingKeepsTheFileAndItsStatus) {
