@@ -101,6 +101,11 @@ TEST(Usage, CommandLineTable) {
        "--languages=Deutsch,English\n",
        2},
       {"pairlists",
+       {"--languages= ,English"},
+       "pairlists: invalid languages ' ,English'; they are two names, as "
+       "--languages=Deutsch,English\n",
+       2},
+      {"pairlists",
        {"--lang=Fr:be,English"},
        "pairlists: invalid languages 'Fr:be,English'; a language name holds no '\\', '|' or ':'\n",
        2},
