@@ -190,7 +190,8 @@ TEST(Usage, HelpListsEveryFormAndOption) {
        {"Usage: pairlists [OPTION]...\n", "pairlists [OPTION]... HEADS TRANSLATIONS NAME\n",
         "pairlists --table [OPTION]...\n", "pairlists --table [OPTION]... FILE NAME\n", "--table",
         "--separator=", "--columns=H,T", "--languages=HEAD,TRANSLATION", "--help", "--version",
-        "Enter", "Esc", "COMSPEC", "Calcpack", ".89s", "for f in *.tsv", "lesson10"}},
+        "Enter", "Esc", "COMSPEC", "Calcpack", ".89s", "for f in *.tsv", "lesson10",
+        "--separator=semicolon", "Calcpack --show"}},
   };
   for (const Case& c : cases) {
     for (const char* option : {"--help", "-h", "--he"}) {
