@@ -35,19 +35,29 @@ void TakeColumns(const std::string& word, TableOptions& reading) {
   reading.TranslationColumn = translation;
 }
 
-// "HEAD,TRANSLATION": two names that the calculator text can hold in its header.
+std::string WithoutEndBlanks(const std::string& s) {
+  const std::size_t first = s.find_first_not_of(" \t");
+  return first == std::string::npos ? "" : s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// "HEAD,TRANSLATION": two names that the calculator text can hold in its
+// header. Blanks around a name are dropped, as a table's languages line
+// drops them, so that the header reads back as the same two names.
 void TakeLanguages(const std::string& word, std::string& head, std::string& translation) {
   std::size_t comma = word.find(',');
-  if (comma == std::string::npos || comma == 0 || comma + 1 == word.size() ||
+  if (comma != std::string::npos) {
+    head = WithoutEndBlanks(word.substr(0, comma));
+    translation = WithoutEndBlanks(word.substr(comma + 1));
+  }
+  if (comma == std::string::npos || head.empty() || translation.empty() ||
       word.find(',', comma + 1) != std::string::npos)
     EndWithUsage("invalid languages '" + word +
                  "'; they are two names, as --languages=Deutsch,English");
   if (word.find_first_of("\\|:") != std::string::npos)
     EndWithUsage("invalid languages '" + word + "'; a language name holds no '\\', '|' or ':'");
   // "T89:", the names and "\" in the 255 characters of a header.
-  if (word.size() > 250) EndWithUsage("invalid languages: the two names pass 250 bytes");
-  head = word.substr(0, comma);
-  translation = word.substr(comma + 1);
+  if (head.size() + translation.size() > 250)
+    EndWithUsage("invalid languages: the two names pass 250 bytes");
 }
 
 // An output name as given: anything but empty or holding a "/".

@@ -54,7 +54,9 @@ void TakeLanguages(TableHeader& header, std::string_view value, std::size_t line
   std::string_view head = comma == std::string_view::npos ? "" : TrimBlanks(value.substr(0, comma));
   std::string_view translation =
       comma == std::string_view::npos ? "" : TrimBlanks(value.substr(comma + 1));
-  if (head.empty() || translation.empty())
+  // A second comma would put a third name into the translation's, which the
+  // calculator text's header could not give back as two.
+  if (head.empty() || translation.empty() || translation.find(',') != std::string_view::npos)
     RefuseTable(refusals, line, "the languages line must name two languages: HEAD,TRANSLATION");
   if ((std::string(head) + std::string(translation)).find_first_of("\\|:") != std::string::npos)
     RefuseTable(refusals, line, "a language name may not hold \"\\\", \"|\" or \":\"");

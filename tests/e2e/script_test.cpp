@@ -77,11 +77,15 @@ TEST_F(ScriptRun, ListsPairedUnderTheNameGiven) {
   }
 }
 
+// Blanks around a name are dropped, as in a table's languages line, so that
+// the header reads back as the same two names.
 TEST_F(ScriptRun, LanguagesNameTheHeader) {
-  Detached run =
-      Run("pairlists", {"--languages=Deutsch,English", "francais.txt", "english.txt", "de"});
-  EXPECT_EQ(run.ExitCode, 0) << run.Err;
-  EXPECT_EQ(Copied().substr(0, 62), Hex(std::string(1, '\0') + "T89:Deutsch\\English|"));
+  for (const char* option : {"--languages=Deutsch,English", "--languages= Deutsch , English "}) {
+    Detached run = Run("pairlists", {option, "francais.txt", "english.txt", "de"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(Copied().substr(0, 62), Hex(std::string(1, '\0') + "T89:Deutsch\\English|"))
+        << option;
+  }
 }
 
 // A plain tab-separated table; the table's own forms are the reader's tests.

@@ -101,6 +101,11 @@ TEST(Usage, CommandLineTable) {
        "--languages=Deutsch,English\n",
        2},
       {"pairlists",
+       {"--languages= ,English"},
+       "pairlists: invalid languages ' ,English'; they are two names, as "
+       "--languages=Deutsch,English\n",
+       2},
+      {"pairlists",
        {"--lang=Fr:be,English"},
        "pairlists: invalid languages 'Fr:be,English'; a language name holds no '\\', '|' or ':'\n",
        2},
@@ -185,7 +190,8 @@ TEST(Usage, HelpListsEveryFormAndOption) {
        {"Usage: pairlists [OPTION]...\n", "pairlists [OPTION]... HEADS TRANSLATIONS NAME\n",
         "pairlists --table [OPTION]...\n", "pairlists --table [OPTION]... FILE NAME\n", "--table",
         "--separator=", "--columns=H,T", "--languages=HEAD,TRANSLATION", "--help", "--version",
-        "Enter", "Esc", "COMSPEC", "Calcpack", ".89s", "for f in *.tsv", "lesson10"}},
+        "Enter", "Esc", "COMSPEC", "Calcpack", ".89s", "for f in *.tsv", "lesson10",
+        "--separator=semicolon", "Calcpack --show"}},
   };
   for (const Case& c : cases) {
     for (const char* option : {"--help", "-h", "--he"}) {

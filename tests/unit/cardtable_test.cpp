@@ -232,6 +232,8 @@ TEST(CardTable, Refusals) {
        "1: a column number must be a whole number from 1 up, not \"first\""},
       {"one language", "#languages:Deutsch\n",
        "1: the languages line must name two languages: HEAD,TRANSLATION"},
+      {"three languages", "#languages:Deutsch,English,Fr\n",
+       "1: the languages line must name two languages: HEAD,TRANSLATION"},
       {"a colon in a language", "#languages:De:utsch,Fr\n",
        "1: a language name may not hold \"\\\", \"|\" or \":\""},
       {"languages too long",
