@@ -5,9 +5,10 @@
 # dpkg-buildpackage builds from a copy of the source tree, its control
 # fields, its file list, the programs run from it, and its lint; or that
 # the build of the three programs alone (`make run`, the package) reads
-# nothing but what scripts/install-deps --programs installs.
+# nothing but what scripts/install-deps --programs installs; or that the
+# build refuses a Debian changelog of another version than its own.
 #
-#   check_install.sh tree|deb|programs BUILD-DIR VERSION SOURCE-DIR
+#   check_install.sh tree|deb|programs|version BUILD-DIR VERSION SOURCE-DIR
 #
 # The expected file list is files.txt beside this script, relative to the
 # prefix. Exit 77 (skipped) for the package when the Debian tools are missing.
@@ -61,6 +62,13 @@ check_page() {
   [ -z "$warnings" ] || fail "$page: groff warns: $warnings"
   local sections=(NAME SYNOPSIS DESCRIPTION ENVIRONMENT FILES "EXIT STATUS" EXAMPLES "SEE ALSO")
   [ "$name" = Calcpack ] || sections+=(KEYS)
+  # The window follows the locale and NO_COLOR: the two programs that draw say so.
+  if [ "$name" != Calcpack ]; then
+    for variable in LC_CTYPE NO_COLOR; do
+      zcat "$page" | sed -n '/^\.SH ENVIRONMENT/,/^\.SH /p' | grep -q "$variable" ||
+        fail "$page: ENVIRONMENT does not name $variable"
+    done
+  fi
   for s in "${sections[@]}"; do
     zcat "$page" | grep -qx "\.SH \"\?$s\"\?" || fail "$page: no section $s"
   done
@@ -80,6 +88,14 @@ check_tree() {
     [ -x "$root/usr/bin/$prog" ] && check_program "$root/usr/bin/$prog"
   done
   for page in "$root"/usr/share/man/man1/*.1.gz; do check_page "$page"; done
+
+  # `make uninstall` removes every file the install put in place, as listed
+  # in the build folder's install manifest.
+  make -s -C "$source" uninstall RUN_BUILD="$build" DESTDIR="$root" >"$work/log" 2>&1 ||
+    { cat "$work/log" >&2; fail "make uninstall failed"; return; }
+  local left
+  left=$(list_files "$root")
+  [ -z "$left" ] || fail "make uninstall left: $left"
 }
 
 field() { dpkg-deb -f "$1" "$2"; }
@@ -184,11 +200,27 @@ check_programs() {
       "$outside"
 }
 
+# The version lives in project() alone: configuring with a changelog whose
+# latest entry names another one fails and names both.
+check_version() {
+  local tree=$work/version
+  mkdir -p "$tree/debian"
+  cp "$source/CMakeLists.txt" "$tree/"
+  sed "1s/($version)/(9.9.9)/" "$source/debian/changelog" >"$tree/debian/changelog"
+  if cmake -S "$tree" -B "$tree/build" -DBUILD_TESTING=OFF >"$work/log" 2>&1; then
+    fail "configuring with a changelog of version 9.9.9 succeeds"
+  elif ! tr -s ' \n' '  ' <"$work/log" | grep -q "(9\.9\.9).*not version $version of project()"; then
+    fail "configuring with a changelog of version 9.9.9 fails, but not on the version:"
+    cat "$work/log" >&2
+  fi
+}
+
 case $mode in
   tree) check_tree ;;
   deb) check_deb ;;
   programs) check_programs ;;
-  *) echo "usage: $0 tree|deb|programs BUILD-DIR VERSION SOURCE-DIR" >&2; exit 2 ;;
+  version) check_version ;;
+  *) echo "usage: $0 tree|deb|programs|version BUILD-DIR VERSION SOURCE-DIR" >&2; exit 2 ;;
 esac
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
 echo "ok"
