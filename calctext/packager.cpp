@@ -57,8 +57,11 @@ void RunPackager(const Text& outputName, Place at) {
 
 void RunPackagerOnHost(const std::string& outputName, Place at) {
   const std::string dat = outputName + ".dat";
-  ChildResult child = RunInterpreter(EnvironmentValue("COMSPEC"),
-                                     {"/C", "Calcpack", dat, outputName + ".89s", "main"});
+  // A name that begins with "-" reaches the packager as a file, not an option.
+  const std::string here = !outputName.empty() && outputName[0] == '-' ? "./" : "";
+  ChildResult child =
+      RunInterpreter(EnvironmentValue("COMSPEC"),
+                     {"/C", "Calcpack", here + dat, here + outputName + ".89s", "main"});
   if (PackagingFailed(child)) EndAfterFailedPackaging(child, dat, FileExistsHost(dat));
   FileEraseHost(dat, at);
   FileUnlock();

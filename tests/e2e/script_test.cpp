@@ -71,7 +71,10 @@ TEST_F(ScriptRun, ListsPairedUnderTheNameGiven) {
     Detached run = Run("pairlists", {"francais.txt", "english.txt", "--", name});
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Out + run.Err, "");
-    EXPECT_EQ(Recorded(), "/C\nCalcpack\n" + name + ".dat\n" + name + ".89s\nmain\n");
+    // A name that begins with "-" is handed over as a file in the current
+    // directory, never as an option.
+    const std::string given = name[0] == '-' ? "./" + name : name;
+    EXPECT_EQ(Recorded(), "/C\nCalcpack\n" + given + ".dat\n" + given + ".89s\nmain\n");
     EXPECT_EQ(Copied(), ListsDat) << name;
     EXPECT_FALSE(PathExists(Dir + "/" + name + ".dat"));
   }

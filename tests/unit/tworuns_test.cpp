@@ -158,9 +158,13 @@ TEST_F(TwoRuns, OneNameAtOnceNeverMixesTheVariableFile) {
     pid_t pb = Start(*second, gateB, "b", delay[attempt % 4], gateA[1]);
     for (int fd : {gateA[0], gateB[0], gateA[1]}) close(fd);
     int status;
-    if (oneAfterTheOther) ASSERT_EQ(waitpid(pa, &status, 0), pa);
+    if (oneAfterTheOther) {
+      ASSERT_EQ(waitpid(pa, &status, 0), pa);
+    }
     close(gateB[1]);
-    if (!oneAfterTheOther) ASSERT_EQ(waitpid(pa, &status, 0), pa);
+    if (!oneAfterTheOther) {
+      ASSERT_EQ(waitpid(pa, &status, 0), pa);
+    }
     ASSERT_EQ(waitpid(pb, &status, 0), pb);
     Ending a = Read("a"), b = Read("b");
     std::string variable = ReadBytes(Dir + "/FR.89s");
