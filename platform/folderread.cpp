@@ -49,6 +49,27 @@ bool AttributeOf(int dirFd, const char* name, std::uint8_t type, bool readOnlyBi
   return true;
 }
 
+// Puts the entries in the order of their DOS names, the one sort of a read;
+// the places of the aliased entries move with them. The sorted copy is made
+// with the exact size, so the read's growth slack goes with the old one.
+void SortByDosName(FolderListing& listing) {
+  std::vector<ListedEntry>& entries = listing.Entries;
+  std::vector<std::uint32_t> order(entries.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return DosNameLess(entries[a], entries[b]); });
+  std::vector<ListedEntry> sorted;
+  sorted.reserve(entries.size());
+  for (std::uint32_t i : order) sorted.push_back(entries[i]);
+  entries.swap(sorted);
+  if (listing.AliasedByHost.empty()) return;
+  // The map from an old place to the new one.
+  std::vector<std::uint32_t> moved(order.size());
+  for (std::uint32_t k = 0; k < order.size(); ++k) moved[order[k]] = k;
+  for (std::uint32_t& i : listing.AliasedByHost) i = moved[i];
+  listing.AliasedByHost.shrink_to_fit();
+}
+
 // The listings of the open scope: one per host folder read in it; a scope
 // sees few folders (the one listed and the parents its path walks through).
 struct SharedScope {
@@ -120,13 +141,9 @@ std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder,
   if (failedErrno != 0) listing->ReadError = DosErrorFromErrno(failedErrno);
   HostCloseDir(dir);
 
-  entries.shrink_to_fit();
   pool.shrink_to_fit();
-  const FolderListing& l = *listing;
-  std::sort(entries.begin(), entries.end(), [&](const ListedEntry& a, const ListedEntry& b) {
-    return l.HostName(a) < l.HostName(b);
-  });
   GiveAliases(listing);
+  SortByDosName(*listing);
   return listing;
 }
 

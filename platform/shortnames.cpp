@@ -164,6 +164,7 @@ struct FlatTable {
 
 void SetName(ListedEntry& e, std::string_view dos) {
   e.NameLen = static_cast<std::uint8_t>(std::min(dos.size(), sizeof e.Name));
+  std::memset(e.Name, ' ', sizeof e.Name);
   std::memcpy(e.Name, dos.data(), e.NameLen);
 }
 
@@ -235,12 +236,8 @@ struct FolderAliases {
     if (!Unlisted.Items.empty())
       if (const RememberedAlias* r = Unlisted.Find(host)) return AliasList::Alias(*r);
     if (!Whole) return {};
-    const FolderListing& l = *Whole;
-    auto it = std::lower_bound(
-        l.Entries.begin(), l.Entries.end(), host,
-        [&](const ListedEntry& e, std::string_view h) { return l.HostName(e) < h; });
-    if (it == l.Entries.end() || !it->Aliased || l.HostName(*it) != host) return {};
-    return std::string_view(it->Name, it->NameLen);
+    const ListedEntry* e = Whole->AliasedEntry(host);
+    return e ? std::string_view(e->Name, e->NameLen) : std::string_view();
   }
   // Calls take(alias, host) for every remembered alias.
   template <typename Take>
@@ -262,9 +259,13 @@ std::unordered_map<std::string, FolderAliases>& AliasMemory() {
 void GiveAliases(const std::shared_ptr<FolderListing>& read) {
   FolderListing& listing = *read;
   bool whole = listing.ReadError == 0;
-  std::size_t needed = 0;
-  for (const ListedEntry& e : listing.Entries) needed += e.NameLen == 0;
-  if (needed == 0) {
+  // The names that need an alias, in the order of their host names: the
+  // order in which aliases are numbered and looked up.
+  std::vector<std::uint32_t>& needed = listing.AliasedByHost;
+  needed.clear();
+  for (std::uint32_t i = 0; i < listing.Entries.size(); ++i)
+    if (listing.Entries[i].NameLen == 0) needed.push_back(i);
+  if (needed.empty()) {
     // Nothing to remember: the folder's earlier aliases are of names gone.
     if (whole) {
       auto it = AliasMemory().find(listing.HostFolder);
@@ -272,6 +273,9 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read) {
     }
     return;
   }
+  std::sort(needed.begin(), needed.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return listing.HostName(listing.Entries[a]) < listing.HostName(listing.Entries[b]);
+  });
   FolderAliases& memory = AliasMemory()[listing.HostFolder];
   // The names taken in the folder, folded: its real DOS names, then every
   // alias given.
@@ -288,9 +292,8 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read) {
   // An alias once given stays with its name while the name exists, as a
   // short name stored on a DOS disk does.
   std::vector<std::uint32_t> fresh;
-  for (std::uint32_t i = 0; i < listing.Entries.size(); ++i) {
+  for (std::uint32_t i : needed) {
     ListedEntry& e = listing.Entries[i];
-    if (e.NameLen) continue;
     std::string_view remembered = memory.Find(listing.HostName(e));
     NameKey k = KeyOf(remembered);
     if (!remembered.empty() && !isPlain(k)) {
@@ -324,7 +327,17 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read) {
     taken.Slot(k) = {k, true};
   }
   if (!whole) {
-    std::erase_if(listing.Entries, [](const ListedEntry& e) { return e.NameLen == 0; });
+    // The entries left without a name go; the others move up to close the
+    // gaps, and their places in the host order move with them.
+    std::erase_if(needed, [&](std::uint32_t i) { return listing.Entries[i].NameLen == 0; });
+    std::vector<std::uint32_t> moved(listing.Entries.size());
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < listing.Entries.size(); ++i) {
+      moved[i] = kept;
+      if (listing.Entries[i].NameLen) listing.Entries[kept++] = listing.Entries[i];
+    }
+    listing.Entries.resize(kept);
+    for (std::uint32_t& i : needed) i = moved[i];
     return;
   }
   // Only names that exist are remembered: those of this listing.

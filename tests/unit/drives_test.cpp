@@ -169,7 +169,7 @@ TEST_F(Drives, AnAliasStaysWithItsNameWhileOthersComeAndGo) {
   EXPECT_EQ(names["vocabulary b.txt"], "VOCABU~3.TXT");
 }
 
-TEST_F(Drives, EntriesAreInSortedHostOrderEveryTime) {
+TEST_F(Drives, EntriesAreInDosNameOrderEveryTime) {
   for (const char* n : {"b.txt", "A.TXT", "c long name.txt", "a.txt"}) File(n);
   Dir("Sub");
   auto first = DosEntriesOf(Tmp.Path), again = DosEntriesOf(Tmp.Path);
@@ -178,8 +178,8 @@ TEST_F(Drives, EntriesAreInSortedHostOrderEveryTime) {
     order.push_back(e.HostName + "=" + e.Name.Str() + "/" + std::to_string(e.Attr));
   for (auto& e : again)
     orderAgain.push_back(e.HostName + "=" + e.Name.Str() + "/" + std::to_string(e.Attr));
-  EXPECT_EQ(order, (Strings{"A.TXT=A.TXT/0", "Sub=Sub/16", "a.txt=a.txt/0", "b.txt=b.txt/0",
-                            "c long name.txt=CLONGN~1.TXT/0"}));
+  EXPECT_EQ(order, (Strings{"A.TXT=A.TXT/0", "c long name.txt=CLONGN~1.TXT/0", "Sub=Sub/16",
+                            "a.txt=a.txt/0", "b.txt=b.txt/0"}));
   EXPECT_EQ(order, orderAgain);
 }
 
@@ -272,9 +272,10 @@ TEST_F(Drives, FindFirstNextOrderWithDotsBelowTheRoot) {
   Dir("DICT/OLD");
   for (const char* n : {"DICT/FR.DIO", "DICT/DE.DIO", "DICT/README.TXT", "DICT/.hidden.dio"})
     File(n);
-  EXPECT_EQ(Search("D:\\DICT\\*.*"), (Strings{"./16", "../16", "HIDDEN~1.DIO/2", "DE.DIO/0",
-                                              "FR.DIO/0", "NEW/16", "OLD/16", "README.TXT/0"}));
-  EXPECT_EQ(Search("D:\\DICT\\*.dio"), (Strings{"HIDDEN~1.DIO/2", "DE.DIO/0", "FR.DIO/0"}));
+  EXPECT_EQ(Search("D:\\DICT\\*.*"),
+            (Strings{"./16", "../16", "DE.DIO/0", "FR.DIO/0", "HIDDEN~1.DIO/2", "NEW/16", "OLD/16",
+                     "README.TXT/0"}));
+  EXPECT_EQ(Search("D:\\DICT\\*.dio"), (Strings{"DE.DIO/0", "FR.DIO/0", "HIDDEN~1.DIO/2"}));
   // Without the directory and hidden bits: normal files only.
   EXPECT_EQ(Search("D:\\DICT\\*.*", 0), (Strings{"DE.DIO/0", "FR.DIO/0", "README.TXT/0"}));
   EXPECT_EQ(Search("D:\\DICT\\*.*", 16),
