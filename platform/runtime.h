@@ -63,6 +63,13 @@ void* HeapGet(std::size_t size, Place at = Place::current());
 // has more entries than the list can hold, and how many the heap limit allows.
 void* HeapGetForList(std::size_t size, std::size_t slotSize, std::size_t blockSize,
                      Place at = Place::current());
+// The same account for a list whose memory the caller keeps itself: count
+// requests of size bytes each, charged (or ending the program) as count calls
+// of HeapGetForList would, with no block handed out; HeapRelease gives them
+// back.
+void HeapChargeForList(std::size_t size, std::size_t count, std::size_t slotSize,
+                       std::size_t blockSize, Place at = Place::current());
+void HeapRelease(std::size_t size, std::size_t count);
 void HeapFree(void* block, std::size_t size);
 void HeapSetLimit(std::size_t limit);
 std::size_t HeapInUse();
