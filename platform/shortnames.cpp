@@ -17,33 +17,39 @@ namespace {
 struct CharTables {
   unsigned char Up[256];
   bool Forbidden[256];
-  CharTables() {
-    for (int c = 0; c < 256; ++c) {
-      Up[c] = static_cast<unsigned char>(c);
-      Forbidden[c] = c < 0x20 || c == 0x7F;
-    }
-    for (int c = 'a'; c <= 'z'; ++c) Up[c] = static_cast<unsigned char>(c - 'a' + 'A');
-    const unsigned char pairs[][2] = {{0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E},
-                                      {0x86, 0x8F}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
-    for (auto& p : pairs) Up[p[0]] = p[1];
-    for (const char* s = "*?/\\|<>:\"+=,;[]"; *s; ++s)
-      Forbidden[static_cast<unsigned char>(*s)] = true;
-  }
 };
 
-const CharTables& Tables() {
-  static const CharTables tables;
-  return tables;
+constexpr CharTables MakeCharTables() {
+  CharTables t{};
+  for (int c = 0; c < 256; ++c) {
+    t.Up[c] = static_cast<unsigned char>(c);
+    t.Forbidden[c] = c < 0x20 || c == 0x7F;
+  }
+  for (int c = 'a'; c <= 'z'; ++c) t.Up[c] = static_cast<unsigned char>(c - 'a' + 'A');
+  const unsigned char pairs[][2] = {{0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E},
+                                    {0x86, 0x8F}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
+  for (auto& p : pairs) t.Up[p[0]] = p[1];
+  for (const char* s = "*?/\\|<>:\"+=,;[]"; *s; ++s)
+    t.Forbidden[static_cast<unsigned char>(*s)] = true;
+  return t;
 }
+
+// Built by the compiler: a lookup costs no guard of a first use.
+constexpr CharTables Tables = MakeCharTables();
 
 // Characters DOS does not allow in a name (the blank and the dot are handled
 // apart by the callers).
-bool DosForbidden(unsigned char c) { return Tables().Forbidden[c]; }
+bool DosForbidden(unsigned char c) { return Tables.Forbidden[c]; }
 
 // The next character of a host name in code page 437 at host[i], advancing
 // i: a character that code page 437 lacks gives "_" for its whole sequence,
 // a byte that starts no valid UTF-8 sequence "_" for itself.
 unsigned char NextLenient(std::string_view host, std::size_t& i) {
+  unsigned char first = static_cast<unsigned char>(host[i]);
+  if (first < 0x80) {  // ASCII: the character is its own byte in code page 437
+    ++i;
+    return first;
+  }
   char32_t cp;
   std::size_t n = DecodeUtf8(host.substr(i), cp);
   if (n == 0) {
@@ -149,9 +155,16 @@ struct FlatTable {
     Mask = size - 1;
   }
   static std::size_t HashOf(const NameKey& k) {
-    std::size_t h = 1469598103934665603ull;
-    for (char c : k) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return h;
+    // The key as two words, each spread over the whole word by a multiply
+    // and a shift, so that names alike in their first bytes still part.
+    std::uint64_t a;
+    std::uint32_t b;
+    std::memcpy(&a, k.data(), 8);
+    std::memcpy(&b, k.data() + 8, 4);
+    std::uint64_t h = a * 0x9E3779B97F4A7C15ull ^ b * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    return static_cast<std::size_t>(h ^ h >> 32);
   }
   // The slot of a key: its own, or the empty one where it would go.
   std::pair<NameKey, Value>& Slot(const NameKey& k) {
@@ -254,6 +267,40 @@ std::unordered_map<std::string, FolderAliases>& AliasMemory() {
   return memory;
 }
 
+// Sorts places of entries by their host names. The names of one folder often
+// begin alike ("word list 1.txt", "word list 2.txt"): the beginning all share
+// is skipped, and the next 8 bytes, as one big-endian number (a name that
+// ends first gives zeros, and no host name holds a zero byte), decide most
+// comparisons without looking at the names again.
+void SortByHostName(const FolderListing& listing, std::vector<std::uint32_t>& places) {
+  if (places.size() < 2) return;
+  auto host = [&](std::uint32_t place) { return listing.HostName(listing.Entries[place]); };
+  std::string_view first = host(places[0]);
+  std::size_t common = first.size();
+  for (std::uint32_t place : places) {
+    std::string_view h = host(place);
+    std::size_t n = 0, limit = std::min(common, h.size());
+    while (n < limit && h[n] == first[n]) ++n;
+    common = n;
+  }
+  struct Keyed {
+    std::uint64_t Key;
+    std::uint32_t Place;
+  };
+  std::vector<Keyed> keyed(places.size());
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    std::string_view rest = host(places[k]).substr(common);
+    std::uint64_t key = 0;
+    for (std::size_t j = 0; j < 8 && j < rest.size(); ++j)
+      key |= std::uint64_t(static_cast<unsigned char>(rest[j])) << (56 - 8 * j);
+    keyed[k] = {key, places[k]};
+  }
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    return a.Key != b.Key ? a.Key < b.Key : host(a.Place) < host(b.Place);
+  });
+  for (std::size_t k = 0; k < places.size(); ++k) places[k] = keyed[k].Place;
+}
+
 }  // namespace
 
 void GiveAliases(const std::shared_ptr<FolderListing>& read) {
@@ -273,17 +320,16 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read) {
     }
     return;
   }
-  std::sort(needed.begin(), needed.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return listing.HostName(listing.Entries[a]) < listing.HostName(listing.Entries[b]);
-  });
+  SortByHostName(listing, needed);
   FolderAliases& memory = AliasMemory()[listing.HostFolder];
   // The names taken in the folder, folded: its real DOS names, then every
   // alias given.
   FlatTable<bool> taken(listing.Entries.size());
-  for (const ListedEntry& e : listing.Entries)
-    if (e.NameLen)
-      taken.Slot(KeyOf(std::string_view(e.Name, e.NameLen))) = {
-          KeyOf(std::string_view(e.Name, e.NameLen)), false};
+  for (const ListedEntry& e : listing.Entries) {
+    if (e.NameLen == 0) continue;
+    NameKey k = KeyOf(std::string_view(e.Name, e.NameLen));
+    taken.Slot(k) = {k, false};
+  }
   auto isPlain = [&](const NameKey& k) {
     auto& s = taken.Slot(k);
     return s.first == k && !s.second;
@@ -345,7 +391,7 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read) {
   memory.Whole = read;
 }
 
-unsigned char DosUpper(unsigned char c) { return Tables().Up[c]; }
+unsigned char DosUpper(unsigned char c) { return Tables.Up[c]; }
 
 std::string FoldDos(std::string_view s) {
   std::string out(s);
