@@ -1,5 +1,6 @@
 #include "platform/folderread.h"
 
+#include <malloc.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -60,14 +61,15 @@ void SortByDosName(FolderListing& listing) {
             [&](std::uint32_t a, std::uint32_t b) { return DosNameLess(entries[a], entries[b]); });
   std::vector<ListedEntry> sorted;
   sorted.reserve(entries.size());
-  for (std::uint32_t i : order) sorted.push_back(entries[i]);
-  entries.swap(sorted);
-  if (listing.AliasedByHost.empty()) return;
-  // The map from an old place to the new one.
-  std::vector<std::uint32_t> moved(order.size());
-  for (std::uint32_t k = 0; k < order.size(); ++k) moved[order[k]] = k;
-  for (std::uint32_t& i : listing.AliasedByHost) i = moved[i];
+  for (std::uint32_t k = 0; k < order.size(); ++k) {
+    sorted.push_back(entries[order[k]]);
+    // The old entry is copied and dead: its pool offset now keeps the new
+    // place, where the aliased entries' places are looked up below.
+    entries[order[k]].HostAt = k;
+  }
+  for (std::uint32_t& i : listing.AliasedByHost) i = entries[i].HostAt;
   listing.AliasedByHost.shrink_to_fit();
+  entries.swap(sorted);
 }
 
 // The listings of the open scope: one per host folder read in it; a scope
@@ -136,6 +138,10 @@ std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder,
       e.HostLen = static_cast<std::uint16_t>(host.size());
       pool.append(host);
     }
+    // Grown by half, not doubled: the read's slack is at its largest just
+    // before the sorted copy of exact size replaces it.
+    if (entries.size() == entries.capacity())
+      entries.reserve(entries.size() + entries.size() / 2 + 64);
     entries.push_back(e);
   }
   if (failedErrno != 0) listing->ReadError = DosErrorFromErrno(failedErrno);
@@ -169,6 +175,10 @@ void SharedListingsEnd() {
   Shared.Kept.clear();
   Shared.Open = false;
   KeepHostStats(false);
+  // The read's working memory (its growing tables, the sort's order) is free
+  // now: the pages it leaves in the middle of the heap go back to the host
+  // instead of staying resident while the chooser waits for a key.
+  malloc_trim(0);
 }
 
 void FailFolderRead(const std::string& hostFolder, int hostErrno, int afterEntries) {

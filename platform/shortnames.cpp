@@ -142,18 +142,13 @@ std::uint8_t AliasName(const AliasStem& stem, unsigned number, char (&out)[12]) 
 }
 
 // A set of names, or a map from stem to number, in one flat table (open
-// addressing): no allocation per name.
+// addressing, at most half full, doubled as it fills): no allocation per
+// name.
 template <typename Value>
 struct FlatTable {
-  std::vector<std::pair<NameKey, Value>> Slots;
-  std::size_t Mask = 0;
+  std::vector<std::pair<NameKey, Value>> Slots = std::vector<std::pair<NameKey, Value>>(16);
+  std::size_t Used = 0;
 
-  explicit FlatTable(std::size_t expected) {
-    std::size_t size = 16;
-    while (size < expected * 2) size *= 2;
-    Slots.assign(size, {});
-    Mask = size - 1;
-  }
   static std::size_t HashOf(const NameKey& k) {
     // The key as two words, each spread over the whole word by a multiply
     // and a shift, so that names alike in their first bytes still part.
@@ -169,10 +164,29 @@ struct FlatTable {
   // The slot of a key: its own, or the empty one where it would go.
   std::pair<NameKey, Value>& Slot(const NameKey& k) {
     static const NameKey empty{};
-    for (std::size_t i = HashOf(k) & Mask;; i = (i + 1) & Mask)
+    std::size_t mask = Slots.size() - 1;
+    for (std::size_t i = HashOf(k) & mask;; i = (i + 1) & mask)
       if (Slots[i].first == k || Slots[i].first == empty) return Slots[i];
   }
-  bool Has(const NameKey& k) { return Slot(k).first == k; }
+  Value* Find(const NameKey& k) {
+    auto& s = Slot(k);
+    return s.first == k ? &s.second : nullptr;
+  }
+  bool Has(const NameKey& k) { return Find(k) != nullptr; }
+  // Sets the value of a key, adding the key when it is new.
+  Value& Put(const NameKey& k, Value v) {
+    if (Value* old = Find(k)) return *old = v;
+    if (2 * (Used + 1) > Slots.size()) {
+      std::vector<std::pair<NameKey, Value>> old(2 * Slots.size());
+      old.swap(Slots);
+      for (auto& s : old)
+        if (s.first != NameKey{}) Slot(s.first) = s;
+    }
+    ++Used;
+    auto& s = Slot(k);
+    s = {k, v};
+    return s.second;
+  }
 };
 
 void SetName(ListedEntry& e, std::string_view dos) {
@@ -324,15 +338,17 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read) {
   FolderAliases& memory = AliasMemory()[listing.HostFolder];
   // The names taken in the folder, folded: its real DOS names, then every
   // alias given.
-  FlatTable<bool> taken(listing.Entries.size());
+  // The names an alias must not take, folded: true for an alias given, false
+  // for a real name. Every alias holds a "~", so a real name without one
+  // never stands in the way.
+  FlatTable<bool> taken;
   for (const ListedEntry& e : listing.Entries) {
-    if (e.NameLen == 0) continue;
-    NameKey k = KeyOf(std::string_view(e.Name, e.NameLen));
-    taken.Slot(k) = {k, false};
+    if (e.NameLen == 0 || !std::memchr(e.Name, '~', e.NameLen)) continue;
+    taken.Put(KeyOf(std::string_view(e.Name, e.NameLen)), false);
   }
   auto isPlain = [&](const NameKey& k) {
-    auto& s = taken.Slot(k);
-    return s.first == k && !s.second;
+    bool* alias = taken.Find(k);
+    return alias && !*alias;
   };
 
   // An alias once given stays with its name while the name exists, as a
@@ -345,21 +361,45 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read) {
     if (!remembered.empty() && !isPlain(k)) {
       SetName(e, remembered);
       e.Aliased = true;
-      taken.Slot(k) = {k, true};
+      taken.Put(k, true);
     } else if (whole) {
       fresh.push_back(i);
     }
   }
+
+  // The stems of the new aliases. Two stems can give the same alias only
+  // from ~10 on, where the base is cut, and only with the same extension
+  // and the same first character; whether any two stems of the folder are
+  // so alike is learned first.
+  std::vector<AliasStem> stems(fresh.size());
+  FlatTable<NameKey> firstStemOfKind;
+  // A number of seven digits leaves no base at all: every stem of the
+  // extension is then alike.
+  bool stemsAlike = 2 * listing.Entries.size() >= 1000000;
+  for (std::size_t j = 0; j < fresh.size(); ++j) {
+    stems[j] = StemOf(listing.HostName(listing.Entries[fresh[j]]));
+    AliasStem kind = stems[j];
+    kind.BaseLen = 1;
+    NameKey stemKey = KeyOf(stems[j]);
+    if (NameKey* first = firstStemOfKind.Find(KeyOf(kind)))
+      stemsAlike = stemsAlike || *first != stemKey;
+    else firstStemOfKind.Put(KeyOf(kind), stemKey);
+  }
+
   // New aliases in the order of the sorted host names, numbered per stem,
-  // never the name of another entry.
-  FlatTable<unsigned> nextNumber(fresh.size());
-  for (std::uint32_t i : fresh) {
-    ListedEntry& e = listing.Entries[i];
-    AliasStem stem = StemOf(listing.HostName(e));
+  // never the name of another entry. An alias numbered below 10 keeps its
+  // whole stem, so no other new alias can be the same (a stem gives each
+  // number once, and from 10 on the "~" is followed by two digits or more):
+  // such an alias need not be kept in the table, nor need any when no two
+  // stems are alike.
+  FlatTable<unsigned> nextNumber;
+  for (std::size_t j = 0; j < fresh.size(); ++j) {
+    ListedEntry& e = listing.Entries[fresh[j]];
+    const AliasStem& stem = stems[j];
     NameKey stemKey = KeyOf(stem);
-    auto& counter = nextNumber.Slot(stemKey);
-    if (counter.first != stemKey) counter = {stemKey, 1};
-    unsigned& n = counter.second;
+    unsigned* counter = nextNumber.Find(stemKey);
+    if (!counter) counter = &nextNumber.Put(stemKey, 1);
+    unsigned& n = *counter;
     char alias[12];
     std::uint8_t len = AliasName(stem, n, alias);
     NameKey k = KeyOf(std::string_view(alias, len));
@@ -367,10 +407,10 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read) {
       len = AliasName(stem, ++n, alias);
       k = KeyOf(std::string_view(alias, len));
     }
+    if (n >= 10 && stemsAlike) taken.Put(k, true);
     ++n;
     SetName(e, std::string_view(alias, len));
     e.Aliased = true;
-    taken.Slot(k) = {k, true};
   }
   if (!whole) {
     // The entries left without a name go; the others move up to close the

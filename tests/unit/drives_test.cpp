@@ -344,6 +344,20 @@ TEST_F(Drives, ManyEntriesListWhole) {
   for (auto& e : DosEntriesOf(Tmp / "big")) EXPECT_EQ(++seen[e.Name.Str()], 1) << e.Name.Str();
 }
 
+TEST_F(Drives, AliasesOfAlikeStemsStayApartFromTen) {
+  // ABCDEF.TEX and ABCDE.TEX both come to ABCDE~10.TEX and on: one gets it.
+  Dir("alike");
+  for (int i = 1; i <= 12; ++i) File("alike/abcdef" + std::to_string(i) + ".text");
+  for (const char* base : {"abcde", "a bcde", "ab cde", "abc de", "abcd e", "a b cde", "a bc de",
+                           "a bcd e", "ab c de", "ab cd e", "abc d e", "a b c de"})
+    File("alike/" + std::string(base) + ".text");
+  std::map<std::string, int> seen;
+  for (const auto& [host, dos] : Names("alike")) EXPECT_EQ(++seen[dos], 1) << host << " " << dos;
+  EXPECT_EQ(seen.size(), 24u);
+  EXPECT_EQ(seen.count("ABCDE~10.TEX"), 1u);
+  EXPECT_EQ(seen.count("ABCDE~13.TEX"), 1u) << "the stem that lost ~10 goes on";
+}
+
 TEST_F(Drives, DriveTableAndSpace) {
   // DriveReset: C: is the host root and current, at the host's working directory.
   DriveReset();
