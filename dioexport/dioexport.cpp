@@ -60,7 +60,7 @@ void DioexportMain() {
 
   CurrentFrame = DoubleFrame;
   Text chosen = ChooseFile(Mask);
-  if (chosen.empty()) EndProgram(0);
+  if (chosen.empty()) return;
   Text name = NamePart(chosen);
 
   FileHandle output = FileCreate(CalcTextName(name));
@@ -76,5 +76,4 @@ void DioexportMain() {
   FileClose(dict.File);
   FileClose(output);
   RunPackager(name);
-  EndProgram(0);
 }

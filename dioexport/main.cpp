@@ -1,3 +1,3 @@
 #include "dioexport/help.h"
 
-int main(int argc, char** argv) { return RunProgram(argc, argv, DioexportProgram); }
+int main(int argc, char** argv) { EndProcess(RunProgram(argc, argv, DioexportProgram)); }

@@ -1,3 +1,3 @@
 #include "pairlists/help.h"
 
-int main(int argc, char** argv) { return RunProgram(argc, argv, PairlistsProgram); }
+int main(int argc, char** argv) { EndProcess(RunProgram(argc, argv, PairlistsProgram)); }

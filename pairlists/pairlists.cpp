@@ -31,7 +31,7 @@ void PairlistsMain() {
   ClearScreen();
   CurrentFrame = DoubleFrame;
   Text firstPath = ChooseFile(Text("*.*"));
-  if (firstPath.empty()) EndProgram(0);
+  if (firstPath.empty()) return;
   Text secondPath = ChooseFile(Text("*.*"));
   if (secondPath.empty()) EndProgram(0);
 
@@ -49,5 +49,4 @@ void PairlistsMain() {
   ReaderClose(second);
   FileClose(output);
   RunPackager(name);
-  EndProgram(0);
 }

@@ -268,6 +268,11 @@ int RunTestRun(const char* name, const char* usage, const std::vector<std::strin
 
 }  // namespace
 
+void EndProcess(int exitCode) {
+  std::fflush(nullptr);
+  std::_Exit(exitCode);
+}
+
 int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)()) {
   const ProgramInfo tool = {program_invocation_short_name, "", nullptr, heapLimit, nullptr, body};
   return RunProgram(argc, argv, tool);

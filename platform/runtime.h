@@ -98,6 +98,11 @@ struct ProgramInfo {
 int RunProgram(int argc, char** argv, const ProgramInfo& program);
 // The same for a tool without help, version or argument check.
 int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)());
+// Ends the process with the exit code once standard output and error are
+// flushed, running no static destructor and no exit handler: they would only
+// give back memory the host takes back anyway, touching pages that the run
+// no longer needs.
+[[noreturn]] void EndProcess(int exitCode);
 
 // The same for tests, in-process and without a terminal: the command tail is
 // the words joined by blanks, the screen exists only as VideoMemory, console
