@@ -50,26 +50,33 @@ bool AttributeOf(int dirFd, const char* name, std::uint8_t type, bool readOnlyBi
   return true;
 }
 
-// Puts the entries in the order of their DOS names, the one sort of a read;
-// the places of the aliased entries move with them. The sorted copy is made
-// with the exact size, so the read's growth slack goes with the old one.
+// Puts the entries in the order of their DOS names, the one sort of a read,
+// in place; the places of the aliased entries move with them. While the
+// entries move, an aliased entry carries its rank in the host order where its
+// pool offset is kept, and the offset waits in that rank's slot.
 void SortByDosName(FolderListing& listing) {
   std::vector<ListedEntry>& entries = listing.Entries;
-  std::vector<std::uint32_t> order(entries.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return DosNameLess(entries[a], entries[b]); });
-  std::vector<ListedEntry> sorted;
-  sorted.reserve(entries.size());
-  for (std::uint32_t k = 0; k < order.size(); ++k) {
-    sorted.push_back(entries[order[k]]);
-    // The old entry is copied and dead: its pool offset now keeps the new
-    // place, where the aliased entries' places are looked up below.
-    entries[order[k]].HostAt = k;
+  std::vector<std::uint32_t>& byHost = listing.AliasedByHost;
+  for (std::uint32_t rank = 0; rank < byHost.size(); ++rank) {
+    std::uint32_t place = byHost[rank];
+    byHost[rank] = entries[place].HostAt;
+    entries[place].HostAt = rank;
   }
-  for (std::uint32_t& i : listing.AliasedByHost) i = entries[i].HostAt;
-  listing.AliasedByHost.shrink_to_fit();
-  entries.swap(sorted);
+  std::sort(entries.begin(), entries.end(), DosNameLess);
+  for (std::uint32_t k = 0; k < entries.size(); ++k) {
+    if (!entries[k].Aliased) continue;
+    std::uint32_t rank = entries[k].HostAt;
+    entries[k].HostAt = byHost[rank];
+    byHost[rank] = k;
+  }
+  byHost.shrink_to_fit();
+}
+
+// Gives back a table's unused room when it is more than an eighth of what
+// is used: the copy of exact size costs a moment of both.
+template <typename Table>
+void TrimRoom(Table& table) {
+  if (table.capacity() - table.size() > table.size() / 8) table.shrink_to_fit();
 }
 
 // The listings of the open scope: one per host folder read in it; a scope
@@ -101,7 +108,9 @@ std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder,
   }
 
   // Each entry is named and, with attributes, typed as readdir hands it out;
-  // the host name goes to the pool only where it is not the DOS name.
+  // the host name goes to the pool only where it is not the DOS name. Both
+  // grow by half, not doubled: the room left unused at the end is then small
+  // enough to keep, and the moment a table moves holds less of both.
   int fd = dirfd(dir);
   std::vector<ListedEntry>& entries = listing->Entries;
   std::string& pool = listing->Pool;
@@ -136,10 +145,10 @@ std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder,
     if (!plain || cp != host) {
       e.HostAt = static_cast<std::uint32_t>(pool.size());
       e.HostLen = static_cast<std::uint16_t>(host.size());
+      if (pool.size() + host.size() > pool.capacity())
+        pool.reserve(pool.size() + pool.size() / 2 + host.size() + 1024);
       pool.append(host);
     }
-    // Grown by half, not doubled: the read's slack is at its largest just
-    // before the sorted copy of exact size replaces it.
     if (entries.size() == entries.capacity())
       entries.reserve(entries.size() + entries.size() / 2 + 64);
     entries.push_back(e);
@@ -147,9 +156,10 @@ std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder,
   if (failedErrno != 0) listing->ReadError = DosErrorFromErrno(failedErrno);
   HostCloseDir(dir);
 
-  pool.shrink_to_fit();
+  TrimRoom(pool);
   GiveAliases(listing);
   SortByDosName(*listing);
+  TrimRoom(entries);
   return listing;
 }
 
