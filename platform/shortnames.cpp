@@ -281,9 +281,16 @@ std::unordered_map<std::string, FolderAliases>& AliasMemory() {
   return memory;
 }
 
+// Whether an alias carries a number of two digits or more.
+bool NumberedFromTen(std::string_view alias) {
+  std::size_t tilde = alias.rfind('~');
+  return tilde != std::string_view::npos && tilde + 2 < alias.size() && alias[tilde + 2] >= '0' &&
+         alias[tilde + 2] <= '9';
+}
+
 // Sorts places of entries by their host names. The names of one folder often
 // begin alike ("word list 1.txt", "word list 2.txt"): the beginning all share
-// is skipped, and the next 8 bytes, as one big-endian number (a name that
+// is skipped, and the next 4 bytes, as one big-endian number (a name that
 // ends first gives zeros, and no host name holds a zero byte), decide most
 // comparisons without looking at the names again.
 void SortByHostName(const FolderListing& listing, std::vector<std::uint32_t>& places) {
@@ -298,15 +305,15 @@ void SortByHostName(const FolderListing& listing, std::vector<std::uint32_t>& pl
     common = n;
   }
   struct Keyed {
-    std::uint64_t Key;
+    std::uint32_t Key;
     std::uint32_t Place;
   };
   std::vector<Keyed> keyed(places.size());
   for (std::size_t k = 0; k < places.size(); ++k) {
     std::string_view rest = host(places[k]).substr(common);
-    std::uint64_t key = 0;
-    for (std::size_t j = 0; j < 8 && j < rest.size(); ++j)
-      key |= std::uint64_t(static_cast<unsigned char>(rest[j])) << (56 - 8 * j);
+    std::uint32_t key = 0;
+    for (std::size_t j = 0; j < 4 && j < rest.size(); ++j)
+      key |= std::uint32_t(static_cast<unsigned char>(rest[j])) << (24 - 8 * j);
     keyed[k] = {key, places[k]};
   }
   std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
@@ -324,6 +331,8 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read) {
   // order in which aliases are numbered and looked up.
   std::vector<std::uint32_t>& needed = listing.AliasedByHost;
   needed.clear();
+  needed.reserve(std::count_if(listing.Entries.begin(), listing.Entries.end(),
+                               [](const ListedEntry& e) { return e.NameLen == 0; }));
   for (std::uint32_t i = 0; i < listing.Entries.size(); ++i)
     if (listing.Entries[i].NameLen == 0) needed.push_back(i);
   if (needed.empty()) {
@@ -367,38 +376,39 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read) {
     }
   }
 
-  // The stems of the new aliases. Two stems can give the same alias only
-  // from ~10 on, where the base is cut, and only with the same extension
-  // and the same first character; whether any two stems of the folder are
-  // so alike is learned first.
-  std::vector<AliasStem> stems(fresh.size());
-  FlatTable<NameKey> firstStemOfKind;
-  // A number of seven digits leaves no base at all: every stem of the
-  // extension is then alike.
-  bool stemsAlike = 2 * listing.Entries.size() >= 1000000;
-  for (std::size_t j = 0; j < fresh.size(); ++j) {
-    stems[j] = StemOf(listing.HostName(listing.Entries[fresh[j]]));
-    AliasStem kind = stems[j];
-    kind.BaseLen = 1;
-    NameKey stemKey = KeyOf(stems[j]);
-    if (NameKey* first = firstStemOfKind.Find(KeyOf(kind)))
-      stemsAlike = stemsAlike || *first != stemKey;
-    else firstStemOfKind.Put(KeyOf(kind), stemKey);
-  }
-
   // New aliases in the order of the sorted host names, numbered per stem,
   // never the name of another entry. An alias numbered below 10 keeps its
   // whole stem, so no other new alias can be the same (a stem gives each
   // number once, and from 10 on the "~" is followed by two digits or more):
-  // such an alias need not be kept in the table, nor need any when no two
-  // stems are alike.
+  // it need not be kept in the table. From 10 on the base is cut, and two
+  // stems can give the same alias, but only with the same extension and the
+  // same first character: until a second stem so alike turns up, no new
+  // alias is kept; when one does, those from ~10 on given so far are added.
   FlatTable<unsigned> nextNumber;
+  FlatTable<bool> kindsSeen;
+  // A number of seven digits leaves no base at all: every stem of the
+  // extension is then alike.
+  bool stemsAlike = 2 * listing.Entries.size() >= 1000000;
   for (std::size_t j = 0; j < fresh.size(); ++j) {
     ListedEntry& e = listing.Entries[fresh[j]];
-    const AliasStem& stem = stems[j];
+    AliasStem stem = StemOf(listing.HostName(e));
     NameKey stemKey = KeyOf(stem);
     unsigned* counter = nextNumber.Find(stemKey);
-    if (!counter) counter = &nextNumber.Put(stemKey, 1);
+    if (!counter) {
+      AliasStem kind = stem;
+      kind.BaseLen = 1;
+      if (!stemsAlike && !kindsSeen.Has(KeyOf(kind))) {
+        kindsSeen.Put(KeyOf(kind), true);
+      } else if (!stemsAlike) {
+        stemsAlike = true;
+        for (std::size_t g = 0; g < j; ++g) {
+          const ListedEntry& given = listing.Entries[fresh[g]];
+          std::string_view name(given.Name, given.NameLen);
+          if (NumberedFromTen(name)) taken.Put(KeyOf(name), true);
+        }
+      }
+      counter = &nextNumber.Put(stemKey, 1);
+    }
     unsigned& n = *counter;
     char alias[12];
     std::uint8_t len = AliasName(stem, n, alias);
