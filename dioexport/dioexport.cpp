@@ -107,7 +107,7 @@ void DioexportMain() {
   ClearScreen();
   CurrentFrame = DoubleFrame;
   Text chosen = ChooseFile(Mask);
-  if (chosen.empty()) EndProgram(0);
+  if (chosen.empty()) return;
   Text name = NamePart(chosen);
 
   // The file the user picked, where it was picked; it is only read. Opened
@@ -119,5 +119,4 @@ void DioexportMain() {
   FileClose(dict.File);
   FileClose(output);
   RunPackager(name);
-  EndProgram(0);
 }

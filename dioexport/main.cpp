@@ -1,4 +1,4 @@
 #include "dioexport/help.h"
 #include "platform/program.h"
 
-int main(int argc, char** argv) { return RunProgram(argc, argv, DioexportProgram); }
+int main(int argc, char** argv) { EndProcess(RunProgram(argc, argv, DioexportProgram)); }

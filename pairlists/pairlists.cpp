@@ -59,13 +59,6 @@ void Package(const Output& output) {
   else RunPackagerOnHost(output.Given);
 }
 
-// A chooser pick; Esc ends the program.
-Text Chosen() {
-  Text path = ChooseFile(AnyFile);
-  if (path.empty()) EndProgram(0);
-  return path;
-}
-
 void PairTwoLists(LineReader& first, LineReader& second, const Output& output) {
   FileHandle file = CreateOutput(output);
   WriteOpeningAndHeader(file, ListsHeader());
@@ -121,18 +114,22 @@ void PairlistsMain() {
 
   ClearScreen();
   CurrentFrame = DoubleFrame;
+  // Esc in a chooser ends the run by returning: the ordinary end needs no
+  // unwinding.
   if (request.Table) {
-    Text path = Chosen();
+    Text path = ChooseFile(AnyFile);
+    if (path.empty()) return;
     Output output = TypedOutput();
     WriteTable(WholeFile(FileOpen(path, FileAccess::ReadOnly)), Cp437ToUtf8(path.Str()), output);
-    EndProgram(0);
+    return;
   }
-  Text firstPath = Chosen();
-  Text secondPath = Chosen();
+  Text firstPath = ChooseFile(AnyFile);
+  if (firstPath.empty()) return;
+  Text secondPath = ChooseFile(AnyFile);
+  if (secondPath.empty()) return;
   Output output = TypedOutput();
   LineReader first, second;
   ReaderOpen(first, firstPath);
   ReaderOpen(second, secondPath);
   PairTwoLists(first, second, output);
-  EndProgram(0);
 }

@@ -1,5 +1,6 @@
 #include "platform/folderread.h"
 
+#include <malloc.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -49,6 +50,35 @@ bool AttributeOf(int dirFd, const char* name, std::uint8_t type, bool readOnlyBi
   return true;
 }
 
+// Puts the entries in the order of their DOS names, the one sort of a read,
+// in place; the places of the aliased entries move with them. While the
+// entries move, an aliased entry carries its rank in the host order where its
+// pool offset is kept, and the offset waits in that rank's slot.
+void SortByDosName(FolderListing& listing) {
+  std::vector<ListedEntry>& entries = listing.Entries;
+  std::vector<std::uint32_t>& byHost = listing.AliasedByHost;
+  for (std::uint32_t rank = 0; rank < byHost.size(); ++rank) {
+    std::uint32_t place = byHost[rank];
+    byHost[rank] = entries[place].HostAt;
+    entries[place].HostAt = rank;
+  }
+  std::sort(entries.begin(), entries.end(), DosNameLess);
+  for (std::uint32_t k = 0; k < entries.size(); ++k) {
+    if (!entries[k].Aliased) continue;
+    std::uint32_t rank = entries[k].HostAt;
+    entries[k].HostAt = byHost[rank];
+    byHost[rank] = k;
+  }
+  byHost.shrink_to_fit();
+}
+
+// Gives back a table's unused room when it is more than an eighth of what
+// is used: the copy of exact size costs a moment of both.
+template <typename Table>
+void TrimRoom(Table& table) {
+  if (table.capacity() - table.size() > table.size() / 8) table.shrink_to_fit();
+}
+
 // The listings of the open scope: one per host folder read in it; a scope
 // sees few folders (the one listed and the parents its path walks through).
 struct SharedScope {
@@ -78,7 +108,9 @@ std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder,
   }
 
   // Each entry is named and, with attributes, typed as readdir hands it out;
-  // the host name goes to the pool only where it is not the DOS name.
+  // the host name goes to the pool only where it is not the DOS name. Both
+  // grow by half, not doubled: the room left unused at the end is then small
+  // enough to keep, and the moment a table moves holds less of both.
   int fd = dirfd(dir);
   std::vector<ListedEntry>& entries = listing->Entries;
   std::string& pool = listing->Pool;
@@ -113,20 +145,21 @@ std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder,
     if (!plain || cp != host) {
       e.HostAt = static_cast<std::uint32_t>(pool.size());
       e.HostLen = static_cast<std::uint16_t>(host.size());
+      if (pool.size() + host.size() > pool.capacity())
+        pool.reserve(pool.size() + pool.size() / 2 + host.size() + 1024);
       pool.append(host);
     }
+    if (entries.size() == entries.capacity())
+      entries.reserve(entries.size() + entries.size() / 2 + 64);
     entries.push_back(e);
   }
   if (failedErrno != 0) listing->ReadError = DosErrorFromErrno(failedErrno);
   HostCloseDir(dir);
 
-  entries.shrink_to_fit();
-  pool.shrink_to_fit();
-  const FolderListing& l = *listing;
-  std::sort(entries.begin(), entries.end(), [&](const ListedEntry& a, const ListedEntry& b) {
-    return l.HostName(a) < l.HostName(b);
-  });
+  TrimRoom(pool);
   GiveAliases(listing);
+  SortByDosName(*listing);
+  TrimRoom(entries);
   return listing;
 }
 
@@ -152,6 +185,10 @@ void SharedListingsEnd() {
   Shared.Kept.clear();
   Shared.Open = false;
   KeepHostStats(false);
+  // The read's working memory (its growing tables, the sort's order) is free
+  // now: the pages it leaves in the middle of the heap go back to the host
+  // instead of staying resident while the chooser waits for a key.
+  malloc_trim(0);
 }
 
 void FailFolderRead(const std::string& hostFolder, int hostErrno, int afterEntries) {

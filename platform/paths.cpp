@@ -148,13 +148,8 @@ Text DosPathOfDrive(int drive) {
       // a guess that may name a sibling.
       std::string parent = HostPathIn(d.Folder, up), name;
       std::shared_ptr<const FolderListing> listing = FolderListingOf(parent, ListingDetail::Names);
-      if (!listing->Missing && listing->ReadError == 0) {
-        auto it = std::lower_bound(
-            listing->Entries.begin(), listing->Entries.end(), host,
-            [&](const ListedEntry& e, const std::string& h) { return listing->HostName(e) < h; });
-        if (it != listing->Entries.end() && listing->HostName(*it) == host)
-          name = listing->DosName(*it).Str();
-      }
+      if (!listing->Missing && listing->ReadError == 0)
+        if (const ListedEntry* e = listing->AliasedEntry(host)) name = listing->DosName(*e).Str();
       if (name.empty()) name = AliasInUnlistedFolder(parent, host);
       out.Append(Text(name));
     }

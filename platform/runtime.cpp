@@ -222,6 +222,20 @@ void* HeapGetForList(std::size_t size, std::size_t slotSize, std::size_t blockSi
   return HeapGet(size, at);
 }
 
+void HeapChargeForList(std::size_t size, std::size_t count, std::size_t slotSize,
+                       std::size_t blockSize, Place at) {
+  HeapAccount& h = Heap();
+  std::size_t cost = RoundUp8(size);
+  if (count > 0 && cost > (h.Limit - h.InUse) / count) {
+    FailureMeaning = "the folder has more entries than the list can hold (" +
+                     WithThousands(HeapListRoom(slotSize, blockSize)) + ")";
+    RuntimeError(203, at);
+  }
+  h.InUse += cost * count;
+}
+
+void HeapRelease(std::size_t size, std::size_t count) { Heap().InUse -= RoundUp8(size) * count; }
+
 void HeapFree(void* block, std::size_t size) {
   if (!block) return;
   HeapAccount& h = Heap();
@@ -238,3 +252,8 @@ void HeapFree(void* block, std::size_t size) {
 void HeapSetLimit(std::size_t limit) { HeapReset(limit); }
 
 std::size_t HeapInUse() { return Heap().InUse; }
+
+void EndProcess(int exitCode) {
+  std::fflush(nullptr);
+  std::_Exit(exitCode);
+}

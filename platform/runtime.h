@@ -73,6 +73,13 @@ void* HeapGet(std::size_t size, Place at = Place::current());
 // has more entries than the list can hold, and how many the heap limit allows.
 void* HeapGetForList(std::size_t size, std::size_t slotSize, std::size_t blockSize,
                      Place at = Place::current());
+// The same account for a list whose memory the caller keeps itself: count
+// requests of size bytes each, charged (or ending the program) as count calls
+// of HeapGetForList would, with no block handed out; HeapRelease gives them
+// back.
+void HeapChargeForList(std::size_t size, std::size_t count, std::size_t slotSize,
+                       std::size_t blockSize, Place at = Place::current());
+void HeapRelease(std::size_t size, std::size_t count);
 void HeapFree(void* block, std::size_t size);
 void HeapSetLimit(std::size_t limit);
 std::size_t HeapInUse();
@@ -91,3 +98,9 @@ void RuntimeSetWithoutScreen(bool without);
 // Ends the process by the signal, with its default handling, as a child that
 // the signal ended did.
 [[noreturn]] void EndBySignal(int sig);
+
+// Ends the process with the exit code once standard output and error are
+// flushed, running no static destructor and no exit handler: they would only
+// give back memory the host takes back anyway, touching pages that the run
+// no longer needs.
+[[noreturn]] void EndProcess(int exitCode);

@@ -17,33 +17,39 @@ namespace {
 struct CharTables {
   unsigned char Up[256];
   bool Forbidden[256];
-  CharTables() {
-    for (int c = 0; c < 256; ++c) {
-      Up[c] = static_cast<unsigned char>(c);
-      Forbidden[c] = c < 0x20 || c == 0x7F;
-    }
-    for (int c = 'a'; c <= 'z'; ++c) Up[c] = static_cast<unsigned char>(c - 'a' + 'A');
-    const unsigned char pairs[][2] = {{0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E},
-                                      {0x86, 0x8F}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
-    for (auto& p : pairs) Up[p[0]] = p[1];
-    for (const char* s = "*?/\\|<>:\"+=,;[]"; *s; ++s)
-      Forbidden[static_cast<unsigned char>(*s)] = true;
-  }
 };
 
-const CharTables& Tables() {
-  static const CharTables tables;
-  return tables;
+constexpr CharTables MakeCharTables() {
+  CharTables t{};
+  for (int c = 0; c < 256; ++c) {
+    t.Up[c] = static_cast<unsigned char>(c);
+    t.Forbidden[c] = c < 0x20 || c == 0x7F;
+  }
+  for (int c = 'a'; c <= 'z'; ++c) t.Up[c] = static_cast<unsigned char>(c - 'a' + 'A');
+  const unsigned char pairs[][2] = {{0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E},
+                                    {0x86, 0x8F}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
+  for (auto& p : pairs) t.Up[p[0]] = p[1];
+  for (const char* s = "*?/\\|<>:\"+=,;[]"; *s; ++s)
+    t.Forbidden[static_cast<unsigned char>(*s)] = true;
+  return t;
 }
+
+// Built by the compiler: a lookup costs no guard of a first use.
+constexpr CharTables Tables = MakeCharTables();
 
 // Characters DOS does not allow in a name (the blank and the dot are handled
 // apart by the callers).
-bool DosForbidden(unsigned char c) { return Tables().Forbidden[c]; }
+bool DosForbidden(unsigned char c) { return Tables.Forbidden[c]; }
 
 // The next character of a host name in code page 437 at host[i], advancing
 // i: a character that code page 437 lacks gives "_" for its whole sequence,
 // a byte that starts no valid UTF-8 sequence "_" for itself.
 unsigned char NextLenient(std::string_view host, std::size_t& i) {
+  unsigned char first = static_cast<unsigned char>(host[i]);
+  if (first < 0x80) {  // ASCII: the character is its own byte in code page 437
+    ++i;
+    return first;
+  }
   char32_t cp;
   std::size_t n = DecodeUtf8(host.substr(i), cp);
   if (n == 0) {
@@ -136,34 +142,56 @@ std::uint8_t AliasName(const AliasStem& stem, unsigned number, char (&out)[12]) 
 }
 
 // A set of names, or a map from stem to number, in one flat table (open
-// addressing): no allocation per name.
+// addressing, at most half full, doubled as it fills): no allocation per
+// name.
 template <typename Value>
 struct FlatTable {
-  std::vector<std::pair<NameKey, Value>> Slots;
-  std::size_t Mask = 0;
+  std::vector<std::pair<NameKey, Value>> Slots = std::vector<std::pair<NameKey, Value>>(16);
+  std::size_t Used = 0;
 
-  explicit FlatTable(std::size_t expected) {
-    std::size_t size = 16;
-    while (size < expected * 2) size *= 2;
-    Slots.assign(size, {});
-    Mask = size - 1;
-  }
   static std::size_t HashOf(const NameKey& k) {
-    std::size_t h = 1469598103934665603ull;
-    for (char c : k) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return h;
+    // The key as two words, each spread over the whole word by a multiply
+    // and a shift, so that names alike in their first bytes still part.
+    std::uint64_t a;
+    std::uint32_t b;
+    std::memcpy(&a, k.data(), 8);
+    std::memcpy(&b, k.data() + 8, 4);
+    std::uint64_t h = a * 0x9E3779B97F4A7C15ull ^ b * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    return static_cast<std::size_t>(h ^ h >> 32);
   }
   // The slot of a key: its own, or the empty one where it would go.
   std::pair<NameKey, Value>& Slot(const NameKey& k) {
     static const NameKey empty{};
-    for (std::size_t i = HashOf(k) & Mask;; i = (i + 1) & Mask)
+    std::size_t mask = Slots.size() - 1;
+    for (std::size_t i = HashOf(k) & mask;; i = (i + 1) & mask)
       if (Slots[i].first == k || Slots[i].first == empty) return Slots[i];
   }
-  bool Has(const NameKey& k) { return Slot(k).first == k; }
+  Value* Find(const NameKey& k) {
+    auto& s = Slot(k);
+    return s.first == k ? &s.second : nullptr;
+  }
+  bool Has(const NameKey& k) { return Find(k) != nullptr; }
+  // Sets the value of a key, adding the key when it is new.
+  Value& Put(const NameKey& k, Value v) {
+    if (Value* old = Find(k)) return *old = v;
+    if (2 * (Used + 1) > Slots.size()) {
+      std::vector<std::pair<NameKey, Value>> old(2 * Slots.size());
+      old.swap(Slots);
+      for (auto& s : old)
+        if (s.first != NameKey{}) Slot(s.first) = s;
+    }
+    ++Used;
+    auto& s = Slot(k);
+    s = {k, v};
+    return s.second;
+  }
 };
 
 void SetName(ListedEntry& e, std::string_view dos) {
   e.NameLen = static_cast<std::uint8_t>(std::min(dos.size(), sizeof e.Name));
+  std::memset(e.Name, ' ', sizeof e.Name);
   std::memcpy(e.Name, dos.data(), e.NameLen);
 }
 
@@ -235,12 +263,8 @@ struct FolderAliases {
     if (!Unlisted.Items.empty())
       if (const RememberedAlias* r = Unlisted.Find(host)) return AliasList::Alias(*r);
     if (!Whole) return {};
-    const FolderListing& l = *Whole;
-    auto it = std::lower_bound(
-        l.Entries.begin(), l.Entries.end(), host,
-        [&](const ListedEntry& e, std::string_view h) { return l.HostName(e) < h; });
-    if (it == l.Entries.end() || !it->Aliased || l.HostName(*it) != host) return {};
-    return std::string_view(it->Name, it->NameLen);
+    const ListedEntry* e = Whole->AliasedEntry(host);
+    return e ? std::string_view(e->Name, e->NameLen) : std::string_view();
   }
   // Calls take(alias, host) for every remembered alias.
   template <typename Take>
@@ -257,14 +281,61 @@ std::unordered_map<std::string, FolderAliases>& AliasMemory() {
   return memory;
 }
 
+// Whether an alias carries a number of two digits or more.
+bool NumberedFromTen(std::string_view alias) {
+  std::size_t tilde = alias.rfind('~');
+  return tilde != std::string_view::npos && tilde + 2 < alias.size() && alias[tilde + 2] >= '0' &&
+         alias[tilde + 2] <= '9';
+}
+
+// Sorts places of entries by their host names. The names of one folder often
+// begin alike ("word list 1.txt", "word list 2.txt"): the beginning all share
+// is skipped, and the next 4 bytes, as one big-endian number (a name that
+// ends first gives zeros, and no host name holds a zero byte), decide most
+// comparisons without looking at the names again.
+void SortByHostName(const FolderListing& listing, std::vector<std::uint32_t>& places) {
+  if (places.size() < 2) return;
+  auto host = [&](std::uint32_t place) { return listing.HostName(listing.Entries[place]); };
+  std::string_view first = host(places[0]);
+  std::size_t common = first.size();
+  for (std::uint32_t place : places) {
+    std::string_view h = host(place);
+    std::size_t n = 0, limit = std::min(common, h.size());
+    while (n < limit && h[n] == first[n]) ++n;
+    common = n;
+  }
+  struct Keyed {
+    std::uint32_t Key;
+    std::uint32_t Place;
+  };
+  std::vector<Keyed> keyed(places.size());
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    std::string_view rest = host(places[k]).substr(common);
+    std::uint32_t key = 0;
+    for (std::size_t j = 0; j < 4 && j < rest.size(); ++j)
+      key |= std::uint32_t(static_cast<unsigned char>(rest[j])) << (24 - 8 * j);
+    keyed[k] = {key, places[k]};
+  }
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    return a.Key != b.Key ? a.Key < b.Key : host(a.Place) < host(b.Place);
+  });
+  for (std::size_t k = 0; k < places.size(); ++k) places[k] = keyed[k].Place;
+}
+
 }  // namespace
 
 void GiveAliases(const std::shared_ptr<FolderListing>& read) {
   FolderListing& listing = *read;
   bool whole = listing.ReadError == 0;
-  std::size_t needed = 0;
-  for (const ListedEntry& e : listing.Entries) needed += e.NameLen == 0;
-  if (needed == 0) {
+  // The names that need an alias, in the order of their host names: the
+  // order in which aliases are numbered and looked up.
+  std::vector<std::uint32_t>& needed = listing.AliasedByHost;
+  needed.clear();
+  needed.reserve(std::count_if(listing.Entries.begin(), listing.Entries.end(),
+                               [](const ListedEntry& e) { return e.NameLen == 0; }));
+  for (std::uint32_t i = 0; i < listing.Entries.size(); ++i)
+    if (listing.Entries[i].NameLen == 0) needed.push_back(i);
+  if (needed.empty()) {
     // Nothing to remember: the folder's earlier aliases are of names gone.
     if (whole) {
       auto it = AliasMemory().find(listing.HostFolder);
@@ -272,45 +343,73 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read) {
     }
     return;
   }
+  SortByHostName(listing, needed);
   FolderAliases& memory = AliasMemory()[listing.HostFolder];
   // The names taken in the folder, folded: its real DOS names, then every
   // alias given.
-  FlatTable<bool> taken(listing.Entries.size());
-  for (const ListedEntry& e : listing.Entries)
-    if (e.NameLen)
-      taken.Slot(KeyOf(std::string_view(e.Name, e.NameLen))) = {
-          KeyOf(std::string_view(e.Name, e.NameLen)), false};
+  // The names an alias must not take, folded: true for an alias given, false
+  // for a real name. Every alias holds a "~", so a real name without one
+  // never stands in the way.
+  FlatTable<bool> taken;
+  for (const ListedEntry& e : listing.Entries) {
+    if (e.NameLen == 0 || !std::memchr(e.Name, '~', e.NameLen)) continue;
+    taken.Put(KeyOf(std::string_view(e.Name, e.NameLen)), false);
+  }
   auto isPlain = [&](const NameKey& k) {
-    auto& s = taken.Slot(k);
-    return s.first == k && !s.second;
+    bool* alias = taken.Find(k);
+    return alias && !*alias;
   };
 
   // An alias once given stays with its name while the name exists, as a
   // short name stored on a DOS disk does.
   std::vector<std::uint32_t> fresh;
-  for (std::uint32_t i = 0; i < listing.Entries.size(); ++i) {
+  for (std::uint32_t i : needed) {
     ListedEntry& e = listing.Entries[i];
-    if (e.NameLen) continue;
     std::string_view remembered = memory.Find(listing.HostName(e));
     NameKey k = KeyOf(remembered);
     if (!remembered.empty() && !isPlain(k)) {
       SetName(e, remembered);
       e.Aliased = true;
-      taken.Slot(k) = {k, true};
+      taken.Put(k, true);
     } else if (whole) {
       fresh.push_back(i);
     }
   }
+
   // New aliases in the order of the sorted host names, numbered per stem,
-  // never the name of another entry.
-  FlatTable<unsigned> nextNumber(fresh.size());
-  for (std::uint32_t i : fresh) {
-    ListedEntry& e = listing.Entries[i];
+  // never the name of another entry. An alias numbered below 10 keeps its
+  // whole stem, so no other new alias can be the same (a stem gives each
+  // number once, and from 10 on the "~" is followed by two digits or more):
+  // it need not be kept in the table. From 10 on the base is cut, and two
+  // stems can give the same alias, but only with the same extension and the
+  // same first character: until a second stem so alike turns up, no new
+  // alias is kept; when one does, those from ~10 on given so far are added.
+  FlatTable<unsigned> nextNumber;
+  FlatTable<bool> kindsSeen;
+  // A number of seven digits leaves no base at all: every stem of the
+  // extension is then alike.
+  bool stemsAlike = 2 * listing.Entries.size() >= 1000000;
+  for (std::size_t j = 0; j < fresh.size(); ++j) {
+    ListedEntry& e = listing.Entries[fresh[j]];
     AliasStem stem = StemOf(listing.HostName(e));
     NameKey stemKey = KeyOf(stem);
-    auto& counter = nextNumber.Slot(stemKey);
-    if (counter.first != stemKey) counter = {stemKey, 1};
-    unsigned& n = counter.second;
+    unsigned* counter = nextNumber.Find(stemKey);
+    if (!counter) {
+      AliasStem kind = stem;
+      kind.BaseLen = 1;
+      if (!stemsAlike && !kindsSeen.Has(KeyOf(kind))) {
+        kindsSeen.Put(KeyOf(kind), true);
+      } else if (!stemsAlike) {
+        stemsAlike = true;
+        for (std::size_t g = 0; g < j; ++g) {
+          const ListedEntry& given = listing.Entries[fresh[g]];
+          std::string_view name(given.Name, given.NameLen);
+          if (NumberedFromTen(name)) taken.Put(KeyOf(name), true);
+        }
+      }
+      counter = &nextNumber.Put(stemKey, 1);
+    }
+    unsigned& n = *counter;
     char alias[12];
     std::uint8_t len = AliasName(stem, n, alias);
     NameKey k = KeyOf(std::string_view(alias, len));
@@ -318,13 +417,23 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read) {
       len = AliasName(stem, ++n, alias);
       k = KeyOf(std::string_view(alias, len));
     }
+    if (n >= 10 && stemsAlike) taken.Put(k, true);
     ++n;
     SetName(e, std::string_view(alias, len));
     e.Aliased = true;
-    taken.Slot(k) = {k, true};
   }
   if (!whole) {
-    std::erase_if(listing.Entries, [](const ListedEntry& e) { return e.NameLen == 0; });
+    // The entries left without a name go; the others move up to close the
+    // gaps, and their places in the host order move with them.
+    std::erase_if(needed, [&](std::uint32_t i) { return listing.Entries[i].NameLen == 0; });
+    std::vector<std::uint32_t> moved(listing.Entries.size());
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < listing.Entries.size(); ++i) {
+      moved[i] = kept;
+      if (listing.Entries[i].NameLen) listing.Entries[kept++] = listing.Entries[i];
+    }
+    listing.Entries.resize(kept);
+    for (std::uint32_t& i : needed) i = moved[i];
     return;
   }
   // Only names that exist are remembered: those of this listing.
@@ -332,7 +441,7 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read) {
   memory.Whole = read;
 }
 
-unsigned char DosUpper(unsigned char c) { return Tables().Up[c]; }
+unsigned char DosUpper(unsigned char c) { return Tables.Up[c]; }
 
 std::string FoldDos(std::string_view s) {
   std::string out(s);

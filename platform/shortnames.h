@@ -35,7 +35,8 @@ bool PlainDosName(std::string_view host, std::string& cp);
 // aliases of a path already handed out. A listing whose read failed (its
 // ReadError) gives no new alias: its entries that would need one are dropped,
 // and the remembered aliases stay as they were. A whole listing becomes the
-// folder's remembered one.
+// folder's remembered one. The listing's AliasedByHost then holds the places
+// of its aliased entries in the order of their host names.
 void GiveAliases(const std::shared_ptr<FolderListing>& read);
 
 // The alias a folder on a path gets when its parent cannot be listed: the one

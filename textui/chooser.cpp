@@ -63,28 +63,50 @@ bool IsDot(const Text& name) { return name == Text("."); }
 
 bool IsSeparator(unsigned char c) { return c == '\\' || c == '/' || c == ':'; }
 
-// What one listing finds: the directories (".." first outside a root), then
-// the files of every mask element, element after element (a file matching
-// two elements comes twice). The elements are split at "|"; an empty one
-// finds nothing. The elements that are plain masks are answered in one walk
-// of the folder's listing; one that names a path of its own gets a search
-// of its own.
-struct FoundName {
-  std::uint8_t Len = 0;
-  unsigned char Ch[EntryLength - 1] = {};
-  explicit FoundName(std::string_view name) {
-    Len = static_cast<std::uint8_t>(std::min(name.size(), sizeof Ch));
-    std::memcpy(Ch, name.data(), Len);
+// The 13 characters of an entry.
+void EntryChars(const EntryTable& table, std::uint32_t ref, unsigned char (&out)[EntryLength]) {
+  std::uint32_t place = ref & 0x3FFFFFFF;
+  switch (static_cast<EntryKind>(ref >> 30)) {
+    case EntryKind::ListedDirectory:
+      out[0] = '\\';
+      std::memcpy(out + 1, table.Listing->Entries[place].Name, EntryLength - 1);
+      break;
+    case EntryKind::ListedFile:
+      std::memcpy(out, table.Listing->Entries[place].Name, EntryLength - 1);
+      out[EntryLength - 1] = ' ';
+      break;
+    case EntryKind::Own: std::memcpy(out, table.Own[place].data(), EntryLength); break;
+    case EntryKind::Drive:
+      std::memcpy(out, "[A:]         ", EntryLength);
+      out[1] = static_cast<unsigned char>('A' + place);
+      break;
   }
-  explicit FoundName(const Text& name)
-      : FoundName(std::string_view(reinterpret_cast<const char*>(name.data()), name.size())) {}
-  Text Name() const { return Text(Ch, Len); }
-};
-struct Found {
-  std::vector<FoundName> Dirs, Files;
-};
+}
 
-void FindEntries(ChooserList& list, Found& found) {
+// Keeps a text the listing does not hold and gives its reference.
+std::uint32_t OwnEntry(EntryTable& table, const Text& text) {
+  std::array<unsigned char, EntryLength> chars{};
+  std::memcpy(chars.data(), text.data(), EntryLength);
+  table.Own.push_back(chars);
+  return EntryRef(EntryKind::Own, static_cast<std::uint32_t>(table.Own.size() - 1));
+}
+
+// A name filled out with blanks to 12 characters.
+Text Padded(Text name) {
+  name.Truncate(EntryLength - 1);
+  while (name.size() < EntryLength - 1) name.Append(' ');
+  return name;
+}
+
+// What one listing finds, into the table's slots: the directories (".."
+// first outside a root), then the files of every mask element, element after
+// element (a file matching two elements comes twice). The elements are split
+// at "|"; an empty one finds nothing. The elements that are plain masks are
+// answered in walks of the folder's listing; one that names a path of its
+// own gets a search of its own. Sets DirCount; returns whether the files
+// come in the order of their names already: the listing's own order, when
+// one plain mask found them all.
+bool FindEntries(ChooserList& list, std::size_t drives) {
   std::vector<Text> masks, ownSearch;
   Text remaining = list.Mask;
   do {
@@ -105,83 +127,43 @@ void FindEntries(ChooserList& list, Found& found) {
 
   Text pattern = list.CurrentDir + Text("\\*.*");
   pattern.Truncate(PathLimit);
-  std::shared_ptr<const FolderListing> listing;
+  EntryTable& table = list.Entries;
   bool dots = false;
-  int result = SearchListing(pattern, false, listing, dots);
+  int result = SearchListing(pattern, false, table.Listing, dots);
   if (result != 0 && result != NoMoreFiles && result != PathNotFound) list.Unreadable = true;
-  if (listing) {
-    if (listing->ReadError) list.Unreadable = true;
-    if (dots) found.Dirs.push_back(FoundName(std::string_view("..")));
-    std::size_t files = 0;
-    for (const ListedEntry& e : listing->Entries) {
-      std::string_view name(e.Name, e.NameLen);
-      if (e.Attr & DirectoryBit) {
-        found.Dirs.push_back(FoundName(name));
-        continue;
-      }
-      for (const Text& m : masks)
-        if (DosWildcardMatch(std::string_view(reinterpret_cast<const char*>(m.data()), m.size()),
-                             name))
-          ++files;
-    }
+  std::vector<std::uint32_t>& slot = table.Slot;
+  if (table.Listing) {
+    const std::vector<ListedEntry>& entries = table.Listing->Entries;
+    if (table.Listing->ReadError) list.Unreadable = true;
+    slot.reserve(1 + entries.size() * std::max<std::size_t>(masks.size(), 1) + drives);
+    if (dots) slot.push_back(OwnEntry(table, Text("\\..          ")));
+    for (std::uint32_t i = 0; i < entries.size(); ++i)
+      if (entries[i].Attr & DirectoryBit) slot.push_back(EntryRef(EntryKind::ListedDirectory, i));
+    list.DirCount = static_cast<std::uint16_t>(std::min<std::size_t>(slot.size(), UINT16_MAX));
     // Element after element, as the searches report them.
-    found.Files.reserve(files);
     for (const Text& m : masks) {
       std::string_view mask(reinterpret_cast<const char*>(m.data()), m.size());
-      for (const ListedEntry& e : listing->Entries) {
-        std::string_view name(e.Name, e.NameLen);
-        if (!(e.Attr & DirectoryBit) && DosWildcardMatch(mask, name))
-          found.Files.push_back(FoundName(name));
+      for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        const ListedEntry& e = entries[i];
+        if (!(e.Attr & DirectoryBit) && DosWildcardMatch(mask, std::string_view(e.Name, e.NameLen)))
+          slot.push_back(EntryRef(EntryKind::ListedFile, i));
       }
     }
   }
   for (const Text& element : ownSearch)
     Search(list, list.CurrentDir + Text("\\") + element, [&](const SearchRec& rec) {
       if (!IsDot(rec.Name) && !(rec.Attr & DirectoryBit))
-        found.Files.push_back(FoundName(rec.Name));
+        slot.push_back(OwnEntry(table, Padded(rec.Name) + Text(" ")));
     });
+  return masks.size() <= 1 && ownSearch.empty();
 }
 
-// A name filled out with blanks to 12 characters.
-Text Padded(Text name) {
-  name.Truncate(EntryLength - 1);
-  while (name.size() < EntryLength - 1) name.Append(' ');
-  return name;
-}
-
-// Allocates the 14-byte block for an entry text of 13 characters and puts it
-// in the next slot.
-void StoreEntry(ChooserList& list, std::size_t& stored, const Text& text) {
-  auto* block =
-      static_cast<unsigned char*>(HeapGetForList(EntryBlockSize, EntrySlotCost, EntryBlockSize));
-  block[0] = static_cast<unsigned char>(EntryLength);
-  std::memcpy(block + 1, text.data(), EntryLength);
-  list.Entries.Slot[stored++] = block;
-}
-
-void TableGet(ChooserList& list, std::size_t slots) {
-  list.Entries.HeapBlock = HeapGetForList(EntrySlotCost * slots, EntrySlotCost, EntryBlockSize);
-  list.Entries.Slot.assign(slots, nullptr);
-}
-
-void TableFree(ChooserList& list) {
-  HeapFree(list.Entries.HeapBlock, EntrySlotCost * list.Entries.Slot.size());
-  list.Entries.HeapBlock = nullptr;
-  list.Entries.Slot.clear();
-  list.Entries.Slot.shrink_to_fit();
-}
-
-// Texts compare byte by byte as unsigned values over the shorter length, then
-// the shorter first.
-bool EntryLess(const unsigned char* a, const unsigned char* b) {
-  int order = std::memcmp(a + 1, b + 1, std::min(a[0], b[0]));
-  return order != 0 ? order < 0 : a[0] < b[0];
-}
-
-bool ContainsParent(const Text& entry) {
-  for (std::size_t i = 0; i + 3 <= entry.size(); ++i)
-    if (entry[i] == '\\' && entry[i + 1] == '.' && entry[i + 2] == '.') return true;
-  return false;
+// Entries compare byte by byte as unsigned values.
+bool EntryLess(const EntryTable& table, std::uint32_t a, std::uint32_t b) {
+  unsigned char x[EntryLength], y[EntryLength];
+  EntryChars(table, a, x);
+  EntryChars(table, b, y);
+  return std::memcmp(x, y, EntryLength) < 0;
 }
 
 // The note under the window (a folder that could not be read, a path too
@@ -216,14 +198,17 @@ bool FitsBelow(const ChooserList& list, const Text& name) {
 }  // namespace
 
 Text EntryText(const ChooserList& list, std::uint16_t index) {
-  const unsigned char* block = list.Entries.Slot[index - 1];
-  return Text(block + 1, block[0]);
+  unsigned char chars[EntryLength];
+  EntryChars(list.Entries, list.Entries.Slot[index - 1], chars);
+  return Text(chars, EntryLength);
 }
 
 void FreeList(ChooserList& list) {
-  if (!list.Entries.HeapBlock) return;
-  for (unsigned char* block : list.Entries.Slot) HeapFree(block, EntryBlockSize);
-  TableFree(list);
+  EntryTable& table = list.Entries;
+  if (!table.Held) return;
+  HeapRelease(EntryBlockSize, table.Slot.size());
+  HeapRelease(EntrySlotCost * table.Slot.size(), 1);
+  table = EntryTable();
 }
 
 void ClearListArea(ChooserList& list) {
@@ -245,51 +230,33 @@ void ScanDirectory(ChooserList& list) {
   std::uint8_t drives = HighestDrive;
   while (drives > 0 && DriveSpace(drives) == NoDrive) --drives;
 
-  // One walk of the folder finds every entry, so the table is allocated
-  // once with its exact size. The sum is kept wide and capped at what Count
-  // holds, so that a huge directory runs out of heap (no heap of ours holds
-  // 65,535 entries) instead of wrapping round to a small table.
-  Found found;
-  FindEntries(list, found);
-  SharedListingsEnd();
-  std::size_t slots = drives + found.Dirs.size() + found.Files.size();
-  slots = std::min<std::size_t>(slots, UINT16_MAX);
-  TableGet(list, slots);
-
-  std::size_t nameSlots = slots - drives;
-  std::size_t stored = 0;
+  // The walks of the folder find every entry before the account is asked,
+  // so the table is charged once with its exact size, then the blocks. The
+  // count is capped at what Count holds, so that a huge directory runs out
+  // of heap (no heap of ours holds 65,535 entries) instead of wrapping round
+  // to a small table.
+  EntryTable& table = list.Entries;
   list.DirCount = 0;
-  list.FileCount = 0;
-  for (const FoundName& name : found.Dirs) {
-    if (stored == nameSlots) break;
-    StoreEntry(list, stored, Text("\\") + Padded(name.Name()));
-    ++list.DirCount;
-  }
-  for (const FoundName& name : found.Files) {
-    if (stored == nameSlots) break;
-    StoreEntry(list, stored, Padded(name.Name()) + Text(" "));
-    ++list.FileCount;
-  }
-  Text drive("[A:]         ");
-  for (std::uint8_t i = 0; i < drives; ++i) {
-    drive.Ch[1] = static_cast<unsigned char>('A' + i);
-    StoreEntry(list, stored, drive);
-  }
-  list.Count = static_cast<std::uint16_t>(stored);
+  bool filesInOrder = FindEntries(list, drives);
+  SharedListingsEnd();
+  std::size_t names = std::min<std::size_t>(table.Slot.size(), UINT16_MAX - drives);
+  table.Slot.resize(names);
+  for (std::uint8_t i = 0; i < drives; ++i) table.Slot.push_back(EntryRef(EntryKind::Drive, i));
+  if (table.Slot.capacity() > table.Slot.size() + table.Slot.size() / 8) table.Slot.shrink_to_fit();
+  HeapChargeForList(EntrySlotCost * table.Slot.size(), 1, EntrySlotCost, EntryBlockSize);
+  HeapChargeForList(EntryBlockSize, table.Slot.size(), EntrySlotCost, EntryBlockSize);
+  table.Held = true;
 
+  list.DirCount = std::min<std::uint16_t>(list.DirCount, static_cast<std::uint16_t>(names));
+  list.FileCount = static_cast<std::uint16_t>(names - list.DirCount);
+  list.Count = static_cast<std::uint16_t>(table.Slot.size());
   list.TopIndex = 1;
   list.CursorRow = 0;
 
-  // The parent entry, reported before every other directory, stays on top;
-  // the drives are never sorted.
-  std::uint16_t firstFile = list.DirCount + 1;
-  std::uint16_t lastFile = list.DirCount + list.FileCount;
-  if (list.Count > 0 && ContainsParent(EntryText(list, 1))) {
-    if (list.DirCount > 1) SortEntries(list, 2, list.DirCount);
-  } else {
-    SortEntries(list, 1, list.DirCount);
-  }
-  SortEntries(list, firstFile, lastFile);
+  // The directories come in the listing's order, the parent entry on top;
+  // the files of several mask elements, or of a search of their own, are
+  // sorted in their section; the drives are never sorted.
+  if (!filesInOrder) SortEntries(list, list.DirCount + 1, list.DirCount + list.FileCount);
 
   ShowNote(list, list.Unreadable ? UnreadableNote : Text());
 }
@@ -297,7 +264,9 @@ void ScanDirectory(ChooserList& list) {
 void SortEntries(ChooserList& list, std::uint16_t first, std::uint16_t last) {
   if (first > last || first == 0) return;
   auto begin = list.Entries.Slot.begin();
-  std::sort(begin + (first - 1), begin + last, EntryLess);
+  const EntryTable& table = list.Entries;
+  std::sort(begin + (first - 1), begin + last,
+            [&](std::uint32_t a, std::uint32_t b) { return EntryLess(table, a, b); });
 }
 
 void DrawList(ChooserList& list) {

@@ -2,30 +2,46 @@
 // only user in the programs; the header exists so that tests can drive the
 // list operations on a list of their own.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "platform/listing.h"
 #include "platform/text.h"
 
-// One list entry: a length byte (always 13) and 13 characters, in a 14-byte
-// block of the heap. The first character tells the kind: "\" + name padded to
-// 12 for a directory, name padded to 12 + one blank for a file, "[A:]" + 9
-// blanks for a drive.
+// One list entry is a text of 13 characters. The first character tells the
+// kind: "\" + name padded to 12 for a directory, name padded to 12 + one
+// blank for a file, "[A:]" + 9 blanks for a drive.
 constexpr std::size_t EntryLength = 13;
-constexpr std::size_t EntryBlockSize = EntryLength + 1;
-using ChooserEntry = unsigned char[EntryBlockSize];
 
-// What the heap account charges for one slot of the table: the size of a DOS
-// far pointer.
+// What the heap account charges for the list: a table of one slot per entry,
+// the size of a DOS far pointer, and a 14-byte block (a length byte and the
+// text) per entry. The list itself is kept in host memory of its own.
 constexpr std::size_t EntrySlotCost = 4;
+constexpr std::size_t EntryBlockSize = EntryLength + 1;
 
-// The table of entries. The host's pointers are 8 bytes, twice a slot's cost,
-// so the slots themselves are kept in host memory and the heap block
-// (EntrySlotCost a slot) stands for them in the account. Slot i, counted from
-// 1, is Slot[i - 1]. "No table" is HeapBlock null.
+// A list entry as the table keeps it: its kind in the top two bits and a
+// place below them, so that the names stay where the folder's listing keeps
+// them and are not copied.
+enum class EntryKind : std::uint32_t {
+  ListedDirectory = 0,  // the place of an entry of Listing
+  ListedFile = 1,       // the place of an entry of Listing
+  Own = 2,              // the place of a text in Own
+  Drive = 3,            // the drive number less one
+};
+constexpr std::uint32_t EntryRef(EntryKind kind, std::uint32_t place) {
+  return static_cast<std::uint32_t>(kind) << 30 | place;
+}
+
+// The table of entries. Slot i, counted from 1, is Slot[i - 1]. Own holds
+// the texts of entries that the listing does not hold ("\.." and the hits
+// of a mask with a path of its own). "No table" is Held false.
 struct EntryTable {
-  void* HeapBlock = nullptr;
-  std::vector<unsigned char*> Slot;
+  bool Held = false;  // the heap account holds the list's table and blocks
+  std::shared_ptr<const FolderListing> Listing;
+  std::vector<std::uint32_t> Slot;
+  std::vector<std::array<unsigned char, EntryLength>> Own;
 };
 
 struct ChooserList {
@@ -80,5 +96,5 @@ Text OpenEntry(ChooserList& list);
 // The entry number `index` (from 1) as a text.
 Text EntryText(const ChooserList& list, std::uint16_t index);
 
-// How many times DrawList has run, for tests that tell a redraw from none.
+// Tests: how many times DrawList has run, to tell a redraw from none.
 extern unsigned long DrawListCalls;

@@ -432,19 +432,18 @@ TEST_F(ChooserTest, NothingToListGivesAnEmptyList) {
 // ---------------------------------------------------------------- cursor
 
 struct MadeUp {
-  std::vector<std::array<unsigned char, EntryBlockSize>> Blocks;
   ChooserList List = NewList("*.*");
 };
 
-// A list of `count` file entries E01, E02, ... of the test's own memory.
+// A list of `count` file entries E01, E02, ... of the list's own texts.
 void MakeUp(MadeUp& m, int count) {
-  m.Blocks.assign(count, {});
-  m.List.Entries.Slot.clear();
+  EntryTable& table = m.List.Entries;
+  table = EntryTable();
   for (int i = 0; i < count; ++i) {
     std::string text = FileEntry("E" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1));
-    m.Blocks[i][0] = EntryLength;
-    std::memcpy(&m.Blocks[i][1], text.data(), EntryLength);
-    m.List.Entries.Slot.push_back(m.Blocks[i].data());
+    table.Own.emplace_back();
+    std::memcpy(table.Own.back().data(), text.data(), EntryLength);
+    table.Slot.push_back(EntryRef(EntryKind::Own, static_cast<std::uint32_t>(i)));
   }
   m.List.Count = static_cast<std::uint16_t>(count);
   m.List.FileCount = m.List.Count;
@@ -556,7 +555,8 @@ TEST(ChooserSort, ByteOrderWithinTheBounds) {
   MadeUp m;
   MakeUp(m, 6);
   const char* texts[] = {"zz", "\x82t\x82", "B", "A1", "A.TXT", "A"};
-  for (int i = 0; i < 6; ++i) std::memcpy(&m.Blocks[i][1], FileEntry(texts[i]).data(), 13);
+  for (int i = 0; i < 6; ++i)
+    std::memcpy(m.List.Entries.Own[i].data(), FileEntry(texts[i]).data(), 13);
   SortEntries(m.List, 3, 2);  // first > last: nothing
   SortEntries(m.List, 2, 5);
   EXPECT_EQ(EntriesOf(m.List),

@@ -170,7 +170,7 @@ TEST_F(Drives, AnAliasStaysWithItsNameWhileOthersComeAndGo) {
   EXPECT_EQ(names["vocabulary b.txt"], "VOCABU~3.TXT");
 }
 
-TEST_F(Drives, EntriesAreInSortedHostOrderEveryTime) {
+TEST_F(Drives, EntriesAreInDosNameOrderEveryTime) {
   for (const char* n : {"b.txt", "A.TXT", "c long name.txt", "a.txt"}) File(n);
   Dir("Sub");
   auto first = DosEntriesOf(Tmp.Path), again = DosEntriesOf(Tmp.Path);
@@ -179,8 +179,8 @@ TEST_F(Drives, EntriesAreInSortedHostOrderEveryTime) {
     order.push_back(e.HostName + "=" + e.Name.Str() + "/" + std::to_string(e.Attr));
   for (auto& e : again)
     orderAgain.push_back(e.HostName + "=" + e.Name.Str() + "/" + std::to_string(e.Attr));
-  EXPECT_EQ(order, (Strings{"A.TXT=A.TXT/0", "Sub=Sub/16", "a.txt=a.txt/0", "b.txt=b.txt/0",
-                            "c long name.txt=CLONGN~1.TXT/0"}));
+  EXPECT_EQ(order, (Strings{"A.TXT=A.TXT/0", "c long name.txt=CLONGN~1.TXT/0", "Sub=Sub/16",
+                            "a.txt=a.txt/0", "b.txt=b.txt/0"}));
   EXPECT_EQ(order, orderAgain);
 }
 
@@ -273,9 +273,10 @@ TEST_F(Drives, FindFirstNextOrderWithDotsBelowTheRoot) {
   Dir("DICT/OLD");
   for (const char* n : {"DICT/FR.DIO", "DICT/DE.DIO", "DICT/README.TXT", "DICT/.hidden.dio"})
     File(n);
-  EXPECT_EQ(Search("D:\\DICT\\*.*"), (Strings{"./16", "../16", "HIDDEN~1.DIO/2", "DE.DIO/0",
-                                              "FR.DIO/0", "NEW/16", "OLD/16", "README.TXT/0"}));
-  EXPECT_EQ(Search("D:\\DICT\\*.dio"), (Strings{"HIDDEN~1.DIO/2", "DE.DIO/0", "FR.DIO/0"}));
+  EXPECT_EQ(Search("D:\\DICT\\*.*"),
+            (Strings{"./16", "../16", "DE.DIO/0", "FR.DIO/0", "HIDDEN~1.DIO/2", "NEW/16", "OLD/16",
+                     "README.TXT/0"}));
+  EXPECT_EQ(Search("D:\\DICT\\*.dio"), (Strings{"DE.DIO/0", "FR.DIO/0", "HIDDEN~1.DIO/2"}));
   // Without the directory and hidden bits: normal files only.
   EXPECT_EQ(Search("D:\\DICT\\*.*", 0), (Strings{"DE.DIO/0", "FR.DIO/0", "README.TXT/0"}));
   EXPECT_EQ(Search("D:\\DICT\\*.*", 16),
@@ -342,6 +343,20 @@ TEST_F(Drives, ManyEntriesListWhole) {
   // Every alias is unique.
   std::map<std::string, int> seen;
   for (auto& e : DosEntriesOf(Tmp / "big")) EXPECT_EQ(++seen[e.Name.Str()], 1) << e.Name.Str();
+}
+
+TEST_F(Drives, AliasesOfAlikeStemsStayApartFromTen) {
+  // ABCDEF.TEX and ABCDE.TEX both come to ABCDE~10.TEX and on: one gets it.
+  Dir("alike");
+  for (int i = 1; i <= 12; ++i) File("alike/abcdef" + std::to_string(i) + ".text");
+  for (const char* base : {"abcde", "a bcde", "ab cde", "abc de", "abcd e", "a b cde", "a bc de",
+                           "a bcd e", "ab c de", "ab cd e", "abc d e", "a b c de"})
+    File("alike/" + std::string(base) + ".text");
+  std::map<std::string, int> seen;
+  for (const auto& [host, dos] : Names("alike")) EXPECT_EQ(++seen[dos], 1) << host << " " << dos;
+  EXPECT_EQ(seen.size(), 24u);
+  EXPECT_EQ(seen.count("ABCDE~10.TEX"), 1u);
+  EXPECT_EQ(seen.count("ABCDE~13.TEX"), 1u) << "the stem that lost ~10 goes on";
 }
 
 TEST_F(Drives, DriveTableAndSpace) {

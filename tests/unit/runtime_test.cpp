@@ -140,6 +140,30 @@ TEST(Runtime, FullListSaysHowManyEntriesFit) {
   RunTestProgram({}, 200000, [] { HeapGetForList(200001, 4, 14); });
   EXPECT_EQ(ErrorsCaptured(),
             "program: the folder has more entries than the list can hold (10,000)\n");
+  // Blocks charged by count, each rounded up on its own: 10 of 14 bytes
+  // take 160, one more does not fit, and giving them back empties the heap.
+  struct Charge {
+    std::size_t Count;
+    int Exit;
+    std::size_t InUse;
+  };
+  for (Charge c : {Charge{10, 0, 160}, Charge{11, 203, 0}, Charge{0, 0, 0}}) {
+    std::size_t inUse = 0, after = 1;
+    int code = RunTestProgram({}, 160, [&] {
+      HeapChargeForList(14, c.Count, 4, 14);
+      inUse = HeapInUse();
+      HeapRelease(14, c.Count);
+      after = HeapInUse();
+    });
+    EXPECT_EQ(code, c.Exit) << c.Count;
+    if (code == 0) {
+      EXPECT_EQ(inUse, c.InUse);
+      EXPECT_EQ(after, 0u);
+    } else {
+      EXPECT_EQ(ErrorsCaptured(),
+                "program: the folder has more entries than the list can hold (8)\n");
+    }
+  }
   // Any other request that the heap cannot give is out of memory.
   RunTestProgram({}, 64, [] { HeapGet(72); });
   EXPECT_EQ(ErrorsCaptured(), "program: out of memory (the program's heap is used up)\n");
