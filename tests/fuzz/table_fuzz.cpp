@@ -1,0 +1,89 @@
+// The flash-card table reader on any bytes, with any separator and columns:
+// it ends; a refused table gives one to six lines, each "pairlists: " and a
+// place, and exit code 1; a taken table gives a header of two language names
+// and cards whose fields are valid UTF-8 of at most 255 bytes, a head never
+// empty and holding neither "|" nor ":", a translation without "|", and a
+// deck that fits the calculator's string.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "pairlists/cardtable.h"
+#include "pairlists/decklength.h"
+#include "pairlists/pairlists.h"
+#include "platform/program.h"
+#include "platform/runtime.h"
+
+namespace {
+
+constexpr std::size_t MaxText = 65518;
+
+bool ValidUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    unsigned char c = s[i];
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+void CheckRefusal(const std::string& errors) {
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < errors.size(); ++lines) {
+    if (errors.compare(at, 11, "pairlists: ") != 0) std::abort();
+    std::size_t end = errors.find('\n', at);
+    if (end == std::string::npos) std::abort();
+    at = end + 1;
+  }
+  if (lines < 1 || lines > 6) std::abort();
+}
+
+void CheckDeck(const CardDeck& deck) {
+  if (deck.Header.rfind("T89:", 0) != 0 || deck.Header.find('\\') == std::string::npos ||
+      deck.Header.size() > 255 || !ValidUtf8(deck.Header))
+    std::abort();
+  std::size_t length = CalcFramingLength + CalcTextLength(deck.Header);
+  for (const Card& card : deck.Cards) {
+    const std::string& h = card.Head;
+    const std::string& t = card.Translation;
+    if (h.empty() || h.size() > 255 || t.size() > 255) std::abort();
+    if (!ValidUtf8(h) || !ValidUtf8(t)) std::abort();
+    if (h.find_first_of("|:") != std::string::npos || t.find('|') != std::string::npos)
+      std::abort();
+    if (h.find('\0') != std::string::npos || t.find('\0') != std::string::npos) std::abort();
+    length += CalcEntryMarksLength + CalcTextLength(h) + CalcTextLength(t);
+  }
+  if (deck.Cards.empty() || length > MaxText) std::abort();
+}
+
+}  // namespace
+
+// Input: one byte of options (bits 0-2: the separator, none or one of five;
+// bit 3: columns 2 and 1; bit 4: --languages), then the table's bytes.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  TableOptions options;
+  const char separators[] = {0, '\t', ',', ';', '|', ' ', 0, 0};
+  options.Separator = separators[data[0] & 7];
+  if (data[0] & 8) {
+    options.HeadColumn = 2;
+    options.TranslationColumn = 1;
+  }
+  if (data[0] & 16) {
+    options.HeadLanguage = "Deutsch";
+    options.TranslationLanguage = "English";
+  }
+  std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  CardDeck deck;
+  int code = RunTestProgram({}, PairlistsHeapLimit,
+                            [&] { deck = ReadCardTable(bytes, "t.tsv", options); });
+  if (code == 0) CheckDeck(deck);
+  else if (code == 1) CheckRefusal(ErrorsCaptured());
+  else std::abort();
+  return 0;
+}
