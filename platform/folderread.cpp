@@ -20,6 +20,10 @@ struct PendingFolderFailure {
 PendingFolderFailure PendingRead;
 unsigned long FolderReads = 0;
 
+// The most a folder's size may set aside for its read at the start: what a
+// folder of a few hundred thousand entries takes.
+constexpr std::size_t MostForetoldBytes = std::size_t(16) << 20;
+
 // The attribute of an entry, or false with errno when its kind cannot be
 // learned.
 bool AttributeOf(int dirFd, const char* name, std::uint8_t type, bool readOnlyBit,
@@ -72,13 +76,6 @@ void SortByDosName(FolderListing& listing) {
   byHost.shrink_to_fit();
 }
 
-// Gives back a table's unused room when it is more than an eighth of what
-// is used: the copy of exact size costs a moment of both.
-template <typename Table>
-void TrimRoom(Table& table) {
-  if (table.capacity() - table.size() > table.size() / 8) table.shrink_to_fit();
-}
-
 // The listings of the open scope: one per host folder read in it; a scope
 // sees few folders (the one listed and the parents its path walks through).
 struct SharedScope {
@@ -109,8 +106,15 @@ std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder,
 
   // Each entry is named and, with attributes, typed as readdir hands it out;
   // the host name goes to the pool only where it is not the DOS name. Both
-  // grow by half, not doubled: the room left unused at the end is then small
-  // enough to keep, and the moment a table moves holds less of both.
+  // tables are given room for the whole folder before the first entry, as
+  // its size in bytes foretells it (on the common file systems an entry takes
+  // at least 12 bytes of its folder, and the names fewer than all of them):
+  // room set aside and never written costs no memory, while a table that
+  // grows holds its old and new copy at once. Where the size foretells too
+  // little, a table grows by half.
+  std::size_t folderBytes = std::min<std::size_t>(HostFolderBytes(dir), MostForetoldBytes);
+  listing->Entries.reserve(folderBytes / 12);
+  listing->Pool.reserve(folderBytes);
   int fd = dirfd(dir);
   std::vector<ListedEntry>& entries = listing->Entries;
   std::string& pool = listing->Pool;
@@ -156,10 +160,8 @@ std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder,
   if (failedErrno != 0) listing->ReadError = DosErrorFromErrno(failedErrno);
   HostCloseDir(dir);
 
-  TrimRoom(pool);
   GiveAliases(listing);
   SortByDosName(*listing);
-  TrimRoom(entries);
   return listing;
 }
 

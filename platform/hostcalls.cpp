@@ -75,6 +75,12 @@ const dirent* HostReadDir(DIR* dir) {
 
 void HostCloseDir(DIR* dir) { closedir(dir); }
 
+std::size_t HostFolderBytes(DIR* dir) {
+  struct stat st;
+  if (fstat(dirfd(dir), &st) != 0 || st.st_size < 0) return 0;
+  return static_cast<std::size_t>(st.st_size);
+}
+
 void KeepHostStats(bool keep) {
   Memo.Keep = keep;
   Memo.Kept.clear();

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <string>
 
 // stat (followLinks) or lstat of a path: 0 or the host errno. While stats
@@ -18,6 +19,9 @@ int HostStatAt(int dirFd, const char* name, struct stat& st, bool followLinks);
 DIR* HostOpenDir(const std::string& path);
 const dirent* HostReadDir(DIR* dir);
 void HostCloseDir(DIR* dir);
+// The size in bytes the host gives an open folder, 0 when unknown: a hint for
+// the room a read sets aside, so it bypasses the fault hook.
+std::size_t HostFolderBytes(DIR* dir);
 
 // Starts or ends the keeping of stat answers (a listing's scope); either
 // forgets what was kept.

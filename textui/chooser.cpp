@@ -12,8 +12,6 @@
 #include "textui/chooser_parts.h"
 #include "textui/screen.h"
 
-unsigned long DrawListCalls = 0;
-
 namespace {
 
 constexpr std::uint8_t ListColour = 15;   // white
@@ -270,7 +268,6 @@ void SortEntries(ChooserList& list, std::uint16_t first, std::uint16_t last) {
 }
 
 void DrawList(ChooserList& list) {
-  ++DrawListCalls;
   for (std::uint16_t r = 0; r <= list.LastRow; ++r) {
     std::size_t index = std::size_t(list.TopIndex) + r;
     if (index > list.Count) break;

@@ -95,6 +95,3 @@ Text OpenEntry(ChooserList& list);
 
 // The entry number `index` (from 1) as a text.
 Text EntryText(const ChooserList& list, std::uint16_t index);
-
-// Tests: how many times DrawList has run, to tell a redraw from none.
-extern unsigned long DrawListCalls;

@@ -58,6 +58,36 @@ std::string RowChars(int row, int from, int to) {
   return s;
 }
 
+// Marks every cell of a list's area with a character and colour that no
+// drawing leaves there, so that a later look tells what wrote the area.
+void MarkListArea(const ChooserList& list) {
+  for (int r = 0; r <= list.LastRow; ++r)
+    for (int c = 0; c < list.ListWidth; ++c) {
+      int at = (list.BoxTop + 1 + r) * 160 + (list.BoxLeft + 2 + c) * 2;
+      VideoMemory[at] = 0;
+      VideoMemory[at + 1] = 0;
+    }
+}
+
+// Whether any cell of the list's area has lost its mark: rows were drawn.
+bool ListAreaDrawn(const ChooserList& list) {
+  for (int r = 0; r <= list.LastRow; ++r)
+    for (int c = 0; c < list.ListWidth; ++c)
+      if (CellChar(list.BoxLeft + 2 + c, list.BoxTop + 1 + r) != 0 ||
+          CellAttr(list.BoxLeft + 2 + c, list.BoxTop + 1 + r) != 0)
+        return true;
+  return false;
+}
+
+// Whether every cell of the list's area is a blank.
+bool ListAreaBlank(const ChooserList& list) {
+  for (int r = 0; r <= list.LastRow; ++r)
+    if (RowChars(list.BoxTop + 1 + r, list.BoxLeft + 2, list.BoxLeft + 1 + list.ListWidth) !=
+        std::string(list.ListWidth, ' '))
+      return false;
+  return true;
+}
+
 // The list's geometry on the 80 x 25 screen, as ChooseFile sets it.
 ChooserList NewList(const Text& mask) {
   ChooserList list;
@@ -134,7 +164,7 @@ class ChooserTest : public ::testing::Test {
     std::vector<std::string> Entries;
     std::uint16_t Count = 0, DirCount = 0, FileCount = 0, TopIndex = 0, CursorRow = 0;
     std::size_t HeapListed = 0, HeapFreed = 0;
-    unsigned long Draws = 0;
+    bool AreaBlank = false;  // the list area blank after the listing
   };
 
   // ScanDirectory of one DOS directory, then FreeList.
@@ -143,9 +173,9 @@ class ChooserTest : public ::testing::Test {
     out.ExitCode = RunTestProgram({}, heap, [&] {
       ChooserList list = NewList(mask);
       list.CurrentDir = Text(dosDir);
-      unsigned long draws = DrawListCalls;
+      MarkListArea(list);
       ScanDirectory(list);
-      out.Draws = DrawListCalls - draws;
+      out.AreaBlank = ListAreaBlank(list);
       out.Entries = EntriesOf(list);
       out.Count = list.Count;
       out.DirCount = list.DirCount;
@@ -253,7 +283,7 @@ TEST_F(ChooserTest, ListingsOrderSectionsAndCounts) {
     EXPECT_EQ(got.FileCount, c.FileCount);
     EXPECT_EQ(got.TopIndex, 1);
     EXPECT_EQ(got.CursorRow, 0);
-    EXPECT_EQ(got.Draws, 0u) << "ScanDirectory draws no rows";
+    EXPECT_TRUE(got.AreaBlank) << "ScanDirectory blanks the list area and draws no rows";
     EXPECT_EQ(got.HeapListed, ListCost(got.Count));
     EXPECT_EQ(got.HeapFreed, 0u);
   }
@@ -414,18 +444,14 @@ TEST_F(ChooserTest, NothingToListGivesAnEmptyList) {
   DriveMap('C', "");
   DriveMap('Z', Folder("z").string());
   KeyScript(Keys({End, Enter, Down, Up, Home, Esc}));
-  int draws = 0;
   int code = RunTestProgram({}, 200000, [&] {
     ChangeDirectory("Z:");
-    unsigned long before = DrawListCalls;
     Text result = ChooseFile("*.*");
-    draws = static_cast<int>(DrawListCalls - before);
     EXPECT_TRUE(result.empty());
   });
   KeyScriptClear();
   EXPECT_EQ(code, 0);
-  // The first listing and Home draw (nothing); End, Enter, Down and Up do nothing.
-  EXPECT_EQ(draws, 2);
+  // No key finds an entry to draw: the list area stays blank.
   for (int row = 7; row <= 17; ++row) EXPECT_EQ(RowChars(row, 33, 47), std::string(15, ' '));
 }
 
@@ -497,11 +523,15 @@ TEST(ChooserCursor, MovesAndRedraws) {
     MakeUp(m, c.Count);
     m.List.TopIndex = static_cast<std::uint16_t>(c.Top);
     m.List.CursorRow = static_cast<std::uint16_t>(c.Row);
-    unsigned long before = DrawListCalls;
-    for (std::uint8_t code : c.Codes) MoveCursor(m.List, code);
+    unsigned long draws = 0;
+    for (std::uint8_t code : c.Codes) {
+      MarkListArea(m.List);
+      MoveCursor(m.List, code);
+      draws += ListAreaDrawn(m.List);
+    }
     EXPECT_EQ(m.List.TopIndex, c.WantTop);
     EXPECT_EQ(m.List.CursorRow, c.WantRow);
-    EXPECT_EQ(DrawListCalls - before, c.Draws);
+    EXPECT_EQ(draws, c.Draws);
   }
 }
 
@@ -758,9 +788,9 @@ TEST_F(ChooserTest, EnterOnAFileReturnsItAndChangesNothing) {
     ChangeDirectory(list.CurrentDir);
     ScanDirectory(list);
     list.CursorRow = 3;
-    unsigned long draws = DrawListCalls;
+    MarkListArea(list);
     EXPECT_EQ(OpenEntry(list).Str(), FileEntry("DE.DIO"));
-    EXPECT_EQ(DrawListCalls, draws);
+    EXPECT_FALSE(ListAreaDrawn(list));
     EXPECT_EQ(list.CursorRow, 3);
     EXPECT_EQ(list.Count, 8);
     EXPECT_EQ(CurrentDirectory().Str(), "C:\\DICT");
