@@ -146,7 +146,7 @@ check_deb() {
   for page in "$work"/unpacked/usr/share/man/man1/*.1.gz; do check_page "$page"; done
 
   # No tag at all, down to the pedantic ones, but those the package itself
-  # overrides with a reason (debian/calctools.lintian-overrides); the
+  # would override with a reason (debian/calctools.lintian-overrides); the
   # .changes brings in the debug symbols' package and the .buildinfo too.
   if ! lintian --pedantic -I --fail-on error,warning,info,pedantic \
     "$work/calctools_${version}_$arch.changes" >"$work/lint" 2>&1; then
