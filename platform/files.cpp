@@ -94,7 +94,7 @@ void CheckInjected(FileCall call, FileHandle handle, Place at) {
 void CheckInjectedOn(FileCall call, const Text& name, Place at, bool locking = false) {
   int e;
   if (!InjectedFailure(call, e)) return;
-  if ((e == EINTR && call != FileCall::Erase) || (e == EWOULDBLOCK && locking)) {
+  if ((e == EINTR && call != FileCall::Erase) || ((e == EWOULDBLOCK || e == ENOENT) && locking)) {
     Deferred = e;
     return;
   }
@@ -115,7 +115,7 @@ void CheckInjectedOn(FileCall call, const Text& name, Place at, bool locking = f
 void CheckInjectedOnHost(FileCall call, const std::string& host, Place at, bool locking = false) {
   int e;
   if (!InjectedFailure(call, e)) return;
-  if ((e == EINTR && call != FileCall::Erase) || (e == EWOULDBLOCK && locking)) {
+  if ((e == EINTR && call != FileCall::Erase) || ((e == EWOULDBLOCK || e == ENOENT) && locking)) {
     Deferred = e;
     return;
   }
@@ -250,6 +250,7 @@ int LockHost(int fd) {
 // Whether the open file is still the one the name leads to (the run that held
 // it may have erased it between our open and our lock).
 bool StillNamed(int fd, const std::string& host) {
+  if (TakeDeferred(ENOENT)) return false;
   struct stat held, named;
   return fstat(fd, &held) == 0 && stat(host.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
          held.st_ino == named.st_ino;

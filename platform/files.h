@@ -91,8 +91,9 @@ Text DosCallText(const Text& text);
 // hook is tested before the name is resolved. For Write, host error 0 stands
 // for a write that stored fewer bytes than asked (101); EINTR on an open or a
 // close stands for a host call a signal interrupted (the open is tried again,
-// the close has closed); EWOULDBLOCK on a create for a name another run holds
-// locked. A new FailFileCall of a kind replaces the pending one of that kind.
+// the close has closed); on a locked create, EWOULDBLOCK stands for a name
+// another run holds locked and ENOENT for a file erased between its open and
+// its lock. A new FailFileCall of a kind replaces the pending one of that kind.
 enum class FileCall { Create, Open, Read, Write, Seek, Close, Erase };
 void FailFileCall(FileCall call, int hostErrno, int skip = 0);
 // The same for the (skip + 1)-th next call of any kind; a kind's own pending

@@ -212,6 +212,22 @@ TEST_F(TwoRuns, HeldNameChangesNothing) {
   }
 }
 
+// The run that held the name may erase it between our open and our lock: the
+// file locked is then no longer the one under the name, and the create is
+// made once more, on the name as it now stands.
+TEST_F(TwoRuns, NameErasedBeforeTheLockIsCreatedAgain) {
+  for (const Program* p : {&Dioexport, &PairAB}) {
+    SCOPED_TRACE(p->Name);
+    ClearFileFailures();
+    FailFileCall(FileCall::Create, ENOENT);
+    EXPECT_EQ(RunHere(*p), 0) << ConsoleCaptured() << ErrorsCaptured();
+    FileCall fired;
+    EXPECT_TRUE(InjectedFailureFired(fired));
+    EXPECT_EQ(ReadWithTifiles(Dir + "/FR.89s").Result, 0);
+    EXPECT_FALSE(PathExists(Dir + "/FR.dat"));
+  }
+}
+
 // A name that begins with "-" is handed over as a file name, and Calcpack
 // names the variable after it.
 TEST_F(TwoRuns, NameBeginningWithADashIsPackaged) {
