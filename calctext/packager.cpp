@@ -1,5 +1,7 @@
 #include "calctext/packager.h"
 
+#include <string_view>
+
 #include "calctext/calctext.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -11,12 +13,14 @@ namespace {
 constexpr int NotStarted = 127;
 constexpr int EndUnknown = 126;
 
+// A name that begins with "-" would be taken for an option: in the current
+// directory's own form it can only be a file.
+const char* HereFor(std::string_view name) { return name.starts_with('-') ? "./" : ""; }
+
 }  // namespace
 
 std::vector<Text> PackagerWords(const Text& outputName) {
-  // A name that begins with "-" would be taken for an option: in the
-  // current directory's own form it can only be a file.
-  Text here = !outputName.empty() && outputName[0] == '-' ? Text("./") : Text();
+  Text here(HereFor(outputName.Str()));
   return {Text("/C"), Text("Calcpack"), here + CalcTextName(outputName),
           here + outputName + Text(".89s"), Text("main")};
 }
@@ -57,8 +61,7 @@ void RunPackager(const Text& outputName, Place at) {
 
 void RunPackagerOnHost(const std::string& outputName, Place at) {
   const std::string dat = outputName + ".dat";
-  // A name that begins with "-" reaches the packager as a file, not an option.
-  const std::string here = !outputName.empty() && outputName[0] == '-' ? "./" : "";
+  const std::string here = HereFor(outputName);
   ChildResult child =
       RunInterpreter(EnvironmentValue("COMSPEC"),
                      {"/C", "Calcpack", here + dat, here + outputName + ".89s", "main"});
