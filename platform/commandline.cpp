@@ -36,6 +36,9 @@ std::string OptionValue(const CommandLine& line, const char* longName) {
 
 CommandLine ParseCommandLine(const std::string& program, const std::vector<std::string>& args,
                              const std::vector<OptionSpec>& options) {
+  // A line of no words has nothing to parse; the screen forms, which take
+  // none, then never page in the option parser's code.
+  if (args.empty()) return CommandLine();
   // The numbers leave the word list first; each keeps its index so that it
   // goes back to its place among the operands.
   std::vector<std::string> words{program};
