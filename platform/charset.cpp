@@ -33,8 +33,8 @@ constexpr std::uint8_t ReversedWithoutColour[] = {0x2F, 0x11, 0x1E};
 
 bool Utf8 = true;
 bool Colours = true;
-// The glyph of every code in the codeset (UTF-8 or not), and whether it goes
-// out through the line-drawing set.
+// The glyph of every code in a codeset other than UTF-8, and whether it goes
+// out through the line-drawing set; UTF-8 takes the code page's own table.
 std::array<std::string, 256> Glyph;
 std::array<bool, 256> InLineSet;
 // The codeset to UTF-32LE for typed bytes; (iconv_t)-1 when there is none.
@@ -83,9 +83,8 @@ void CharsetSet(const char* codeset, bool colours) {
   for (int c = 0; c < 256; ++c) {
     const auto code = static_cast<std::uint8_t>(c);
     InLineSet[c] = !Utf8 && code >= FirstLine && code <= LastLine;
-    if (Utf8) {
-      Glyph[c] = Cp437Glyph(code);
-    } else if (InLineSet[c]) {
+    if (Utf8) continue;
+    if (InLineSet[c]) {
       Glyph[c] = std::string(1, LineLetters[c - FirstLine]);
     } else {
       Glyph[c] = InCodeset(out, Cp437CodePoint(code));
@@ -112,7 +111,7 @@ CellForm CellOut(std::uint8_t code, std::uint8_t attribute) {
     return {" ", false, (attribute & 0x0F) * 0x11};
   }
   int style = Colours ? attribute : reversed ? StyleReverse : DefaultAttribute;
-  return {Glyph[code].c_str(), InLineSet[code], style};
+  return {Utf8 ? Cp437Glyph(code) : Glyph[code].c_str(), InLineSet[code], style};
 }
 
 std::size_t DecodeCodesetChar(std::string_view s, bool final, int& code) {

@@ -1,7 +1,7 @@
 #include "platform/codepage.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -38,24 +38,45 @@ constexpr char32_t Glyphs[256] = {
 };
 // clang-format on
 
-struct GlyphStrings {
-  std::array<std::string, 256> Utf8;
-  std::array<std::pair<char32_t, std::uint8_t>, 256> ByCodePoint;
-  GlyphStrings() {
-    for (int c = 0; c < 256; ++c) {
-      AppendUtf8(Utf8[c], Glyphs[c]);
-      ByCodePoint[c] = {Glyphs[c], static_cast<std::uint8_t>(c)};
-    }
-    // Code 0 draws as a blank but a typed blank is 0x20.
-    ByCodePoint[0] = {0x20, 0x20};
-    std::sort(ByCodePoint.begin(), ByCodePoint.end());
-  }
+// Every glyph's UTF-8 form, at most 3 bytes and a terminating zero, and the
+// codes sorted by code point, both made by the compiler: a run builds no
+// table and touches no page of its own for them.
+struct GlyphTables {
+  char Utf8[256][4] = {};
+  std::pair<char32_t, std::uint8_t> ByCodePoint[256] = {};
 };
 
-const GlyphStrings& Table() {
-  static const GlyphStrings table;
-  return table;
+constexpr bool AllInPlane0() {
+  for (char32_t cp : Glyphs)
+    if (cp >= 0x10000) return false;
+  return true;
 }
+static_assert(AllInPlane0(), "a glyph's UTF-8 form takes more than 3 bytes");
+
+constexpr GlyphTables MakeGlyphTables() {
+  GlyphTables t;
+  for (int c = 0; c < 256; ++c) {
+    const char32_t cp = Glyphs[c];
+    char* out = t.Utf8[c];
+    if (cp < 0x80) {
+      out[0] = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out[0] = static_cast<char>(0xC0 | (cp >> 6));
+      out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out[0] = static_cast<char>(0xE0 | (cp >> 12));
+      out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    t.ByCodePoint[c] = {cp, static_cast<std::uint8_t>(c)};
+  }
+  // Code 0 draws as a blank but a typed blank is 0x20.
+  t.ByCodePoint[0] = {0x20, 0x20};
+  std::sort(std::begin(t.ByCodePoint), std::end(t.ByCodePoint));
+  return t;
+}
+
+constexpr GlyphTables Table = MakeGlyphTables();
 
 }  // namespace
 
@@ -77,15 +98,15 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-const char* Cp437Glyph(std::uint8_t code) { return Table().Utf8[code].c_str(); }
+const char* Cp437Glyph(std::uint8_t code) { return Table.Utf8[code]; }
 
 char32_t Cp437CodePoint(std::uint8_t code) { return Glyphs[code]; }
 
 int Cp437FromCodePoint(char32_t cp) {
   if (cp < 0x80) return static_cast<int>(cp);
-  const auto& v = Table().ByCodePoint;
-  auto it = std::lower_bound(v.begin(), v.end(), std::make_pair(cp, std::uint8_t{0}));
-  if (it != v.end() && it->first == cp) return it->second;
+  const auto& v = Table.ByCodePoint;
+  auto it = std::lower_bound(std::begin(v), std::end(v), std::make_pair(cp, std::uint8_t{0}));
+  if (it != std::end(v) && it->first == cp) return it->second;
   return -1;
 }
 
