@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <deque>
 
 #include "platform/charset.h"
+#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/runtime.h"
 #include "platform/terminal.h"
@@ -213,13 +213,12 @@ void Decode(KeyDecoder& decoder, bool final, std::vector<int>& codes) {
 // ---------------------------------------------------------------------------
 // The keyboard on the terminal, and the test script
 
-using Clock = std::chrono::steady_clock;
 constexpr int EscWaitMs = 40;  // a lone Esc is told from a sequence by this wait
 
 KeyDecoder TerminalDecoder;
 std::deque<int> Buffer;  // decoded codes not read yet (an extended key is two)
 bool BreakPending = false;
-Clock::time_point LastBytes;
+std::int64_t LastBytes = 0;  // microseconds of the host's monotonic clock
 
 bool Scripted = false;
 std::deque<int> Script;
@@ -247,7 +246,7 @@ void Take(const std::vector<int>& codes) {
 
 // Capped, since before the first bytes LastBytes is the clock's epoch.
 int MsSinceLastBytes() {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - LastBytes).count();
+  std::int64_t ms = (MonotonicMicroseconds() - LastBytes) / 1000;
   return ms > 1000000 ? 1000000 : static_cast<int>(ms);
 }
 
@@ -296,7 +295,7 @@ bool Pump(int timeoutMs) {
     if (MsSinceLastBytes() >= EscWaitMs) DecodeTimeout(TerminalDecoder, codes);
     DecodeBytes(TerminalDecoder, std::string_view(bytes, got), codes);
     Take(codes);
-    LastBytes = Clock::now();
+    LastBytes = MonotonicMicroseconds();
     return true;
   }
   if (p.revents & POLLHUP) TerminalHungUp();

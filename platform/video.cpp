@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "platform/charset.h"
+#include "platform/clock.h"
 #include "platform/terminal.h"
 
 std::uint8_t VideoMemory[VideoCells * 2];
@@ -53,10 +53,10 @@ bool SgrDefault = false;
 bool Parked = false;
 // A key wait held a frame back, since then, while more keys were waiting.
 bool Holding = false;
-std::chrono::steady_clock::time_point HeldSince;
+std::int64_t HeldSince = 0;  // microseconds of the host's monotonic clock
 // The longest a frame is held back while keys keep coming: a thirtieth of a
 // second, so that a held key still moves the screen.
-constexpr auto LongestHold = std::chrono::microseconds(33333);
+constexpr std::int64_t LongestHoldMicroseconds = 33333;
 
 void WriteAll(int fd, const char* bytes, std::size_t n) {
   while (n > 0) {
@@ -374,11 +374,11 @@ void VideoFlush() {
 
 void VideoFlushOrHold(bool keysWaiting) {
   if (!keysWaiting) return VideoFlush();
-  const auto now = std::chrono::steady_clock::now();
+  const std::int64_t now = MonotonicMicroseconds();
   if (!Holding) {
     Holding = true;
     HeldSince = now;
-  } else if (now - HeldSince >= LongestHold) {
+  } else if (now - HeldSince >= LongestHoldMicroseconds) {
     VideoFlush();
   }
 }

@@ -1,0 +1,9 @@
+#include "platform/clock.h"
+
+#include <time.h>
+
+std::int64_t MonotonicMicroseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
