@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -276,9 +276,32 @@ struct FolderAliases {
   }
 };
 
-std::unordered_map<std::string, FolderAliases>& AliasMemory() {
-  static std::unordered_map<std::string, FolderAliases> memory;
-  return memory;
+// The folders whose aliases are remembered. A run lists few folders, so
+// the list is searched in turn; each folder's record stays where it is made
+// while others come and go.
+struct RememberedFolder {
+  std::string HostFolder;
+  FolderAliases Aliases;
+};
+std::vector<std::unique_ptr<RememberedFolder>> AliasMemory;
+
+// The aliases remembered for a folder, or nullptr.
+FolderAliases* RememberedIn(const std::string& hostFolder) {
+  for (const auto& f : AliasMemory)
+    if (f->HostFolder == hostFolder) return &f->Aliases;
+  return nullptr;
+}
+
+// The aliases remembered for a folder, made empty when there are none yet.
+FolderAliases& RememberIn(const std::string& hostFolder) {
+  if (FolderAliases* known = RememberedIn(hostFolder)) return *known;
+  AliasMemory.push_back(std::make_unique<RememberedFolder>());
+  AliasMemory.back()->HostFolder = hostFolder;
+  return AliasMemory.back()->Aliases;
+}
+
+void Forget(const std::string& hostFolder) {
+  std::erase_if(AliasMemory, [&](const auto& f) { return f->HostFolder == hostFolder; });
 }
 
 // Whether an alias carries a number of two digits or more.
@@ -292,10 +315,13 @@ bool NumberedFromTen(std::string_view alias) {
 // begin alike ("word list 1.txt", "word list 2.txt"): the beginning all share
 // is skipped, and the next 4 bytes, as one big-endian number (a name that
 // ends first gives zeros, and no host name holds a zero byte), decide most
-// comparisons without looking at the names again.
-void SortByHostName(const FolderListing& listing, std::vector<std::uint32_t>& places) {
+// comparisons without looking at the names again. The entries sorted have no
+// DOS name yet: each keeps its number in the first bytes of its blank name
+// field while the sort runs, so that the sort needs no table of its own.
+void SortByHostName(FolderListing& listing, std::vector<std::uint32_t>& places) {
   if (places.size() < 2) return;
-  auto host = [&](std::uint32_t place) { return listing.HostName(listing.Entries[place]); };
+  std::vector<ListedEntry>& entries = listing.Entries;
+  auto host = [&](std::uint32_t place) { return listing.HostName(entries[place]); };
   std::string_view first = host(places[0]);
   std::size_t common = first.size();
   for (std::uint32_t place : places) {
@@ -304,22 +330,23 @@ void SortByHostName(const FolderListing& listing, std::vector<std::uint32_t>& pl
     while (n < limit && h[n] == first[n]) ++n;
     common = n;
   }
-  struct Keyed {
-    std::uint32_t Key;
-    std::uint32_t Place;
-  };
-  std::vector<Keyed> keyed(places.size());
-  for (std::size_t k = 0; k < places.size(); ++k) {
-    std::string_view rest = host(places[k]).substr(common);
+  for (std::uint32_t place : places) {
+    std::string_view rest = host(place).substr(common);
     std::uint32_t key = 0;
     for (std::size_t j = 0; j < 4 && j < rest.size(); ++j)
       key |= std::uint32_t(static_cast<unsigned char>(rest[j])) << (24 - 8 * j);
-    keyed[k] = {key, places[k]};
+    std::memcpy(entries[place].Name, &key, sizeof key);
   }
-  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-    return a.Key != b.Key ? a.Key < b.Key : host(a.Place) < host(b.Place);
+  auto keyOf = [&](std::uint32_t place) {
+    std::uint32_t key;
+    std::memcpy(&key, entries[place].Name, sizeof key);
+    return key;
+  };
+  std::sort(places.begin(), places.end(), [&](std::uint32_t a, std::uint32_t b) {
+    std::uint32_t ka = keyOf(a), kb = keyOf(b);
+    return ka != kb ? ka < kb : host(a) < host(b);
   });
-  for (std::size_t k = 0; k < places.size(); ++k) places[k] = keyed[k].Place;
+  for (std::uint32_t place : places) std::memset(entries[place].Name, ' ', sizeof(std::uint32_t));
 }
 
 }  // namespace
@@ -337,14 +364,11 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read) {
     if (listing.Entries[i].NameLen == 0) needed.push_back(i);
   if (needed.empty()) {
     // Nothing to remember: the folder's earlier aliases are of names gone.
-    if (whole) {
-      auto it = AliasMemory().find(listing.HostFolder);
-      if (it != AliasMemory().end()) AliasMemory().erase(it);
-    }
+    if (whole) Forget(listing.HostFolder);
     return;
   }
   SortByHostName(listing, needed);
-  FolderAliases& memory = AliasMemory()[listing.HostFolder];
+  FolderAliases& memory = RememberIn(listing.HostFolder);
   // The names taken in the folder, folded: its real DOS names, then every
   // alias given.
   // The names an alias must not take, folded: true for an alias given, false
@@ -361,8 +385,8 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read) {
   };
 
   // An alias once given stays with its name while the name exists, as a
-  // short name stored on a DOS disk does.
-  std::vector<std::uint32_t> fresh;
+  // short name stored on a DOS disk does. The names still without one after
+  // this pass get a new one below.
   for (std::uint32_t i : needed) {
     ListedEntry& e = listing.Entries[i];
     std::string_view remembered = memory.Find(listing.HostName(e));
@@ -371,8 +395,6 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read) {
       SetName(e, remembered);
       e.Aliased = true;
       taken.Put(k, true);
-    } else if (whole) {
-      fresh.push_back(i);
     }
   }
 
@@ -389,8 +411,9 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read) {
   // A number of seven digits leaves no base at all: every stem of the
   // extension is then alike.
   bool stemsAlike = 2 * listing.Entries.size() >= 1000000;
-  for (std::size_t j = 0; j < fresh.size(); ++j) {
-    ListedEntry& e = listing.Entries[fresh[j]];
+  for (std::size_t j = 0; whole && j < needed.size(); ++j) {
+    ListedEntry& e = listing.Entries[needed[j]];
+    if (e.NameLen) continue;  // it keeps the alias it was given before
     AliasStem stem = StemOf(listing.HostName(e));
     NameKey stemKey = KeyOf(stem);
     unsigned* counter = nextNumber.Find(stemKey);
@@ -402,7 +425,7 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read) {
       } else if (!stemsAlike) {
         stemsAlike = true;
         for (std::size_t g = 0; g < j; ++g) {
-          const ListedEntry& given = listing.Entries[fresh[g]];
+          const ListedEntry& given = listing.Entries[needed[g]];
           std::string_view name(given.Name, given.NameLen);
           if (NumberedFromTen(name)) taken.Put(KeyOf(name), true);
         }
@@ -465,7 +488,7 @@ bool PlainDosName(std::string_view host, std::string& cp) {
 }
 
 std::string AliasInUnlistedFolder(const std::string& hostFolder, const std::string& hostName) {
-  FolderAliases& memory = AliasMemory()[hostFolder];
+  FolderAliases& memory = RememberIn(hostFolder);
   std::string_view remembered = memory.Find(hostName);
   if (!remembered.empty()) return std::string(remembered);
   AliasStem stem = StemOf(hostName);
@@ -494,11 +517,11 @@ std::string AliasInUnlistedFolder(const std::string& hostFolder, const std::stri
 }
 
 bool RememberedHostName(const std::string& hostFolder, const Text& alias, std::string& hostName) {
-  auto it = AliasMemory().find(hostFolder);
-  if (it == AliasMemory().end()) return false;
+  const FolderAliases* memory = RememberedIn(hostFolder);
+  if (!memory) return false;
   std::string key = FoldDos(alias.Str());
   bool found = false;
-  it->second.ForEach([&](std::string_view a, std::string_view host) {
+  memory->ForEach([&](std::string_view a, std::string_view host) {
     if (!found && a == key) {
       hostName = std::string(host);
       found = true;
