@@ -133,18 +133,32 @@ bool FindEntries(ChooserList& list, std::size_t drives) {
   if (table.Listing) {
     const std::vector<ListedEntry>& entries = table.Listing->Entries;
     if (table.Listing->ReadError) list.Unreadable = true;
-    slot.reserve(1 + entries.size() * std::max<std::size_t>(masks.size(), 1) + drives);
-    if (dots) slot.push_back(OwnEntry(table, Text("\\..          ")));
+    // Two bytes an entry where every place fits in them and no search of
+    // its own adds texts between the files; four otherwise.
+    table.Narrow = entries.size() <= 65536 && ownSearch.empty();
+    std::size_t most = entries.size() * std::max<std::size_t>(masks.size(), 1);
+    if (table.Narrow) table.Near.reserve(most);
+    else slot.reserve(1 + most + drives);
+    auto take = [&](EntryKind kind, std::uint32_t i) {
+      if (table.Narrow) table.Near.push_back(static_cast<std::uint16_t>(i));
+      else slot.push_back(EntryRef(kind, i));
+    };
+    if (dots) {
+      std::uint32_t parent = OwnEntry(table, Text("\\..          "));
+      if (table.Narrow) table.Dots = true;
+      else slot.push_back(parent);
+    }
     for (std::uint32_t i = 0; i < entries.size(); ++i)
-      if (entries[i].Attr & DirectoryBit) slot.push_back(EntryRef(EntryKind::ListedDirectory, i));
-    list.DirCount = static_cast<std::uint16_t>(std::min<std::size_t>(slot.size(), UINT16_MAX));
+      if (entries[i].Attr & DirectoryBit) take(EntryKind::ListedDirectory, i);
+    table.NearDirs = static_cast<std::uint32_t>(table.Near.size());
+    list.DirCount = static_cast<std::uint16_t>(std::min<std::size_t>(SlotCount(table), UINT16_MAX));
     // Element after element, as the searches report them.
     for (const Text& m : masks) {
       std::string_view mask(reinterpret_cast<const char*>(m.data()), m.size());
       for (std::uint32_t i = 0; i < entries.size(); ++i) {
         const ListedEntry& e = entries[i];
         if (!(e.Attr & DirectoryBit) && DosWildcardMatch(mask, std::string_view(e.Name, e.NameLen)))
-          slot.push_back(EntryRef(EntryKind::ListedFile, i));
+          take(EntryKind::ListedFile, i);
       }
     }
   }
@@ -193,19 +207,42 @@ bool FitsBelow(const ChooserList& list, const Text& name) {
   return list.CurrentDir.size() + 1 + trimmed.size() <= PathLimit;
 }
 
+// The table in the wide form.
+void Widen(EntryTable& table) {
+  if (!table.Narrow) return;
+  std::vector<std::uint32_t> slot(SlotCount(table));
+  for (std::size_t i = 0; i < slot.size(); ++i) slot[i] = SlotRef(table, i);
+  table.Slot = std::move(slot);
+  table.Narrow = false;
+  table.Near = {};
+}
+
 }  // namespace
+
+std::size_t SlotCount(const EntryTable& table) {
+  return table.Narrow ? table.Dots + table.Near.size() + table.Drives : table.Slot.size();
+}
+
+std::uint32_t SlotRef(const EntryTable& table, std::size_t i) {
+  if (!table.Narrow) return table.Slot[i];
+  if (table.Dots && i == 0) return EntryRef(EntryKind::Own, 0);
+  std::size_t j = i - table.Dots;
+  if (j < table.NearDirs) return EntryRef(EntryKind::ListedDirectory, table.Near[j]);
+  if (j < table.Near.size()) return EntryRef(EntryKind::ListedFile, table.Near[j]);
+  return EntryRef(EntryKind::Drive, static_cast<std::uint32_t>(j - table.Near.size()));
+}
 
 Text EntryText(const ChooserList& list, std::uint16_t index) {
   unsigned char chars[EntryLength];
-  EntryChars(list.Entries, list.Entries.Slot[index - 1], chars);
+  EntryChars(list.Entries, SlotRef(list.Entries, index - 1), chars);
   return Text(chars, EntryLength);
 }
 
 void FreeList(ChooserList& list) {
   EntryTable& table = list.Entries;
   if (!table.Held) return;
-  HeapRelease(EntryBlockSize, table.Slot.size());
-  HeapRelease(EntrySlotCost * table.Slot.size(), 1);
+  HeapRelease(EntryBlockSize, SlotCount(table));
+  HeapRelease(EntrySlotCost * SlotCount(table), 1);
   table = EntryTable();
 }
 
@@ -237,17 +274,27 @@ void ScanDirectory(ChooserList& list) {
   list.DirCount = 0;
   bool filesInOrder = FindEntries(list, drives);
   SharedListingsEnd();
-  std::size_t names = std::min<std::size_t>(table.Slot.size(), UINT16_MAX - drives);
-  table.Slot.resize(names);
-  for (std::uint8_t i = 0; i < drives; ++i) table.Slot.push_back(EntryRef(EntryKind::Drive, i));
-  if (table.Slot.capacity() > table.Slot.size() + table.Slot.size() / 8) table.Slot.shrink_to_fit();
-  HeapChargeForList(EntrySlotCost * table.Slot.size(), 1, EntrySlotCost, EntryBlockSize);
-  HeapChargeForList(EntryBlockSize, table.Slot.size(), EntrySlotCost, EntryBlockSize);
+  std::size_t names = std::min<std::size_t>(SlotCount(table), UINT16_MAX - drives);
+  if (table.Narrow) {
+    table.Near.resize(names - table.Dots);
+    table.NearDirs = std::min<std::uint32_t>(table.NearDirs, table.Near.size());
+    table.Drives = drives;
+    if (table.Near.capacity() > table.Near.size() + table.Near.size() / 8)
+      table.Near.shrink_to_fit();
+  } else {
+    table.Slot.resize(names);
+    for (std::uint8_t i = 0; i < drives; ++i) table.Slot.push_back(EntryRef(EntryKind::Drive, i));
+    if (table.Slot.capacity() > table.Slot.size() + table.Slot.size() / 8)
+      table.Slot.shrink_to_fit();
+  }
+  const std::size_t slots = SlotCount(table);
+  HeapChargeForList(EntrySlotCost * slots, 1, EntrySlotCost, EntryBlockSize);
+  HeapChargeForList(EntryBlockSize, slots, EntrySlotCost, EntryBlockSize);
   table.Held = true;
 
   list.DirCount = std::min<std::uint16_t>(list.DirCount, static_cast<std::uint16_t>(names));
   list.FileCount = static_cast<std::uint16_t>(names - list.DirCount);
-  list.Count = static_cast<std::uint16_t>(table.Slot.size());
+  list.Count = static_cast<std::uint16_t>(slots);
   list.TopIndex = 1;
   list.CursorRow = 0;
 
@@ -261,8 +308,24 @@ void ScanDirectory(ChooserList& list) {
 
 void SortEntries(ChooserList& list, std::uint16_t first, std::uint16_t last) {
   if (first > last || first == 0) return;
-  auto begin = list.Entries.Slot.begin();
-  const EntryTable& table = list.Entries;
+  EntryTable& table = list.Entries;
+  if (table.Narrow) {
+    // Within the directories or within the files the narrow form sorts its
+    // places; a range across them takes the wide form first.
+    std::size_t from = first - 1 - table.Dots, to = last - table.Dots;
+    bool dirs = first > table.Dots && to <= table.NearDirs;
+    bool files = from >= table.NearDirs && first > table.Dots && to <= table.Near.size();
+    if (dirs || files) {
+      EntryKind kind = dirs ? EntryKind::ListedDirectory : EntryKind::ListedFile;
+      std::sort(table.Near.begin() + from, table.Near.begin() + to,
+                [&](std::uint16_t a, std::uint16_t b) {
+                  return EntryLess(table, EntryRef(kind, a), EntryRef(kind, b));
+                });
+      return;
+    }
+    Widen(table);
+  }
+  auto begin = table.Slot.begin();
   std::sort(begin + (first - 1), begin + last,
             [&](std::uint32_t a, std::uint32_t b) { return EntryLess(table, a, b); });
 }

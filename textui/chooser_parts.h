@@ -34,15 +34,30 @@ constexpr std::uint32_t EntryRef(EntryKind kind, std::uint32_t place) {
   return static_cast<std::uint32_t>(kind) << 30 | place;
 }
 
-// The table of entries. Slot i, counted from 1, is Slot[i - 1]. Own holds
-// the texts of entries that the listing does not hold ("\.." and the hits
-// of a mask with a path of its own). "No table" is Held false.
+// The table of entries, in one of two forms. The wide form: slot i, counted
+// from 1, is Slot[i - 1]. The narrow form, taken when the listing has at
+// most 65,536 entries and the list holds nothing else but the parent entry
+// and the drives: the parent entry first when Dots, then the listing's
+// places of the directories (the first NearDirs of Near) and of the files,
+// two bytes each, then the drives; Slot is empty. Own holds the texts of
+// entries that the listing does not hold ("\.." and the hits of a mask
+// with a path of its own). "No table" is Held false.
 struct EntryTable {
   bool Held = false;  // the heap account holds the list's table and blocks
   std::shared_ptr<const FolderListing> Listing;
   std::vector<std::uint32_t> Slot;
   std::vector<std::array<unsigned char, EntryLength>> Own;
+  bool Narrow = false;
+  bool Dots = false;  // narrow: slot 1 is Own[0], the parent entry
+  std::vector<std::uint16_t> Near;
+  std::uint32_t NearDirs = 0;
+  std::uint32_t Drives = 0;  // narrow: the drive entries after Near
 };
+
+// The number of slots in the table.
+std::size_t SlotCount(const EntryTable& table);
+// The reference of slot i, counted from 0.
+std::uint32_t SlotRef(const EntryTable& table, std::size_t i);
 
 struct ChooserList {
   Text Mask;

@@ -300,6 +300,37 @@ TEST_F(ChooserTest, RootHasNoParentAndSortsFromEntryOne) {
   EXPECT_EQ(got.FileCount, 1);
 }
 
+// A folder's list keeps two bytes an entry; a sort across its sections (the
+// parent entry, the directories, the files, the drives) still orders every
+// entry, and the list reads the same after it as a list of texts would.
+TEST_F(ChooserTest, AListingSortedAcrossItsSectionsOrdersEveryEntry) {
+  fs::path work = root_ / "WORK";
+  fs::create_directories(work / "ZED");
+  fs::create_directories(work / "ALPHA");
+  for (const char* f : {"B.TXT", "A.DIO", "C.TXT"}) Touch(work / f);
+  std::vector<std::string> before, after;
+  bool narrow = false;
+  int code = RunTestProgram({}, 200000, [&] {
+    ChooserList list = NewList("*.txt|*.dio");
+    list.CurrentDir = Text("C:\\WORK");
+    ScanDirectory(list);
+    narrow = list.Entries.Narrow;
+    before = EntriesOf(list);
+    SortEntries(list, 1, list.Count);
+    after = EntriesOf(list);
+    FreeList(list);
+  });
+  ASSERT_EQ(code, 0);
+  EXPECT_TRUE(narrow);
+  EXPECT_EQ(before, (std::vector<std::string>{DirEntry(".."), DirEntry("ALPHA"), DirEntry("ZED"),
+                                              FileEntry("A.DIO"), FileEntry("B.TXT"),
+                                              FileEntry("C.TXT"), DriveEntry('A'), DriveEntry('B'),
+                                              DriveEntry('C')}));
+  std::vector<std::string> sorted = before;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(after, sorted);
+}
+
 TEST_F(ChooserTest, EmptyRootListsTheDrivesAlone) {
   DriveMap('D', Folder("empty").string());
   Listing got = List("D:", "*.*");
