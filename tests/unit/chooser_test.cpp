@@ -322,10 +322,10 @@ TEST_F(ChooserTest, AListingSortedAcrossItsSectionsOrdersEveryEntry) {
   });
   ASSERT_EQ(code, 0);
   EXPECT_TRUE(narrow);
-  EXPECT_EQ(before, (std::vector<std::string>{DirEntry(".."), DirEntry("ALPHA"), DirEntry("ZED"),
-                                              FileEntry("A.DIO"), FileEntry("B.TXT"),
-                                              FileEntry("C.TXT"), DriveEntry('A'), DriveEntry('B'),
-                                              DriveEntry('C')}));
+  EXPECT_EQ(before,
+            (std::vector<std::string>{DirEntry(".."), DirEntry("ALPHA"), DirEntry("ZED"),
+                                      FileEntry("A.DIO"), FileEntry("B.TXT"), FileEntry("C.TXT"),
+                                      DriveEntry('A'), DriveEntry('B'), DriveEntry('C')}));
   std::vector<std::string> sorted = before;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(after, sorted);
