@@ -45,6 +45,8 @@ std::string_view View(const Text& t) {
 bool Match(std::string_view m, std::string_view n) {
   if (m.empty()) return false;
   if (m == "." || m == "..") return m == n;  // a mask without wildcards of its own
+  // Both fields begin with "*": every name matches, the dots too.
+  if (m.substr(0, 3) == "*.*") return true;
   std::string_view mb, me, nb, ne;
   SplitName(m, mb, me);
   SplitName(n, nb, ne);

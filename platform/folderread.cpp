@@ -66,7 +66,8 @@ void SortByDosName(FolderListing& listing) {
     byHost[rank] = entries[place].HostAt;
     entries[place].HostAt = rank;
   }
-  std::sort(entries.begin(), entries.end(), DosNameLess);
+  std::sort(entries.begin(), entries.end(),
+            [](const ListedEntry& a, const ListedEntry& b) { return DosNameLess(a, b); });
   for (std::uint32_t k = 0; k < entries.size(); ++k) {
     if (!entries[k].Aliased) continue;
     std::uint32_t rank = entries[k].HostAt;

@@ -250,6 +250,7 @@ TEST(DosWildcards, Matching) {
       {"*.dio", "DIO", false},
       {"*.*", "FR.DIO", true}, {"*.*", "README", true}, {"*.*", "A.B", true},
       {"*.*", ".", true}, {"*.*", "..", true}, {"*.dio", "..", false},
+      {"*.*X", "A.B", true}, {"*.*.TXT", "README", true},  // a star starts both fields
       {"*", "README", true}, {"*", "README.TXT", false},
       {"?", "A", true}, {"?", "AB", false}, {"?", "A.TXT", false},
       {"??", "A", true},  // "?" also takes no character at the end of its part
