@@ -46,6 +46,30 @@ struct GlyphTables {
   std::pair<char32_t, std::uint8_t> ByCodePoint[256] = {};
 };
 
+// A code point's UTF-8 form into out (room for 4 bytes); its length.
+constexpr std::size_t EncodeUtf8(char32_t cp, char* out) {
+  if (cp < 0x80) {
+    out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
 constexpr bool AllInPlane0() {
   for (char32_t cp : Glyphs)
     if (cp >= 0x10000) return false;
@@ -57,17 +81,7 @@ constexpr GlyphTables MakeGlyphTables() {
   GlyphTables t;
   for (int c = 0; c < 256; ++c) {
     const char32_t cp = Glyphs[c];
-    char* out = t.Utf8[c];
-    if (cp < 0x80) {
-      out[0] = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out[0] = static_cast<char>(0xC0 | (cp >> 6));
-      out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out[0] = static_cast<char>(0xE0 | (cp >> 12));
-      out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    EncodeUtf8(cp, t.Utf8[c]);
     t.ByCodePoint[c] = {cp, static_cast<std::uint8_t>(c)};
   }
   // Code 0 draws as a blank but a typed blank is 0x20.
@@ -81,21 +95,8 @@ constexpr GlyphTables Table = MakeGlyphTables();
 }  // namespace
 
 void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  char bytes[4];
+  out.append(bytes, EncodeUtf8(cp, bytes));
 }
 
 const char* Cp437Glyph(std::uint8_t code) { return Table.Utf8[code]; }
