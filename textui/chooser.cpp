@@ -207,6 +207,12 @@ bool FitsBelow(const ChooserList& list, const Text& name) {
   return list.CurrentDir.size() + 1 + trimmed.size() <= PathLimit;
 }
 
+// Gives back a table's room when more than an eighth of it stands empty.
+template <typename T>
+void ShrinkWhenLoose(std::vector<T>& v) {
+  if (v.capacity() > v.size() + v.size() / 8) v.shrink_to_fit();
+}
+
 // The table in the wide form.
 void Widen(EntryTable& table) {
   if (!table.Narrow) return;
@@ -279,13 +285,11 @@ void ScanDirectory(ChooserList& list) {
     table.Near.resize(names - table.Dots);
     table.NearDirs = std::min<std::uint32_t>(table.NearDirs, table.Near.size());
     table.Drives = drives;
-    if (table.Near.capacity() > table.Near.size() + table.Near.size() / 8)
-      table.Near.shrink_to_fit();
+    ShrinkWhenLoose(table.Near);
   } else {
     table.Slot.resize(names);
     for (std::uint8_t i = 0; i < drives; ++i) table.Slot.push_back(EntryRef(EntryKind::Drive, i));
-    if (table.Slot.capacity() > table.Slot.size() + table.Slot.size() / 8)
-      table.Slot.shrink_to_fit();
+    ShrinkWhenLoose(table.Slot);
   }
   const std::size_t slots = SlotCount(table);
   HeapChargeForList(EntrySlotCost * slots, 1, EntrySlotCost, EntryBlockSize);
@@ -406,7 +410,7 @@ Text OpenEntry(ChooserList& list) {
   return Text();
 }
 
-Text ChooseFile(const Text& mask) {
+ChooserList NewChooserList(const Text& mask) {
   ChooserList list;
   list.Mask = mask;
   list.BoxWidth = 18;
@@ -416,6 +420,11 @@ Text ChooseFile(const Text& mask) {
   list.ListWidth = 15;
   list.LastRow = 10;
   list.Count = 0;
+  return list;
+}
+
+Text ChooseFile(const Text& mask) {
+  ChooserList list = NewChooserList(mask);
 
   FramedBox(list.BoxLeft, list.BoxTop, list.BoxLeft + list.BoxWidth, list.BoxTop + list.BoxHeight,
             FrameColour, BoxColour);

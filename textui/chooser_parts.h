@@ -80,6 +80,9 @@ struct ChooserList {
   Text Note;                    // the note shown under the window, if any
 };
 
+// A list for a mask, with the window's place and size on the screen, as
+// ChooseFile starts it: nothing listed yet.
+ChooserList NewChooserList(const Text& mask);
 // Gives back the old list, blanks the list area, lists CurrentDir (drive
 // probe, directories, file entries of every mask element, drives), puts the
 // highlight on entry 1 and sorts the directories and the files each in their

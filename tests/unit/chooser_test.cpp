@@ -88,19 +88,6 @@ bool ListAreaBlank(const ChooserList& list) {
   return true;
 }
 
-// The list's geometry on the 80 x 25 screen, as ChooseFile sets it.
-ChooserList NewList(const Text& mask) {
-  ChooserList list;
-  list.Mask = mask;
-  list.BoxWidth = 18;
-  list.BoxHeight = 12;
-  list.BoxLeft = 31;
-  list.BoxTop = 6;
-  list.ListWidth = 15;
-  list.LastRow = 10;
-  return list;
-}
-
 std::vector<std::string> EntriesOf(const ChooserList& list) {
   std::vector<std::string> all;
   for (std::uint16_t i = 1; i <= list.Count; ++i) all.push_back(EntryText(list, i).Str());
@@ -171,7 +158,7 @@ class ChooserTest : public ::testing::Test {
   Listing List(const std::string& dosDir, const Text& mask, std::size_t heap = 200000) {
     Listing out;
     out.ExitCode = RunTestProgram({}, heap, [&] {
-      ChooserList list = NewList(mask);
+      ChooserList list = NewChooserList(mask);
       list.CurrentDir = Text(dosDir);
       MarkListArea(list);
       ScanDirectory(list);
@@ -311,7 +298,7 @@ TEST_F(ChooserTest, AListingSortedAcrossItsSectionsOrdersEveryEntry) {
   std::vector<std::string> before, after;
   bool narrow = false;
   int code = RunTestProgram({}, 200000, [&] {
-    ChooserList list = NewList("*.txt|*.dio");
+    ChooserList list = NewChooserList("*.txt|*.dio");
     list.CurrentDir = Text("C:\\WORK");
     ScanDirectory(list);
     narrow = list.Entries.Narrow;
@@ -387,7 +374,7 @@ TEST_F(ChooserTest, AFolderThatCannotBeReadSaysSoUnderTheWindow) {
   const std::string line = "The folder could not be read.";
   int code = RunTestProgram({}, 200000, [&] {
     std::memset(VideoMemory, 0, sizeof VideoMemory);
-    ChooserList list = NewList("*.dio");
+    ChooserList list = NewChooserList("*.dio");
     list.CurrentDir = "C:\\DICT";
     FailFolderRead((root_ / "DICT").string(), EACCES);
     ScanDirectory(list);
@@ -489,7 +476,7 @@ TEST_F(ChooserTest, NothingToListGivesAnEmptyList) {
 // ---------------------------------------------------------------- cursor
 
 struct MadeUp {
-  ChooserList List = NewList("*.*");
+  ChooserList List = NewChooserList("*.*");
 };
 
 // A list of `count` file entries E01, E02, ... of the list's own texts.
@@ -795,7 +782,7 @@ TEST_F(ChooserTest, HeapLimitEndsTheListing) {
 TEST_F(ChooserTest, RemovedDirectoryEndsWithError3) {
   fs::path newDir = root_ / "DICT" / "NEW";
   int code = RunTestProgram({}, 200000, [&] {
-    ChooserList list = NewList("*.dio");
+    ChooserList list = NewChooserList("*.dio");
     list.CurrentDir = "C:\\DICT";
     ChangeDirectory(list.CurrentDir);
     ScanDirectory(list);
@@ -814,7 +801,7 @@ TEST_F(ChooserTest, RemovedDirectoryEndsWithError3) {
 
 TEST_F(ChooserTest, EnterOnAFileReturnsItAndChangesNothing) {
   int code = RunTestProgram({}, 200000, [&] {
-    ChooserList list = NewList("*.dio");
+    ChooserList list = NewChooserList("*.dio");
     list.CurrentDir = "C:\\DICT";
     ChangeDirectory(list.CurrentDir);
     ScanDirectory(list);

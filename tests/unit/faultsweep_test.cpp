@@ -321,14 +321,7 @@ struct ListingOutcome {
 ListingOutcome ListOnce(const std::string& mask) {
   ListingOutcome o;
   int code = RunTestProgram({}, 200000, [&] {
-    ChooserList list;
-    list.Mask = Text(mask);
-    list.BoxWidth = 18;
-    list.BoxHeight = 12;
-    list.BoxLeft = 31;
-    list.BoxTop = 6;
-    list.ListWidth = 15;
-    list.LastRow = 10;
+    ChooserList list = NewChooserList(Text(mask));
     Text dir = CurrentDirectory();
     if (dir[dir.size() - 1] == '\\') dir.DropLast();
     list.CurrentDir = dir;
