@@ -8,9 +8,10 @@
 #include "platform/commandline.h"
 
 struct PairlistsRequest {
-  bool Table = false;        // --table: one table of cards instead of two lists
-  TableOptions Reading;      // --separator, --columns, --languages for the table
-  std::string HeadLanguage;  // --languages for the two lists; empty: the usual
+  bool Table = false;         // --table: one table of cards instead of two lists
+  TableOptions Reading;       // --separator, --columns, --languages, --charset ...
+  bool CharsetGiven = false;  // --charset, also for the two lists
+  std::string HeadLanguage;   // --languages for the two lists; empty: the usual
   std::string TranslationLanguage;
   // Without a screen: the heads and translations (or the table alone), and
   // the output name as given.

@@ -1,7 +1,9 @@
 // A flash-card table: one file of rows, each a card (head, translation), as
 // flash-card programs and spreadsheets export them: tab-separated without
-// quotes, CSV with comma or semicolon and strict quotes, or either behind
-// header lines ("#separator:Tab", "#html:true", "#languages:HEAD,TRANSLATION").
+// quotes, CSV with comma, semicolon or pipe and double quotes, any string
+// between fields or rows without quotes, or any of them behind header lines
+// ("#separator:Tab", "#html:true", "#languages:HEAD,TRANSLATION"). Every row
+// has the same number of fields.
 //
 // The table is read whole into memory by the caller and parsed here. A table
 // that cannot be taken ends the program: each refusal is one line on the error
@@ -12,12 +14,17 @@
 #include <string_view>
 #include <vector>
 
+#include "pairlists/tabletext.h"
+
 struct TableOptions {
-  char Separator = 0;               // '\t', ',', ';', '|', ' '; 0: the file's own or detected
+  std::string Separator;            // empty: the file's own or detected
+  std::string RowSeparator;         // empty: a line end
   int HeadColumn = 0;               // 1-based columns as they stand in the file;
   int TranslationColumn = 0;        // 0: the first two that are not Anki's own
   std::string HeadLanguage;         // from --languages; empty: the "#languages"
   std::string TranslationLanguage;  // line, else Francais and English
+  bool Header = false;              // the first row names the columns
+  ListCharset Charset = ListCharset::Auto;
 };
 
 struct Card {
