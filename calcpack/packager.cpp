@@ -11,6 +11,7 @@
 #include "calcpack/refusal.h"
 #include "calcpack/show.h"
 #include "calcpack/varfile.h"
+#include "cmdline/texts.h"
 
 namespace {
 
@@ -58,14 +59,14 @@ int RunCalcpack(const std::vector<std::string>& args, std::ostream& out, std::os
     const std::vector<std::string>& words = command.Operands;
     switch (command.Action) {
       case CalcpackAction::Help: out << CalcpackUsage; break;
-      case CalcpackAction::Version: out << CalcpackVersion; break;
+      case CalcpackAction::Version: out << VersionText("Calcpack"); break;
       case CalcpackAction::Show: ShowVariableFile(words[0], command.Table, out); break;
       case CalcpackAction::Pack: Pack(words[0], words[1], words[2], command, out, err); break;
     }
   } catch (const PackRefusal& refusal) {
     if (refusal.ExitCode == 2) {
       if (!refusal.Message.empty()) err << "Calcpack: " << refusal.Message << "\n";
-      err << TryHelpLine << "\n";
+      err << TryHelpText("Calcpack") << "\n";
       return 2;
     }
     // What was printed before the refusal (a shown file) is still checked.
