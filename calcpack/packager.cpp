@@ -12,6 +12,7 @@
 #include "calcpack/show.h"
 #include "calcpack/varfile.h"
 #include "cmdline/texts.h"
+#include "platform/syscalls.h"
 
 namespace {
 
@@ -53,7 +54,10 @@ void Pack(const std::string& in, const std::string& outPath, const std::string& 
 int RunCalcpack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   // A file-size limit must show as a failed write, which removes the
   // temporary file, not as the signal that would end the process.
-  std::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  Sys.Sigaction(SIGXFSZ, &ignore, nullptr);
   try {
     const CalcpackCommand command = ParseCalcpackLine(args);
     const std::vector<std::string>& words = command.Operands;

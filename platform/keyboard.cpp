@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/runtime.h"
+#include "platform/syscalls.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
 
@@ -211,7 +212,7 @@ std::deque<int> Script;
   Buffer.clear();
   TerminalDecoder.Pending.clear();
   BreakPending = false;
-  if (!Scripted && TerminalFd() >= 0) tcflush(TerminalFd(), TCIFLUSH);
+  if (!Scripted && TerminalFd() >= 0) Sys.Tcflush(TerminalFd(), TCIFLUSH);
   ConsoleWrite("^C\n");
   EndProgram(255);
 }
@@ -242,9 +243,9 @@ bool Pump(int timeoutMs) {
   sigset_t events, old;
   sigemptyset(&events);
   TerminalAddEventSignals(events);
-  sigprocmask(SIG_BLOCK, &events, &old);
+  Sys.Sigprocmask(SIG_BLOCK, &events, &old);
   if (TerminalEventsPending()) {
-    sigprocmask(SIG_SETMASK, &old, nullptr);
+    Sys.Sigprocmask(SIG_SETMASK, &old, nullptr);
     TerminalTakeEvents();
     return false;
   }
@@ -258,9 +259,9 @@ bool Pump(int timeoutMs) {
   sigset_t during = old;
   for (int sig = 1; sig < NSIG; ++sig)
     if (sigismember(&events, sig)) sigdelset(&during, sig);
-  int rc = ppoll(&p, 1, tsp, &during);  // the events come only inside the wait
+  int rc = Sys.Ppoll(&p, 1, tsp, &during);  // the events come only inside the wait
   int err = errno;
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  Sys.Sigprocmask(SIG_SETMASK, &old, nullptr);
   if (rc < 0) {
     if (err == EINTR || err == EAGAIN) {
       TerminalTakeEvents();

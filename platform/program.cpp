@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/folderread.h"
 #include "platform/process.h"
+#include "platform/syscalls.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
 
@@ -35,14 +36,17 @@ void StartUp(const char* name, const std::vector<std::string>& args, std::size_t
   FileHandlesEnd();
   // An ignored SIGCHLD, handed down by a parent, would make the wait for the
   // packager fail and its end unknown.
-  signal(SIGCHLD, SIG_DFL);
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  Sys.Sigaction(SIGCHLD, &dfl, nullptr);
 }
 
 // Standard output for help and version: a failed write is said and ends
 // the program with exit code 1.
 void WriteStandardOutput(const char* name, std::string_view text) {
   while (!text.empty()) {
-    ssize_t n = ::write(1, text.data(), text.size());
+    ssize_t n = Sys.Write(1, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ErrorWrite(WriteErrorText(name, n < 0 ? errno : EIO) + "\n");
@@ -133,7 +137,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   VideoUseTerminal();
   std::string problem = TerminalOpen();
   if (!problem.empty()) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
+    ErrorWrite(problem + "\n");
     return 1;
   }
   TerminalSignalsInstall();
