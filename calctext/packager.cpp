@@ -19,10 +19,14 @@ const char* HereFor(std::string_view name) { return name.starts_with('-') ? "./"
 
 }  // namespace
 
-std::vector<Text> PackagerWords(const Text& outputName) {
+std::vector<Text> PackagerWords(const Text& outputName, const std::vector<std::string>& options) {
   Text here(HereFor(outputName.Str()));
-  return {Text("/C"), Text("Calcpack"), here + CalcTextName(outputName),
-          here + outputName + Text(".89s"), Text("main")};
+  std::vector<Text> words{Text("/C"), Text("Calcpack")};
+  for (const std::string& option : options) words.push_back(Text(option));
+  for (Text word :
+       {here + CalcTextName(outputName), here + outputName + Text(".89s"), Text("main")})
+    words.push_back(word);
+  return words;
 }
 
 namespace {
@@ -39,19 +43,18 @@ bool PackagingFailed(const ChildResult& child) {
                                           bool kept) {
   std::string why =
       child.Ended || !child.Started ? "" : " (the packager's end could not be learned)";
-  ConsoleWrite(kept
-                   ? "Packaging failed" + why + "; the calculator text file " + dat + " was kept.\n"
-                   : "Packaging failed" + why + "; the calculator text file " + dat +
-                         " is gone, nothing was kept.\n");
+  ErrorWrite(kept ? "Packaging failed" + why + "; the calculator text file " + dat + " was kept.\n"
+                  : "Packaging failed" + why + "; the calculator text file " + dat +
+                        " is gone, nothing was kept.\n");
   if (child.Signal != 0 && RunsWithoutScreen()) EndBySignal(child.Signal);
   EndProgram(!child.Started ? NotStarted : !child.Ended ? EndUnknown : child.Status);
 }
 
 }  // namespace
 
-void RunPackager(const Text& outputName, Place at) {
+void RunPackager(const Text& outputName, const std::vector<std::string>& options, Place at) {
   Text interpreter = EnvironmentValue("COMSPEC");
-  ChildResult child = RunInterpreter(interpreter, PackagerWords(outputName));
+  ChildResult child = RunInterpreter(interpreter, PackagerWords(outputName, options));
   Text dat = CalcTextName(outputName);
   if (PackagingFailed(child))
     EndAfterFailedPackaging(child, Cp437ToUtf8(dat.Str()), FileIsThere(dat));
@@ -59,12 +62,15 @@ void RunPackager(const Text& outputName, Place at) {
   FileUnlock();
 }
 
-void RunPackagerOnHost(const std::string& outputName, Place at) {
+void RunPackagerOnHost(const std::string& outputName, const std::vector<std::string>& options,
+                       Place at) {
   const std::string dat = outputName + ".dat";
   const std::string here = HereFor(outputName);
-  ChildResult child =
-      RunInterpreter(EnvironmentValue("COMSPEC"),
-                     {"/C", "Calcpack", here + dat, here + outputName + ".89s", "main"});
+  std::vector<std::string> words{"/C", "Calcpack"};
+  words.insert(words.end(), options.begin(), options.end());
+  for (std::string word : {here + dat, here + outputName + ".89s", std::string("main")})
+    words.push_back(word);
+  ChildResult child = RunInterpreter(EnvironmentValue("COMSPEC"), words);
   if (PackagingFailed(child)) EndAfterFailedPackaging(child, dat, FileExistsHost(dat));
   FileEraseHost(dat, at);
   FileUnlock();

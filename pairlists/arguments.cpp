@@ -126,6 +126,8 @@ bool PairlistsCheckArguments(const CommandLine& line) {
   if (operands.size() > wanted) EndWithUsage("extra operand '" + operands[wanted] + "'");
   Request.Heads = operands[0];
   if (!Request.Table) Request.Translations = operands[1];
+  if (!Request.Table && Request.Heads == "-" && Request.Translations == "-")
+    EndWithUsage("only one of the two lists can be standard input");
   TakeName(operands.back());
   return true;
 }

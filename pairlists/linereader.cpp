@@ -8,7 +8,13 @@ constexpr int EndOfData = -1;
 // The next byte without taking it, refilling the buffer when it is used up.
 int Peek(LineReader& r) {
   if (r.Next == r.Count) {
-    r.Count = FileRead(r.File, r.Buffer, sizeof r.Buffer);
+    if (r.File >= 0) {
+      r.Count = FileRead(r.File, r.Buffer, sizeof r.Buffer);
+    } else {
+      r.Count = static_cast<std::uint16_t>(
+          r.Bytes.copy(reinterpret_cast<char*>(r.Buffer), sizeof r.Buffer));
+      r.Bytes.remove_prefix(r.Count);
+    }
     r.Next = 0;
     if (r.Count == 0) return EndOfData;
   }
@@ -24,6 +30,12 @@ void ReaderOpen(LineReader& reader, const Text& path) {
 
 void ReaderOpenHost(LineReader& reader, const std::string& path) {
   reader.File = FileOpenHost(path, FileAccess::ReadOnly);
+  reader.Count = reader.Next = 0;
+}
+
+void ReaderOpenBytes(LineReader& reader, std::string_view bytes) {
+  reader.File = -1;
+  reader.Bytes = bytes;
   reader.Count = reader.Next = 0;
 }
 
@@ -53,4 +65,6 @@ Text ReaderLine(LineReader& reader) {
   return line;
 }
 
-void ReaderClose(LineReader& reader) { FileClose(reader.File); }
+void ReaderClose(LineReader& reader) {
+  if (reader.File >= 0) FileClose(reader.File);
+}

@@ -7,12 +7,14 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/text.h"
 
 struct LineReader {
-  FileHandle File = -1;
+  FileHandle File = -1;  // -1: the lines of Bytes, read whole beforehand
+  std::string_view Bytes;
   unsigned char Buffer[128] = {};
   std::uint16_t Count = 0;  // bytes in the buffer
   std::uint16_t Next = 0;   // the next byte to take
@@ -23,6 +25,9 @@ struct LineReader {
 void ReaderOpen(LineReader& reader, const Text& path);
 // The same on a host path, as a script names the file.
 void ReaderOpenHost(LineReader& reader, const std::string& path);
+// The same on bytes already read whole (a script's list, standard input): the
+// buffer is filled from them as it would be from the file.
+void ReaderOpenBytes(LineReader& reader, std::string_view bytes);
 // True when no data is left or the next character is a Ctrl-Z; consumes nothing.
 bool ReaderAtEnd(LineReader& reader);
 // The next line; empty at the end of the data.

@@ -1,6 +1,7 @@
 #include "pairlists/pairlists.h"
 
 #include <string>
+#include <vector>
 
 #include "calctext/calctext.h"
 #include "calctext/packager.h"
@@ -11,6 +12,8 @@
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
+#include "platform/wholeinput.h"
+#include "platform/windows1252.h"
 #include "textui/chooser.h"
 #include "textui/lineinput.h"
 #include "textui/screen.h"
@@ -19,16 +22,6 @@ namespace {
 
 const Text Prompt("Output filename (without extension) : ");
 const Text AnyFile("*.*");
-
-// Only the first file's end ends the pairing; a missing translation is empty.
-void PairLines(LineReader& heads, LineReader& translations, FileHandle output) {
-  while (!ReaderAtEnd(heads)) {
-    Text head = ReaderLine(heads);
-    Text translation = ReaderLine(translations);
-    WriteEntryHead(output, head);
-    WritePiece(output, translation);
-  }
-}
 
 // The header of the two-list forms: the languages of --languages, as given.
 Text ListsHeader() {
@@ -54,30 +47,124 @@ FileHandle CreateOutput(const Output& output) {
   return FileCreateHostLocked(output.Given + ".dat");
 }
 
-void Package(const Output& output) {
-  if (output.Given.empty()) RunPackager(output.Typed);
-  else RunPackagerOnHost(output.Given);
+// The packager's options: a character set the user named for the lists, so
+// that the packager reads the bytes as they were written.
+void Package(const Output& output, const std::vector<std::string>& options = {}) {
+  if (output.Given.empty()) RunPackager(output.Typed, options);
+  else RunPackagerOnHost(output.Given, options);
 }
 
-void PairTwoLists(LineReader& first, LineReader& second, const Output& output) {
+// The lists' bytes after a line has been taken: a UTF-8 list's line cut at
+// 255 bytes loses the piece of a character it cut through.
+Text WholeCharacters(Text line, bool utf8) {
+  if (!utf8 || line.size() < Text::Capacity) return line;
+  std::size_t start = line.size();
+  while (start > 0 && (line[start - 1] & 0xC0) == 0x80) --start;
+  if (start == 0) return line;
+  const unsigned char lead = line[start - 1];
+  const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (line.size() - (start - 1) < length) line.Truncate(start - 1);
+  return line;
+}
+
+// Only the first file's end ends the pairing; a missing translation is empty.
+void PairLines(LineReader& heads, LineReader& translations, FileHandle output, bool utf8) {
+  while (!ReaderAtEnd(heads)) {
+    Text head = WholeCharacters(ReaderLine(heads), utf8);
+    Text translation = WholeCharacters(ReaderLine(translations), utf8);
+    WriteEntryHead(output, head);
+    WritePiece(output, translation);
+  }
+}
+
+void PairTwoLists(LineReader& first, LineReader& second, const Output& output, bool utf8 = false,
+                  const std::vector<std::string>& packagerOptions = {}) {
   FileHandle file = CreateOutput(output);
   WriteOpeningAndHeader(file, ListsHeader());
-  PairLines(first, second, file);
+  PairLines(first, second, file, utf8);
   WriteClosingAndType(file);
   ReaderClose(first);
   ReaderClose(second);
   FileClose(file);
-  Package(output);
+  Package(output, packagerOptions);
 }
 
-// The whole table in memory: the reader needs all of it at once.
-std::string WholeFile(FileHandle file) {
-  std::string bytes;
-  unsigned char buffer[32768];
-  for (std::uint16_t n; (n = FileRead(file, buffer, sizeof buffer)) > 0;)
-    bytes.append(reinterpret_cast<const char*>(buffer), n);
-  FileClose(file);
-  return bytes;
+const char* CharsetWord(ListCharset set) {
+  switch (set) {
+    case ListCharset::Cp437: return "cp437";
+    case ListCharset::Utf8: return "utf8";
+    case ListCharset::Windows1252: return "windows-1252";
+    case ListCharset::Auto: break;
+  }
+  return "auto";
+}
+
+// The name a refusal gives a file: standard input by that name.
+std::string ShownName(const std::string& path) {
+  return path == StandardInputName ? "standard input" : path;
+}
+
+// A word list named on the command line, read whole, and the character set of
+// its bytes: UTF-16 decoded to UTF-8; else the set the user named; else UTF-8
+// when it holds UTF-8, code page 437 when it holds other bytes from 0x80 up,
+// and Auto (any set) when it is ASCII.
+struct GivenList {
+  std::string Bytes;
+  ListCharset Set = ListCharset::Auto;
+};
+
+bool HighBytes(std::string_view bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+GivenList ReadGivenList(const std::string& path, const PairlistsRequest& request) {
+  GivenList list{ReadWholeInput(path), request.Reading.Charset};
+  TableRefusals refusals;
+  refusals.File = ShownName(path);
+  std::string decoded;
+  if (Utf16Decoded(list.Bytes, decoded, refusals)) {
+    list.Bytes = std::move(decoded);
+    list.Set = ListCharset::Utf8;
+  } else if (list.Set == ListCharset::Auto && HoldsUtf8(list.Bytes)) {
+    list.Set = ListCharset::Utf8;
+  } else if (list.Set == ListCharset::Auto && HighBytes(list.Bytes)) {
+    list.Set = ListCharset::Cp437;
+  }
+  return list;
+}
+
+std::string AsUtf8(const GivenList& list) {
+  switch (list.Set) {
+    case ListCharset::Cp437: return Cp437ToUtf8(list.Bytes);
+    case ListCharset::Windows1252: return Windows1252ToUtf8(list.Bytes);
+    default: return list.Bytes;
+  }
+}
+
+// Two lists named on the command line. Lists of one character set are
+// written byte for byte; lists of two are both written in UTF-8. The packager
+// is told the set when the user named one.
+void PairGivenLists(const PairlistsRequest& request, const Output& output) {
+  GivenList heads = ReadGivenList(request.Heads, request);
+  GivenList translations = ReadGivenList(request.Translations, request);
+  ListCharset set = heads.Set == ListCharset::Auto ? translations.Set : heads.Set;
+  if (heads.Set != ListCharset::Auto && translations.Set != ListCharset::Auto &&
+      heads.Set != translations.Set) {
+    heads.Bytes = AsUtf8(heads);
+    translations.Bytes = AsUtf8(translations);
+    set = ListCharset::Utf8;
+  }
+  std::vector<std::string> packagerOptions;
+  if (request.CharsetGiven)
+    packagerOptions.push_back(std::string("--charset=") + CharsetWord(set == ListCharset::Auto
+                                                                          ? request.Reading.Charset
+                                                                          : set));
+  LineReader first, second;
+  ReaderOpenBytes(first, heads.Bytes);
+  ReaderOpenBytes(second, translations.Bytes);
+  PairTwoLists(first, second, output, set == ListCharset::Utf8, packagerOptions);
 }
 
 // A table of cards, read and checked whole before anything is written.
@@ -94,21 +181,31 @@ void WriteTable(const std::string& bytes, const std::string& fileName, const Out
   Package(output);
 }
 
+// The whole table in memory: the reader needs all of it at once.
+std::string WholeFile(FileHandle file) {
+  std::string bytes;
+  unsigned char buffer[32768];
+  for (std::uint16_t n; (n = FileRead(file, buffer, sizeof buffer)) > 0;)
+    bytes.append(reinterpret_cast<const char*>(buffer), n);
+  FileClose(file);
+  return bytes;
+}
+
+// The packager's option for lists picked on the screen: the set the user
+// named, the bytes written as they are.
+std::vector<std::string> ScreenListsOptions(const PairlistsRequest& request) {
+  if (!request.CharsetGiven || request.Reading.Charset == ListCharset::Auto) return {};
+  return {std::string("--charset=") + CharsetWord(request.Reading.Charset)};
+}
+
 }  // namespace
 
 void PairlistsMain() {
   const PairlistsRequest& request = PairlistsRequested();
   if (RunsWithoutScreen()) {
     const Output output{{}, request.Name};
-    if (request.Table) {
-      WriteTable(WholeFile(FileOpenHost(request.Heads, FileAccess::ReadOnly)), request.Heads,
-                 output);
-    } else {
-      LineReader first, second;
-      ReaderOpenHost(first, request.Heads);
-      ReaderOpenHost(second, request.Translations);
-      PairTwoLists(first, second, output);
-    }
+    if (request.Table) WriteTable(ReadWholeInput(request.Heads), ShownName(request.Heads), output);
+    else PairGivenLists(request, output);
     EndProgram(0);
   }
 
@@ -131,5 +228,5 @@ void PairlistsMain() {
   LineReader first, second;
   ReaderOpen(first, firstPath);
   ReaderOpen(second, secondPath);
-  PairTwoLists(first, second, output);
+  PairTwoLists(first, second, output, false, ScreenListsOptions(request));
 }

@@ -114,7 +114,14 @@ TEST_F(ScriptRun, FailedFileCallIsExplainedWithoutTheReport) {
        {"0", "40", "../nowhere/v.dio"},
        "dioexport: path not found: ../nowhere/v.dio\n",
        3},
-      {"dioexport", {"0", "40", "."}, "dioexport: access denied: .\n", 5},
+      {"dioexport", {"0", "40", "."}, "dioexport: . is a folder, not a file\n", 5},
+      {"pairlists", {"francais.txt", ".", "x"}, "pairlists: . is a folder, not a file\n", 5},
+      {"pairlists", {"-t", "..", "x"}, "pairlists: .. is a folder, not a file\n", 5},
+      {"dioexport",
+       {"0", "40", "-"},
+       "dioexport: the dictionary cannot be standard input: its records are read by place\n"
+       "Try 'dioexport --help' for more information.\n",
+       2},
       {"pairlists", {"francais.txt", "gone.txt", "x"}, "pairlists: file not found: gone.txt\n", 2},
       {"pairlists", {"-t", "gone.tsv", "x"}, "pairlists: file not found: gone.tsv\n", 2},
   };
@@ -164,7 +171,8 @@ TEST_F(ScriptRun, NameHeldByAnotherRunIsLeftAlone) {
 TEST_F(ScriptRun, FailedPackagingKeepsTheFileAndItsStatus) {
   Detached run = Run("pairlists", {"francais.txt", "english.txt", "x"}, {{"RECORD_STATUS", "3"}});
   EXPECT_EQ(run.ExitCode, 3);
-  EXPECT_EQ(run.Out, "Packaging failed; the calculator text file x.dat was kept.\n");
+  EXPECT_EQ(run.Err, "Packaging failed; the calculator text file x.dat was kept.\n");
+  EXPECT_EQ(run.Out, "") << "standard output carries only what was asked for";
   EXPECT_TRUE(PathExists(Dir + "/x.dat"));
 }
 
@@ -175,7 +183,7 @@ TEST_F(ScriptRun, PackagerEndedBySignalEndsTheProgramSo) {
     Detached run = Run("dioexport", {"0", "40", "../dicts/vocabulary.dio"},
                        {{"RECORD_SIGNAL", std::to_string(sig)}});
     EXPECT_EQ(run.Signal, sig) << run.ExitCode;
-    EXPECT_EQ(run.Out, "Packaging failed; the calculator text file vocabulary.dat was kept.\n");
+    EXPECT_EQ(run.Err, "Packaging failed; the calculator text file vocabulary.dat was kept.\n");
   }
 }
 

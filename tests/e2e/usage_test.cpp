@@ -83,10 +83,7 @@ TEST(Usage, CommandLineTable) {
        "pairlists: --separator is an option of --table\n",
        2},
       {"pairlists", {"--columns=1,2"}, "pairlists: --columns is an option of --table\n", 2},
-      {"pairlists",
-       {"-t", "--separator="},
-       "pairlists: the separator is empty\n",
-       2},
+      {"pairlists", {"-t", "--separator="}, "pairlists: the separator is empty\n", 2},
       {"pairlists",
        {"-t", "--separator=;", "--row-separator=semicolon"},
        "pairlists: the separator and the row separator are the same\n",
@@ -115,15 +112,18 @@ TEST(Usage, CommandLineTable) {
        2},
       {"pairlists",
        {"--lang=Fr:be,English"},
-       "pairlists: invalid languages 'Fr:be,English': a language name may not hold \"\\\", \"|\" or \":\"\n",
+       "pairlists: invalid languages 'Fr:be,English': a language name may not hold \"\\\", \"|\" "
+       "or \":\"\n",
        2},
       {"pairlists",
        {"--languages=A|B,C"},
-       "pairlists: invalid languages 'A|B,C': a language name may not hold \"\\\", \"|\" or \":\"\n",
+       "pairlists: invalid languages 'A|B,C': a language name may not hold \"\\\", \"|\" or "
+       "\":\"\n",
        2},
       {"pairlists",
        {"--languages=A,B\\C"},
-       "pairlists: invalid languages 'A,B\\C': a language name may not hold \"\\\", \"|\" or \":\"\n",
+       "pairlists: invalid languages 'A,B\\C': a language name may not hold \"\\\", \"|\" or "
+       "\":\"\n",
        2},
       {"pairlists", {}, "pairlists: " + noTerminal, 1},
       {"Calcpack",
@@ -202,7 +202,7 @@ TEST(Usage, HelpListsEveryFormAndOption) {
         "--separator=semicolon", "Calcpack --show"}},
   };
   for (const Case& c : cases) {
-    for (const char* option : {"--help", "-h", "--he"}) {
+    for (const char* option : {"--help", "-h", "--hel"}) {
       Detached run = RunWithoutTerminal(Program(c.Name), {option});
       EXPECT_EQ(run.ExitCode, 0) << c.Name << " " << option << ": " << run.Err;
       EXPECT_EQ(run.Err, "") << c.Name;
