@@ -9,6 +9,7 @@
 #include "calcpack/refusal.h"
 #include "calctext/nearforms.h"
 #include "platform/codepage.h"
+#include "platform/windows1252.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ std::string_view CharsetDescription(TextCharset set) {
   switch (set) {
     case TextCharset::Cp437: return "code page 437";
     case TextCharset::Utf8: return "UTF-8";
+    case TextCharset::Windows1252: return "Windows-1252";
     case TextCharset::Raw: return "raw bytes";
     case TextCharset::Auto: break;
   }
@@ -158,8 +160,11 @@ ConvertedObject ConvertObject(const Bytes& object, TextCharset set, const std::s
   };
   for (std::size_t i = TextStart; i < end;) {
     const std::uint8_t b = object[i];
-    if (set == TextCharset::Cp437) {
-      write(b < 0x80 ? b : Cp437CodePoint(b), i, 1);
+    if (set == TextCharset::Cp437 || set == TextCharset::Windows1252) {
+      write(b < 0x80                    ? b
+            : set == TextCharset::Cp437 ? Cp437CodePoint(b)
+                                        : Windows1252CodePoint(b),
+            i, 1);
       ++i;
       continue;
     }

@@ -10,15 +10,20 @@
 // at most four bytes for a character that the calculator stores in one.
 constexpr std::size_t MaxTextFileLength = 4 * (MaxObjectLength - 3) + 3;
 
+// The name "-" stands for standard input; messages call it so.
+inline constexpr const char* StandardInput = "-";
+bool IsStandardInput(const std::string& path);
+std::string ShownPath(const std::string& path);
+
 // The file's bytes; at most MaxTextFileLength + 1 of them are read, enough to
-// tell that a file is too long. Refuses at once, without waiting on it,
-// anything but a regular file (a FIFO, a device, a folder), and a file that
-// cannot be opened or read.
+// tell that a file is too long. Refuses a folder, a socket or a block device
+// unread, and a file that cannot be opened or read. A pipe or FIFO (or
+// standard input, for "-") is read once, to its end or past the limit.
 Bytes ReadObjectFile(const std::string& path);
 
-// The first limit + 1 bytes (at most) of the regular file at path, refused as
+// The first limit + 1 bytes (at most) of the file at path, refused as
 // ReadObjectFile refuses; kind names what the file should have been.
-Bytes ReadRegularFile(const std::string& path, std::size_t limit, const std::string& kind);
+Bytes ReadInputFile(const std::string& path, std::size_t limit, const std::string& kind);
 
 // Refuses (exit 1, naming path) anything but a string object: empty, longer
 // than MaxTextFileLength, a first byte other than 0x00, an end other than

@@ -16,14 +16,15 @@
 
 namespace {
 
-void Pack(const std::string& in, const std::string& outPath, const std::string& folder,
+void Pack(const std::string& inPath, const std::string& outPath, const std::string& folder,
           const CalcpackCommand& options, std::ostream& out, std::ostream& err) {
   CalcForm form = FormForPath(outPath);
   DerivedName name = VariableNameFor(outPath);
   CheckVariableName(name, outPath);
   CheckFolderName(folder);
 
-  Bytes input = ReadObjectFile(in);
+  Bytes input = ReadObjectFile(inPath);
+  const std::string in = ShownPath(inPath);
   CheckStringObject(input, in);
   TextCharset charset = ResolveCharset(input, options.Charset);
   // Under --strict a near form is refused as "?" is.

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "calcpack/calcchars.h"
+#include "calcpack/objectfile.h"
 #include "calcpack/refusal.h"
 #include "calcpack/tableform.h"
 #include "calcpack/varreader.h"
@@ -20,6 +21,7 @@ std::string Hex4(std::uint16_t v) {
 
 void ShowVariableFile(const std::string& path, bool table, std::ostream& out) {
   const ReadVariable v = ReadVariableFile(path);
+  const std::string shown = ShownPath(path);
   // The object is 0x00, the text, 0x00, 0x2D; the calculator shows the text
   // up to its first 0x00.
   const std::string_view framed(reinterpret_cast<const char*>(v.Object.data()), v.Object.size());
@@ -27,7 +29,7 @@ void ShowVariableFile(const std::string& path, bool table, std::ostream& out) {
   const std::string text = CalcTextAsUtf8(calcText.substr(0, calcText.find('\0')));
   const bool right = v.Stored == v.Computed;
   if (table) {
-    out << TableOfText(text, path);
+    out << TableOfText(text, shown);
   } else {
     out << "model: " << v.Model << "\n"
         << "folder: " << v.Folder << "\n"
@@ -38,6 +40,6 @@ void ShowVariableFile(const std::string& path, bool table, std::ostream& out) {
         << text << "\n";
   }
   if (!right)
-    Refuse(path + ": checksum: wrong (stored " + Hex4(v.Stored) + ", computed " + Hex4(v.Computed) +
-           ")");
+    Refuse(shown + ": checksum: wrong (stored " + Hex4(v.Stored) + ", computed " +
+           Hex4(v.Computed) + ")");
 }

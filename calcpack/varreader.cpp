@@ -1,7 +1,13 @@
 #include "calcpack/varreader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 
 #include <glib.h>
 
@@ -12,6 +18,7 @@
 
 #include "calcpack/objectfile.h"
 #include "calcpack/refusal.h"
+#include "platform/syscalls.h"
 
 namespace {
 
@@ -85,21 +92,20 @@ void CheckStringData(const Bytes& data, const std::string& path) {
     Refuse(path + ": the string object is damaged: it must begin with 0x00 and end with 0x00 0x2D");
 }
 
-}  // namespace
-
-ReadVariable ReadVariableFile(const std::string& path) {
-  InitLibrary();
-  const Bytes file = ReadRegularFile(path, MaxFileLength, "a variable file");
-  if (!tifiles_file_is_ti(path.c_str()))
+// The variable of the file's bytes, which libtifiles reads again at
+// filePath; path is the name the refusals give.
+ReadVariable ReadVariableAt(const std::string& filePath, const std::string& path,
+                            const Bytes& file) {
+  if (!tifiles_file_is_ti(filePath.c_str()))
     Refuse(path + " is not a calculator variable file (it has no TI file signature)");
-  const CalcModel extension = tifiles_file_get_model(path.c_str());
-  if (!tifiles_file_is_regular(path.c_str()) || !tifiles_calc_is_ti9x(extension))
+  const CalcModel extension = tifiles_file_get_model(filePath.c_str());
+  if (!tifiles_file_is_regular(filePath.c_str()) || !tifiles_calc_is_ti9x(extension))
     Refuse(path + " is not a variable file of the TI-89 family (.89s, .9xs, .v2s)");
   CheckLength(file, path);
 
   FileContent* content = tifiles_content_create_regular(extension);
   // After a failed read the library has already freed the content.
-  if (content == nullptr || tifiles_file_read_regular(path.c_str(), content) != 0)
+  if (content == nullptr || tifiles_file_read_regular(filePath.c_str(), content) != 0)
     Refuse(path + " is not a variable file libtifiles can read");
   ReadVariable v;
   const unsigned entries = content->num_entries;
@@ -125,4 +131,53 @@ ReadVariable ReadVariableFile(const std::string& path) {
   v.Computed = static_cast<std::uint16_t>(sum & 0xFFFF);
   v.Object.erase(v.Object.begin(), v.Object.begin() + 2);
   return v;
+}
+
+// libtifiles reads a file by its name and tells the model by the name's
+// extension: bytes that came through a pipe go to a temporary file of this
+// user's, named for the model their signature gives, removed once read.
+std::string TemporaryCopy(const Bytes& file, const std::string& path) {
+  const bool ti92p = file.size() >= 8 && std::equal(file.begin(), file.begin() + 8, "**TI92P*");
+  const char* folder = Sys.Getenv("TMPDIR");
+  std::string name = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                     "/calcpack-show-XXXXXX" + (ti92p ? ".9xs" : ".89s");
+  const int fd = Sys.Mkostemps(name.data(), 4, O_CLOEXEC);
+  if (fd < 0) Refuse("cannot keep a copy of " + path + " to read: " + std::strerror(errno));
+  for (std::size_t at = 0; at < file.size();) {
+    const ssize_t n = Sys.Write(fd, file.data() + at, file.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : EIO;
+      Sys.Close(fd);
+      Sys.Unlink(name.c_str());
+      Refuse("cannot keep a copy of " + path + " to read: " + std::strerror(err));
+    }
+    at += static_cast<std::size_t>(n);
+  }
+  Sys.Close(fd);
+  return name;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return !IsStandardInput(path) && Sys.Stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+ReadVariable ReadVariableFile(const std::string& path) {
+  InitLibrary();
+  const std::string shown = ShownPath(path);
+  const bool regular = IsRegularFile(path);
+  const Bytes file = ReadInputFile(path, MaxFileLength, "a variable file");
+  if (regular) return ReadVariableAt(path, shown, file);
+  const std::string copy = TemporaryCopy(file, shown);
+  try {
+    ReadVariable v = ReadVariableAt(copy, shown, file);
+    Sys.Unlink(copy.c_str());
+    return v;
+  } catch (...) {
+    Sys.Unlink(copy.c_str());
+    throw;
+  }
 }

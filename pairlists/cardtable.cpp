@@ -265,7 +265,7 @@ std::string DeckHeader(const TableOptions& options, const TableHeader& header,
 // how many of its first cards fit.
 void CheckDeckLength(const CardDeck& deck, const std::vector<std::size_t>& lines,
                      TableRefusals& refusals) {
-  std::size_t total = CalcFramingLength + CalcTextLength(deck.Header);
+  std::size_t total = CalcFramingLength + CalcTextLength(deck.Header) + (deck.TrailingBar ? 1 : 0);
   std::size_t fit = deck.Cards.size();
   for (std::size_t k = 0; k < deck.Cards.size(); ++k) {
     const Card& card = deck.Cards[k];
@@ -314,6 +314,7 @@ CardDeck ReadCardTable(std::string_view bytes, std::string_view fileName,
 
   CardDeck deck;
   deck.Header = DeckHeader(options, header, rowHead, rowTranslation);
+  deck.TrailingBar = header.TrailingBar;
   std::vector<std::size_t> lines;  // of each card
   TakeCards(rows, columns, header.Html, deck, lines, refusals);
   if (split.UnclosedQuoteLine != 0)

@@ -33,8 +33,9 @@ struct Card {
 };
 
 struct CardDeck {
-  std::string Header;       // "T89:HEAD\TRANSLATION"
-  std::vector<Card> Cards;  // in file order
+  std::string Header;        // "T89:HEAD\TRANSLATION"
+  std::vector<Card> Cards;   // in file order
+  bool TrailingBar = false;  // a "|" after the last card, as dioexport ends its text
 };
 
 // Parses the table's bytes; fileName is the name the refusal lines give.

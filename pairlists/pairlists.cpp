@@ -176,6 +176,7 @@ void WriteTable(const std::string& bytes, const std::string& fileName, const Out
     WriteEntryHead(file, Text(card.Head));
     WritePiece(file, Text(card.Translation));
   }
+  if (deck.TrailingBar) WriteByte(file, CalcEntryBar);
   WriteClosingAndType(file);
   FileClose(file);
   Package(output);

@@ -38,6 +38,15 @@ bool IsHeaderLine(std::string_view line) {
   return line.starts_with('#') && line.find(':') != std::string_view::npos;
 }
 
+bool TrueOrFalse(const std::string& key, std::string_view value, std::size_t line,
+                 TableRefusals& refusals) {
+  const std::string v = Lower(value);
+  if (v != "true" && v != "false")
+    RefuseTable(refusals, line,
+                "the " + key + " line must say true or false, not \"" + std::string(value) + "\"");
+  return v == "true";
+}
+
 int ColumnNumber(std::string_view value, std::size_t line, TableRefusals& refusals) {
   int n = 0;
   auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
@@ -78,11 +87,9 @@ void TakeHeaderLine(TableHeader& header, std::string_view line, std::size_t line
                   "unknown separator \"" + std::string(value) +
                       "\"; use Tab, Comma, Semicolon, Pipe or Space");
   } else if (key == "html") {
-    const std::string v = Lower(value);
-    if (v != "true" && v != "false")
-      RefuseTable(refusals, lineNumber,
-                  "the html line must say true or false, not \"" + std::string(value) + "\"");
-    header.Html = v == "true";
+    header.Html = TrueOrFalse(key, value, lineNumber, refusals);
+  } else if (key == "trailing bar") {
+    header.TrailingBar = TrueOrFalse(key, value, lineNumber, refusals);
   } else if (key == "notetype column" || key == "deck column" || key == "tags column" ||
              key == "guid column") {
     header.OtherColumns.push_back(ColumnNumber(value, lineNumber, refusals));

@@ -13,6 +13,7 @@ struct TableHeader {
   bool Present = false;           // at least one header line
   std::string Separator;          // from "#separator:"; empty: none given
   bool Html = false;              // "#html:true": fields are HTML
+  bool TrailingBar = false;       // "#trailing bar:true": the text ends in "|"
   std::vector<int> OtherColumns;  // 1-based: note type, deck, tags, guid
   std::string HeadLanguage;       // from "#languages:"; empty: none given
   std::string TranslationLanguage;

@@ -35,6 +35,7 @@ constexpr SysCalls HostFunctions = {
     ::unlink,
     ::rename,
     ::mkostemp,
+    ::mkostemps,
     ::umask,
     ::opendir,
     ::readdir,

@@ -46,6 +46,7 @@ struct SysCalls {
   int (*Unlink)(const char* path);
   int (*Rename)(const char* from, const char* to);
   int (*Mkostemp)(char* pattern, int flags);
+  int (*Mkostemps)(char* pattern, int suffixLength, int flags);
   mode_t (*Umask)(mode_t mask);
   DIR* (*Opendir)(const char* path);
   struct dirent* (*Readdir)(DIR* dir);
