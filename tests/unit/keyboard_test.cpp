@@ -12,6 +12,8 @@
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "support/hex.h"
+#include "support/seams/capture.h"
+#include "support/seams/testprogram.h"
 
 namespace {
 
@@ -231,7 +233,7 @@ TEST(Decoder, WaitAfterCrMakesLfAKey) {
 class KeyScriptTest : public testing::Test {
  protected:
   void SetUp() override {
-    VideoSetTestMode(true);
+    CaptureOutput(true);
     ConsoleCaptured().clear();
   }
   void TearDown() override { KeyScriptClear(); }

@@ -19,6 +19,9 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "support/seams/capture.h"
+#include "support/seams/filefaults.h"
+#include "support/seams/testprogram.h"
 #include "support/tempdir.h"
 #include "support/tifiles_read.h"
 
