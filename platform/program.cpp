@@ -11,6 +11,7 @@
 #include "platform/charset.h"
 #include "platform/files.h"
 #include "platform/folderread.h"
+#include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/syscalls.h"
 #include "platform/terminal.h"
@@ -32,8 +33,10 @@ void ProgramStartUp(const char* name, const std::vector<std::string>& args, std:
   SetCommandTail(args);
   // A run never answers from listings a run before it read.
   SharedListingsEnd();
-  // Nor does it inherit the handles and the lock of a run that ended early.
+  // Nor does it inherit the handles and the lock of a run that ended early,
+  // or keys typed in it.
   FileHandlesEnd();
+  KeysForget();
   // An ignored SIGCHLD, handed down by a parent, would make the wait for the
   // packager fail and its end unknown.
   struct sigaction dfl = {};
@@ -151,7 +154,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
     TerminalRelease();
     throw;
   }
-  TerminalRelease();
+  TerminalClose();
   HeapSetLimit(program.HeapLimit);
   // A terminal left in raw mode is a failure of its own (said on standard
   // error); an end that already failed keeps its code.

@@ -1,6 +1,6 @@
 // A program's main: the start-up of every service of the layer, the body,
-// and the end; its start-up and command line also for runs made in-process. It sits above all of them and
-// hands the runtime what it needs from above.
+// and the end; its start-up and command line also for runs made in-process. It sits above all of
+// them and hands the runtime what it needs from above.
 #pragma once
 #include <cstddef>
 #include <string>

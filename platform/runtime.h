@@ -23,8 +23,8 @@ struct ProgramEnd {
   int ExitCode;
 };
 
-// Exit code a test sees when a program asked for a key after its key script
-// ran out; no real program ends with it.
+// Exit code of a run that asked for a key with no terminal to read it from
+// (a test's, whose keys ran out); no real program ends with it.
 constexpr int KeyScriptEnded = -1;
 
 // Ordinary end: nothing is written.

@@ -316,6 +316,14 @@ void TerminalRelease() {
 
 bool TerminalReleaseFailed() { return ReleaseFailed != 0; }
 
+void TerminalClose() {
+  if (Fd < 0) return;
+  GiveBack();
+  Held = 0;
+  Sys.Close(Fd);
+  Fd = -1;
+}
+
 void TerminalTakeOver() {
   if (Fd < 0 || Raw) return;
   EnterRaw();

@@ -57,6 +57,8 @@ void TerminalSetParking(std::string_view bytes);
 // the program is to end with a non-zero exit code (TerminalReleaseFailed).
 void TerminalRelease();
 bool TerminalReleaseFailed();
+// Gives the terminal back and closes it: a later TerminalOpen opens it anew.
+void TerminalClose();
 // Takes it over again after a child program ran, and learns its size.
 void TerminalTakeOver();
 

@@ -18,6 +18,7 @@
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "support/seams/capture.h"
+#include "support/seams/keyscript.h"
 #include "support/seams/listingfaults.h"
 #include "support/seams/testprogram.h"
 #include "textui/chooser.h"

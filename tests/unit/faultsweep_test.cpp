@@ -25,6 +25,7 @@
 #include "support/hex.h"
 #include "support/seams/capture.h"
 #include "support/seams/filefaults.h"
+#include "support/seams/keyscript.h"
 #include "support/seams/listingfaults.h"
 #include "support/seams/testprogram.h"
 #include "support/tempdir.h"

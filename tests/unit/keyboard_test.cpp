@@ -13,6 +13,7 @@
 #include "platform/video.h"
 #include "support/hex.h"
 #include "support/seams/capture.h"
+#include "support/seams/keyscript.h"
 #include "support/seams/testprogram.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "support/hex.h"
 #include "support/seams/capture.h"
 #include "support/seams/filefaults.h"
+#include "support/seams/keyscript.h"
 #include "support/seams/testprogram.h"
 #include "support/tempdir.h"
 

@@ -21,6 +21,7 @@
 #include "platform/video.h"
 #include "support/seams/capture.h"
 #include "support/seams/filefaults.h"
+#include "support/seams/keyscript.h"
 #include "support/seams/testprogram.h"
 #include "support/tempdir.h"
 #include "support/tifiles_read.h"

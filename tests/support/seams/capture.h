@@ -11,8 +11,7 @@ void CaptureOutput(bool on);
 std::string& ConsoleCaptured();
 std::string& ErrorsCaptured();
 
-// While set, the presenter draws on a stand-in terminal of 80 x 25 that the
-// table gives for /dev/tty, and every write to it is appended to *writes (a
-// flush is one write). nullptr ends the capture; the stand-in stays the
-// terminal, its writes dropped.
+// While set, the presenter draws on the stand-in terminal (standin.h), and
+// every write to it is appended to *writes (a flush is one write). nullptr
+// ends the capture and closes the stand-in when no keys are set for it.
 void VideoCaptureFlushes(std::vector<std::string>* writes);

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 
 #include <cerrno>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -54,6 +55,8 @@ bool Failing(FileCall call, int& hostErrno) {
 bool Ours(int fd) { return Faults.Open.count(fd) > 0; }
 
 int Open(const char* path, int flags, mode_t mode) {
+  // The terminal is no file of the file services.
+  if (std::strcmp(path, "/dev/tty") == 0) return Faults.Next.Open(path, flags, mode);
   const bool creates = (flags & O_CREAT) != 0;
   int e;
   if (Failing(creates ? FileCall::Create : FileCall::Open, e)) {

@@ -1,6 +1,7 @@
 // Failing file calls, put in the host-call table: the (skip + 1)-th next call
 // of a kind fails with the given host error instead of reaching the host, as
-// the file services then meet it. The kinds are the host calls of the DOS
+// the file services then meet it (the terminal's /dev/tty is none of
+// them). The kinds are the host calls of the DOS
 // services on files this run opened: an open that creates (Create), any
 // other open (Open), and the read, write, lseek and close of a descriptor
 // such an open gave (Read, Write, Seek, Close), and unlink (Erase).
