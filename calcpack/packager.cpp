@@ -1,7 +1,5 @@
 #include "calcpack/packager.h"
 
-#include <unistd.h>
-
 #include <csignal>
 #include <ostream>
 
@@ -16,6 +14,8 @@
 #include "calcpack/split.h"
 #include "calcpack/varfile.h"
 #include "calctext/calcname.h"
+#include "cmdline/texts.h"
+#include "platform/syscalls.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ std::vector<std::string> WriteParts(const std::vector<Bytes>& parts, const std::
     lines.push_back("Calcpack: " + group + ": group of " + std::to_string(variables.size()) +
                     " strings in folder " + folder + ", " + std::to_string(file.size()) + " bytes");
   } catch (const PackRefusal&) {
-    for (const std::string& path : written) unlink(path.c_str());
+    for (const std::string& path : written) Sys.Unlink(path.c_str());
     throw;
   }
   return lines;
@@ -120,20 +120,23 @@ void Pack(const std::string& in, const std::string& outPath, const std::string& 
 int RunCalcpack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   // A file-size limit must show as a failed write, which removes the
   // temporary file, not as the signal that would end the process.
-  std::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  Sys.Sigaction(SIGXFSZ, &ignore, nullptr);
   try {
     const CalcpackCommand command = ParseCalcpackLine(args);
     const std::vector<std::string>& words = command.Operands;
     switch (command.Action) {
       case CalcpackAction::Help: out << CalcpackUsage; break;
-      case CalcpackAction::Version: out << CalcpackVersion; break;
+      case CalcpackAction::Version: out << VersionText("Calcpack"); break;
       case CalcpackAction::Show: ShowVariableFile(words[0], command.Table, out); break;
       case CalcpackAction::Pack: Pack(words[0], words[1], words[2], command, out, err); break;
     }
   } catch (const PackRefusal& refusal) {
     if (refusal.ExitCode == 2) {
       if (!refusal.Message.empty()) err << "Calcpack: " << refusal.Message << "\n";
-      err << TryHelpLine << "\n";
+      err << TryHelpText("Calcpack") << "\n";
       return 2;
     }
     // What was printed before the refusal (a shown file) is still checked.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/commandline.h"
+#include "cmdline/options.h"
 
 struct PackOptions {
   bool Split = false;              // --split

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "calctext/packoptions.h"
+#include "cmdline/options.h"
 #include "pairlists/cardtable.h"
-#include "platform/commandline.h"
 
 struct PairlistsRequest {
   bool Table = false;        // --table: one table of cards instead of two lists
