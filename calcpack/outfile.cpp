@@ -10,6 +10,7 @@
 
 #include "calcpack/refusal.h"
 #include "calcpack/tempfiles.h"
+#include "platform/syscalls.h"
 
 namespace {
 
@@ -22,15 +23,15 @@ std::string FolderOf(const std::string& path) {
 }
 
 [[noreturn]] void FailAndRemove(int fd, TempFileGuard& temp, const std::string& path, int err) {
-  if (fd >= 0) close(fd);
+  if (fd >= 0) Sys.Close(fd);
   temp.Remove();
   Refuse("cannot write " + path + ": " + std::strerror(err));
 }
 
 // The permissions a newly created file gets: 0666 less the process's umask.
 mode_t NewFileMode() {
-  mode_t mask = umask(0);
-  umask(mask);
+  mode_t mask = Sys.Umask(0);
+  Sys.Umask(mask);
   return 0666 & ~mask;
 }
 
@@ -47,25 +48,25 @@ void WriteFileInPlace(const std::string& path, const Bytes& bytes) {
            std::strerror(err));
   }
 
-  if (fchmod(fd, NewFileMode()) != 0) FailAndRemove(fd, temp, path, errno);
+  if (Sys.Fchmod(fd, NewFileMode()) != 0) FailAndRemove(fd, temp, path, errno);
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = Sys.Write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) FailAndRemove(fd, temp, path, errno);
     if (n == 0) FailAndRemove(fd, temp, path, ENOSPC);
     done += static_cast<std::size_t>(n);
   }
-  if (fsync(fd) != 0) FailAndRemove(fd, temp, path, errno);
-  int closed = close(fd);
+  if (Sys.Fsync(fd) != 0) FailAndRemove(fd, temp, path, errno);
+  int closed = Sys.Close(fd);
   if (closed != 0) FailAndRemove(-1, temp, path, errno);
   if (temp.RenameTo(path) != 0) FailAndRemove(-1, temp, path, errno);
 
   // The rename itself reaches the disk with the folder; a folder that cannot
   // be flushed leaves the file complete all the same.
-  int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dirFd = Sys.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
+    Sys.Fsync(dirFd);
+    Sys.Close(dirFd);
   }
 }

@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "platform/runtime.h"
+#include "platform/syscalls.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct sigaction Before[3];
 bool Installed[3] = {false, false, false};
 
 void OnSignal(int sig) {
-  if (const char* path = Named) unlink(path);
+  if (const char* path = Named) Sys.Unlink(path);
   // Then the end the signal would have given.
   EndBySignal(sig);
 }
@@ -42,9 +43,9 @@ struct HeldOff {
   sigset_t Old;
   HeldOff() {
     sigset_t set = TheSignals();
-    sigprocmask(SIG_BLOCK, &set, &Old);
+    Sys.Sigprocmask(SIG_BLOCK, &set, &Old);
   }
-  ~HeldOff() { sigprocmask(SIG_SETMASK, &Old, nullptr); }
+  ~HeldOff() { Sys.Sigprocmask(SIG_SETMASK, &Old, nullptr); }
 };
 
 bool IsOurName(const char* name) {
@@ -59,20 +60,20 @@ bool IsOurName(const char* name) {
 }  // namespace
 
 void RemoveStaleTempFiles(const std::string& folder) {
-  DIR* dir = opendir(folder.c_str());
+  DIR* dir = Sys.Opendir(folder.c_str());
   if (dir == nullptr) return;
   const time_t hourAgo = std::time(nullptr) - 3600;
   const uid_t me = geteuid();
-  while (const dirent* e = readdir(dir)) {
+  while (const dirent* e = Sys.Readdir(dir)) {
     if (!IsOurName(e->d_name)) continue;
     struct stat st;
-    if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (Sys.Fstatat(Sys.Dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     // A name replaced meanwhile by a link is removed as a link, never
-    // followed: unlinkat takes the name itself.
+    // followed: unlink takes the name itself.
     if (S_ISREG(st.st_mode) && st.st_uid == me && st.st_mtime < hourAgo)
-      unlinkat(dirfd(dir), e->d_name, 0);
+      Sys.Unlink((folder + "/" + e->d_name).c_str());
   }
-  closedir(dir);
+  Sys.Closedir(dir);
 }
 
 TempFileGuard::TempFileGuard() {
@@ -82,9 +83,9 @@ TempFileGuard::TempFileGuard() {
   ours.sa_mask = TheSignals();
   for (int i = 0; i < 3; ++i) {
     Installed[i] = false;
-    if (sigaction(Signals[i], nullptr, &Before[i]) != 0 || Before[i].sa_handler == SIG_IGN)
+    if (Sys.Sigaction(Signals[i], nullptr, &Before[i]) != 0 || Before[i].sa_handler == SIG_IGN)
       continue;
-    Installed[i] = sigaction(Signals[i], &ours, nullptr) == 0;
+    Installed[i] = Sys.Sigaction(Signals[i], &ours, nullptr) == 0;
   }
 }
 
@@ -92,26 +93,26 @@ TempFileGuard::~TempFileGuard() {
   HeldOff held;
   Named = nullptr;
   for (int i = 0; i < 3; ++i)
-    if (Installed[i]) sigaction(Signals[i], &Before[i], nullptr);
+    if (Installed[i]) Sys.Sigaction(Signals[i], &Before[i], nullptr);
 }
 
 int TempFileGuard::Create(const std::string& folder, int flags) {
   HeldOff held;
   Temp = folder + "/" + TempPrefix + "XXXXXX";
-  int fd = mkostemp(Temp.data(), flags);
+  int fd = Sys.Mkostemp(Temp.data(), flags);
   if (fd >= 0) Named = Temp.c_str();
   return fd;
 }
 
 int TempFileGuard::RenameTo(const std::string& path) {
   HeldOff held;
-  int r = rename(Temp.c_str(), path.c_str());
+  int r = Sys.Rename(Temp.c_str(), path.c_str());
   if (r == 0) Named = nullptr;
   return r;
 }
 
 void TempFileGuard::Remove() {
   HeldOff held;
-  unlink(Temp.c_str());
+  Sys.Unlink(Temp.c_str());
   Named = nullptr;
 }
