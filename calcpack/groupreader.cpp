@@ -4,6 +4,7 @@
 
 #include "calcpack/objectfile.h"
 #include "calcpack/refusal.h"
+#include "calcpack/safeprint.h"
 
 namespace {
 
@@ -83,20 +84,21 @@ std::vector<ReadVariable> ReadGroupFile(const std::string& path) {
   std::string folder = NameAt(file, 0x0A);
   for (std::size_t at = TableAt; at < tableEnd; at += TableEntryLength) {
     const std::string name = NameAt(file, at + 4);
+    const std::string shown = PrintableCalcName(name);
     const std::uint8_t type = file[at + 12];
     if (type == FolderTypeId) {
       folder = name;
       continue;
     }
     if (type != StringTypeId)
-      Refuse(path + ": the variable " + name + " is not a string (type " + Hex2(type) + ")");
+      Refuse(path + ": the variable " + shown + " is not a string (type " + Hex2(type) + ")");
     const std::size_t data = Little32At(file, at);
     if (data > has || has - data < 4 + 2 + 5 + 2)
-      RefuseDamaged(path, "the data of " + name + " lies outside it");
+      RefuseDamaged(path, "the data of " + shown + " lies outside it");
     const std::size_t length = (file[data + 4] << 8) | file[data + 5];
     const std::size_t objectAt = data + 6;
     if (length < 3 || objectAt + length + 2 > has)
-      RefuseDamaged(path, "the string " + name + " is cut short");
+      RefuseDamaged(path, "the string " + shown + " is cut short");
     ReadVariable v;
     v.Model = model;
     v.Folder = folder;
@@ -106,7 +108,7 @@ std::vector<ReadVariable> ReadGroupFile(const std::string& path) {
     v.Object.assign(file.begin() + static_cast<std::ptrdiff_t>(objectAt),
                     file.begin() + static_cast<std::ptrdiff_t>(objectAt + length));
     if (v.Object[0] != 0x00 || v.Object[length - 2] != 0x00 || v.Object[length - 1] != 0x2D)
-      Refuse(path + ": the string object " + name +
+      Refuse(path + ": the string object " + shown +
              " is damaged: it must begin with 0x00 and end with 0x00 0x2D");
     v.Stored = static_cast<std::uint16_t>(Little16At(file, objectAt + length));
     v.Computed = ObjectChecksum(v.Object);

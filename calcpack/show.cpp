@@ -7,6 +7,7 @@
 #include "calcpack/calcchars.h"
 #include "calcpack/groupreader.h"
 #include "calcpack/refusal.h"
+#include "calcpack/safeprint.h"
 #include "calcpack/tableform.h"
 #include "calcpack/varreader.h"
 
@@ -54,16 +55,17 @@ void ShowVariableFile(const std::string& path, bool table, std::ostream& out) {
     if (variables.size() > 1)
       out << (k == 0 ? "" : "\n") << "part " << k + 1 << " of " << variables.size() << "\n";
     out << "model: " << v.Model << "\n"
-        << "folder: " << v.Folder << "\n"
-        << "variable: " << v.Name << "\n"
+        << "folder: " << PrintableCalcName(v.Folder) << "\n"
+        << "variable: " << PrintableCalcName(v.Name) << "\n"
         << "type: string (" << v.TypeName << ")\n"
         << "text length: " << v.Object.size() - 3 << " bytes\n"
         << "checksum: " << Hex4(v.Stored) << (v.Stored == v.Computed ? " (right)" : " (wrong)")
         << "\n"
-        << ShownText(v) << "\n";
+        << PrintableText(ShownText(v), LineBreaks::Kept) << "\n";
   }
   for (const ReadVariable& v : variables)
     if (v.Stored != v.Computed)
-      Refuse(path + ": checksum" + (variables.size() > 1 ? " of " + v.Name : std::string()) +
+      Refuse(path + ": checksum" +
+             (variables.size() > 1 ? " of " + PrintableCalcName(v.Name) : std::string()) +
              ": wrong (stored " + Hex4(v.Stored) + ", computed " + Hex4(v.Computed) + ")");
 }
