@@ -175,28 +175,12 @@ std::size_t DecodeOne(std::string_view s, std::size_t i, bool final, bool afterC
     if (code >= 0) codes.push_back(code);
     return used;
   }
-  // UTF-8.
-  std::size_t len;
-  char32_t cp, least;
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2, cp = b & 0x1F, least = 0x80;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3, cp = b & 0x0F, least = 0x800;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4, cp = b & 0x07, least = 0x10000;
-  } else {
-    return 1;  // not a lead byte: dropped
-  }
-  for (std::size_t k = 1; k < len; ++k) {
-    if (i + k >= s.size()) return final ? 1 : 0;
-    unsigned char c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) return k;  // cut short: dropped, c decoded anew
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  if (cp < least || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return len;
-  int code = Cp437FromCodePoint(cp);
+  const Utf8Piece piece = ReadUtf8(s.substr(i));
+  if (piece.Kind == Utf8Kind::Short) return final ? 1 : 0;  // cut by the end: wait, or drop
+  if (piece.Kind == Utf8Kind::Bad) return piece.Length;     // dropped
+  int code = Cp437FromCodePoint(piece.CodePoint);
   if (code >= 0) codes.push_back(code);  // a character CP437 lacks gives no key
-  return len;
+  return piece.Length;
 }
 
 void Decode(KeyDecoder& decoder, bool final, std::vector<int>& codes) {

@@ -5,9 +5,9 @@
 
 #include <cerrno>  // program_invocation_short_name
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
+#include "cmdline/texts.h"
 #include "platform/charset.h"
 #include "platform/files.h"
 #include "platform/folderread.h"
@@ -54,22 +54,15 @@ void WriteStandardOutput(const char* name, std::string_view text) {
     ssize_t n = Sys.Write(1, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      ErrorWrite(std::string(name) + ": write error: " + std::strerror(n < 0 ? errno : EIO) + "\n");
+      ErrorWrite(WriteErrorText(name, n < 0 ? errno : EIO) + "\n");
       EndProgram(1);
     }
     text.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
-std::string VersionText(const char* name) {
-  return std::string(name) + " (calctools) " CALCTOOLS_VERSION
-                             "\n"
-                             "Copyright (C) 2026 calctools maintainers\n"
-                             "License GPL-2.0-or-later: GNU GPL version 2 or later "
-                             "<https://gnu.org/licenses/gpl.html>.\n"
-                             "This is free software: you are free to change and redistribute it.\n"
-                             "There is NO WARRANTY, to the extent permitted by law.\n";
-}
+// A refused command line ends the program with exit code 2.
+void RefuseLine(const std::string& problem) { EndWithUsage(problem); }
 
 }  // namespace
 
@@ -78,7 +71,7 @@ bool ProgramTakeCommandLine(const ProgramInfo& program, const std::vector<std::s
   std::vector<OptionSpec> options = program.Options;
   options.push_back({"help", 'h', false});
   options.push_back({"version", 0, false});
-  CommandLine line = ParseCommandLine(program.Name, args, options);
+  CommandLine line = ParseCommandLine(program.Name, args, options, {true, RefuseLine});
   answered = true;
   if (HasOption(line, "help")) {
     WriteStandardOutput(program.Name, program.Help);

@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "cmdline/texts.h"
 #include "platform/codepage.h"
 #include "platform/errorwords.h"
 #include "platform/syscalls.h"
@@ -175,7 +176,7 @@ void RuntimeStart(const char* name, std::size_t heapLimit,
 
 [[noreturn]] void EndWithUsage(const std::string& problem) {
   if (!problem.empty()) ErrorWrite(ProgramName + ": " + problem + "\n");
-  ErrorWrite("Try '" + ProgramName + " --help' for more information.\n");
+  ErrorWrite(TryHelpText(ProgramName) + "\n");
   EndProgram(2);
 }
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <set>
+#include <map>
 #include <string>
 
 #include "platform/syscalls.h"
@@ -22,11 +22,11 @@ struct FileFaults {
   PendingFailure Kinds[7], Any;
   bool Fired = false;
   FileCall FiredCall = FileCall::Create;
-  // A failure the lock of a locked create meets, and the file it opened.
+  // A failure the next lock of a locked create meets.
   int AtLock = 0;
-  std::string LockedPath;
-  // The descriptors the file services opened: only their calls are file calls.
-  std::set<int> Open;
+  // The descriptors the file services opened, with their paths: only their
+  // calls are file calls.
+  std::map<int, std::string> Open;
   SysCalls Next;
   bool Installed = false;
 };
@@ -57,19 +57,10 @@ bool Ours(int fd) { return Faults.Open.count(fd) > 0; }
 int Open(const char* path, int flags, mode_t mode) {
   // The terminal is no file of the file services.
   if (std::strcmp(path, "/dev/tty") == 0) return Faults.Next.Open(path, flags, mode);
-  const bool creates = (flags & O_CREAT) != 0;
   int e;
-  if (Failing(creates ? FileCall::Create : FileCall::Open, e)) {
-    if (creates && !(flags & O_TRUNC) && (e == EWOULDBLOCK || e == ENOENT)) {
-      Faults.AtLock = e;
-      Faults.LockedPath = path;
-    } else {
-      errno = e;
-      return -1;
-    }
-  }
+  if (Failing((flags & O_CREAT) ? FileCall::Create : FileCall::Open, e)) return errno = e, -1;
   int fd = Faults.Next.Open(path, flags, mode);
-  if (fd >= 0) Faults.Open.insert(fd);
+  if (fd >= 0) Faults.Open[fd] = path;
   return fd;
 }
 
@@ -110,9 +101,12 @@ int Flock(int fd, int operation) {
   if (Faults.AtLock && (operation & LOCK_EX)) {
     const int e = Faults.AtLock;
     Faults.AtLock = 0;
+    Faults.Fired = true;
+    Faults.FiredCall = FileCall::Create;
     if (e == EWOULDBLOCK) return errno = e, -1;
     // Another run erases the file just before this one locks it.
-    Faults.Next.Unlink(Faults.LockedPath.c_str());
+    auto it = Faults.Open.find(fd);
+    if (it != Faults.Open.end()) Faults.Next.Unlink(it->second.c_str());
   }
   return Faults.Next.Flock(fd, operation);
 }
@@ -134,6 +128,10 @@ void Install() {
 
 void FailFileCall(FileCall call, int hostErrno, int skip) {
   Install();
+  if (call == FileCall::Create && (hostErrno == EWOULDBLOCK || hostErrno == ENOENT)) {
+    Faults.AtLock = hostErrno;
+    return;
+  }
   Faults.Kinds[static_cast<int>(call)] = PendingFailure{true, hostErrno, skip < 0 ? 0 : skip};
 }
 

@@ -9,10 +9,10 @@
 // Host error 0 on a write is a write that stored nothing (a full disk's
 // short write). EINTR on an open is an open a signal interrupted (made
 // again); on a close, one that closed and then said it was interrupted. A
-// close failing otherwise closes all the same, as Linux's does. On a create
-// that does not cut the file (the locked create), EWOULDBLOCK is another run
-// holding the lock and ENOENT the file erased between its open and its lock:
-// the open goes through and the lock meets it.
+// close failing otherwise closes all the same, as Linux's does. On Create,
+// EWOULDBLOCK and ENOENT are met by the next locked create, at its lock (skip
+// aside): another run holds the lock, or another run erased the file between
+// its open and its lock.
 #pragma once
 
 enum class FileCall { Create, Open, Read, Write, Seek, Close, Erase };
