@@ -62,14 +62,13 @@ void RunPackager(const Text& outputName, const std::vector<std::string>& options
   FileUnlock();
 }
 
-void RunPackagerOnHost(const std::string& outputName, const std::vector<std::string>& options,
-                       Place at) {
+void RunPackagerOnHost(const std::string& outputName, const PackOptions& options, Place at) {
   const std::string dat = outputName + ".dat";
   const std::string here = HereFor(outputName);
-  std::vector<std::string> words{"/C", "Calcpack"};
-  words.insert(words.end(), options.begin(), options.end());
-  for (std::string word : {here + dat, here + outputName + ".89s", std::string("main")})
-    words.push_back(word);
+  std::vector<std::string> words = {"/C", "Calcpack"};
+  for (std::string& word : PackOptionWords(options)) words.push_back(std::move(word));
+  for (std::string word : {here + dat, here + outputName + options.Extension, options.Folder})
+    words.push_back(std::move(word));
   ChildResult child = RunInterpreter(EnvironmentValue("COMSPEC"), words);
   if (PackagingFailed(child)) EndAfterFailedPackaging(child, dat, FileExistsHost(dat));
   FileEraseHost(dat, at);

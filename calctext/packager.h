@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "calctext/packoptions.h"
 #include "platform/runtime.h"
 #include "platform/text.h"
 
@@ -18,13 +19,17 @@ std::vector<Text> PackagerWords(const Text& outputName,
 // Runs the interpreter named by COMSPEC (our own when it is unset) and waits
 // for it. When it could not be started, its end could not be learned, or it
 // ended with a non-zero status, the packaging has failed: the calculator text
-// file is not erased, one line on the error stream says whether the host file is still there, and
-// the program ends with that status (127 when nothing could be started, 126 when its end is
-// unknown). Otherwise the file is erased; the erase is tested, and only then is the run's lock on
-// it given up.
+// file is not erased, one line on the error stream says whether the host
+// file is still there, and the program ends with that status (127 when
+// nothing could be started, 126 when its end is unknown). Otherwise the file
+// is erased; the erase is tested, and only then is the run's lock on it given
+// up. options: the packager's words before its operands (a character set the
+// user named for the lists).
 void RunPackager(const Text& outputName, const std::vector<std::string>& options = {},
                  Place at = Place::current());
-// The same for an output name that is host text (UTF-8, any characters but
-// "/"), as a script gives it: NAME.dat and NAME.89s are named exactly so.
-void RunPackagerOnHost(const std::string& outputName, const std::vector<std::string>& options = {},
+// The same for an output name that is host text (UTF-8, a name or a path),
+// as a script gives it: NAME.dat and NAME.89s (the extension of the model
+// asked for) are named exactly so, and the packager gets the options' words
+// before them and the folder asked for after them.
+void RunPackagerOnHost(const std::string& outputName, const PackOptions& options,
                        Place at = Place::current());

@@ -1,5 +1,7 @@
 #include "dioexport/help.h"
 
+#include "calctext/packoptions.h"
+
 #include "dioexport/dioexport.h"
 
 namespace {
@@ -30,8 +32,17 @@ const char Help[] =
     "\"/C Calcpack NAME.dat NAME.89s main\" (without COMSPEC, Calcpack is run from\n"
     "PATH), and NAME.dat is erased. When packaging fails NAME.dat is kept.\n"
     "\n"
-    "  -h, --help     display this help and exit\n"
-    "      --version  output version information and exit\n"
+    "With DICTIONARY, these reach Calcpack's command (the screen form hands over\n"
+    "\"NAME.dat NAME.89s main\" as ever), and a NAME Calcpack would refuse as a\n"
+    "variable (main, 1abc) is refused before anything is written:\n"
+    "      --split          a text past one calculator string (65518 bytes) becomes\n"
+    "                       NAME1.89s ... NAMEn.89s and the group file NAME.89g\n"
+    "      --archive        mark the variables archived (flash, not RAM)\n"
+    "      --variable=VAR   the variable's name (the parts' stem with --split)\n"
+    "      --folder=FOLDER  the calculator folder (default main)\n"
+    "      --model=MODEL    ti89 (default), ti92plus or v200: NAME.89s, .9xs, .v2s\n"
+    "  -h, --help           display this help and exit\n"
+    "      --version        output version information and exit\n"
     "\n"
     "Examples (FR.DIO is in the examples folder of the documentation):\n"
     "  dioexport 0 40                  # pick a dictionary of 40-byte records\n"
@@ -46,5 +57,6 @@ const char Help[] =
 }  // namespace
 
 const ProgramInfo DioexportProgram = {
-    "dioexport", Help, {}, DioexportHeapLimit, DioexportCheckArguments, DioexportMain,
+    "dioexport",   Help, WithPackOptions({}), DioexportHeapLimit, DioexportCheckArguments,
+    DioexportMain,
 };

@@ -269,14 +269,15 @@ void CheckDeckLength(const CardDeck& deck, const std::vector<std::size_t>& lines
   std::size_t fit = deck.Cards.size();
   for (std::size_t k = 0; k < deck.Cards.size(); ++k) {
     const Card& card = deck.Cards[k];
-    total += CalcEntryMarksLength + CalcTextLength(card.Head) + CalcTextLength(card.Translation);
+    total += CalcEntryLength(card.Head, card.Translation);
     if (total > MaxObjectLength && fit == deck.Cards.size()) fit = k;
   }
   if (fit == deck.Cards.size()) return;
   RefuseTable(refusals, lines[fit],
               "the deck would take " + std::to_string(total) + " bytes, past the " +
                   std::to_string(MaxObjectLength) + " a calculator string holds; the first " +
-                  std::to_string(fit) + " card" + (fit == 1 ? "" : "s") + " fit");
+                  std::to_string(fit) + " card" + (fit == 1 ? "" : "s") +
+                  " fit; --split writes the deck as several strings");
 }
 
 }  // namespace
@@ -322,6 +323,7 @@ CardDeck ReadCardTable(std::string_view bytes, std::string_view fileName,
   EndIfRefused(refusals);
   if (deck.Cards.empty())
     RefuseTable(refusals, header.CardsLine, "no cards: the table holds no row with a head");
-  CheckDeckLength(deck, lines, refusals);
+  // Split, every card fits a string of its own: its fields are short.
+  if (!options.Split) CheckDeckLength(deck, lines, refusals);
   return deck;
 }

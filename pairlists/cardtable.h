@@ -25,6 +25,7 @@ struct TableOptions {
   std::string TranslationLanguage;  // line, else Francais and English
   bool Header = false;              // the first row names the columns
   ListCharset Charset = ListCharset::Auto;
+  bool Split = false;  // --split: a deck may pass one calculator string
 };
 
 struct Card {

@@ -1,5 +1,7 @@
 #include "pairlists/help.h"
 
+#include "calctext/packoptions.h"
+
 #include "pairlists/arguments.h"
 #include "pairlists/pairlists.h"
 
@@ -18,8 +20,11 @@ const char Help[] =
     "file chooser: Up, Down, PgUp, PgDn, Home and End move, Enter opens a folder or\n"
     "drive or picks the file, Esc leaves. Then type the output NAME (letters and\n"
     "digits) and press Enter. With operands, nothing is drawn and no terminal is\n"
-    "needed (a pipe, cron, a script); NAME is any name without \"/\" (blanks, dots,\n"
-    "UTF-8), and NAME.dat and NAME.89s are named exactly so.\n"
+    "needed (a pipe, cron, a script); NAME is any name, or a path to one in a\n"
+    "folder that is there (blanks, dots, UTF-8), and NAME.dat and NAME.89s are\n"
+    "named exactly so. A NAME whose calculator name would be empty (\"-\", \"..\"),\n"
+    "begin with a digit or be one the calculator keeps (main, y1, xmin) is\n"
+    "refused before anything is written.\n"
     "\n"
     "Word lists: lines end at CR LF, CR or LF; a line holds at most 255 characters;\n"
     "the first list's end ends the pairing. Each list is read as code page 437, or\n"
@@ -55,6 +60,15 @@ const char Help[] =
     "                           a name holds no \"\\\", \"|\" or \":\"\n"
     "      --charset=SET        how to read the lists or the table: auto (the\n"
     "                           default), cp437, utf8 or windows-1252\n"
+    "      --split              a deck past one calculator string (65518 bytes)\n"
+    "                           becomes NAME1.89s ... NAMEn.89s and the group\n"
+    "                           file NAME.89g holding them all\n"
+    "      --archive            mark the variables archived (flash, not RAM)\n"
+    "      --variable=VAR       the variable's name (the parts' stem with --split)\n"
+    "                           instead of NAME's last part\n"
+    "      --folder=FOLDER      the calculator folder (default main)\n"
+    "      --model=MODEL        ti89 (default), ti92plus or v200: NAME.89s,\n"
+    "                           NAME.9xs or NAME.v2s\n"
     "  -h, --help               display this help and exit\n"
     "      --version            output version information and exit\n"
     "\n"
@@ -62,7 +76,9 @@ const char Help[] =
     "command interpreter named by COMSPEC runs \"/C Calcpack NAME.dat NAME.89s main\"\n"
     "(without COMSPEC, Calcpack is run from PATH), and NAME.dat is erased. When\n"
     "packaging fails NAME.dat is kept. Calcpack keeps 8 characters of NAME for the\n"
-    "variable: \"lesson 10 verbs\" and \"lesson 10 nouns\" both become lesson10.\n"
+    "variable, accents made plain: \"lesson 10 verbs\" and \"lesson 10 nouns\" both\n"
+    "become lesson10, \"été\" becomes ete. The options above reach Calcpack's\n"
+    "command; the screen forms hand over \"NAME.dat NAME.89s main\" as ever.\n"
     "\n"
     "Examples (the files are in the examples folder of the documentation):\n"
     "  pairlists francais.txt english.txt animaux\n"
@@ -71,6 +87,7 @@ const char Help[] =
     "  pairlists --table --separator=semicolon liste.csv liste   # LibreOffice\n"
     "  pairlists --table --header sheets.csv vocabulaire   # Google Sheets\n"
     "  pairlists --table --languages=Deutsch,English wortschatz.tsv wortschatz\n"
+    "  pairlists --table --split --archive 5000words.tsv words   then send words.89g\n"
     "  for f in *.tsv; do pairlists --table \"$f\" \"${f%.tsv}\"; done\n"
     "  Calcpack --show animaux.89s              # what a variable file holds\n"
     "\n"
@@ -84,13 +101,13 @@ const char Help[] =
 const ProgramInfo PairlistsProgram = {
     "pairlists",
     Help,
-    {{"table", 't', false},
-     {"separator", 0, true},
-     {"row-separator", 0, true},
-     {"columns", 0, true},
-     {"header", 0, false},
-     {"languages", 0, true},
-     {"charset", 0, true}},
+    WithPackOptions({{"table", 't', false},
+                     {"separator", 0, true},
+                     {"row-separator", 0, true},
+                     {"columns", 0, true},
+                     {"header", 0, false},
+                     {"languages", 0, true},
+                     {"charset", 0, true}}),
     PairlistsHeapLimit,
     PairlistsCheckArguments,
     PairlistsMain,

@@ -47,11 +47,17 @@ FileHandle CreateOutput(const Output& output) {
   return FileCreateHostLocked(output.Given + ".dat");
 }
 
-// The packager's options: a character set the user named for the lists, so
-// that the packager reads the bytes as they were written.
-void Package(const Output& output, const std::vector<std::string>& options = {}) {
-  if (output.Given.empty()) RunPackager(output.Typed, options);
-  else RunPackagerOnHost(output.Given, options);
+// charset: a character set the user named for the lists, which the packager
+// is told so that it reads the bytes as they were written.
+void Package(const Output& output, const std::string& charset = "") {
+  if (output.Given.empty()) {
+    RunPackager(output.Typed, charset.empty() ? std::vector<std::string>{}
+                                              : std::vector<std::string>{"--charset=" + charset});
+    return;
+  }
+  PackOptions packing = PairlistsRequested().Packing;
+  packing.Charset = charset;
+  RunPackagerOnHost(output.Given, packing);
 }
 
 // The lists' bytes after a line has been taken: a UTF-8 list's line cut at
@@ -78,7 +84,7 @@ void PairLines(LineReader& heads, LineReader& translations, FileHandle output, b
 }
 
 void PairTwoLists(LineReader& first, LineReader& second, const Output& output, bool utf8 = false,
-                  const std::vector<std::string>& packagerOptions = {}) {
+                  const std::string& packagerCharset = "") {
   FileHandle file = CreateOutput(output);
   WriteOpeningAndHeader(file, ListsHeader());
   PairLines(first, second, file, utf8);
@@ -86,7 +92,7 @@ void PairTwoLists(LineReader& first, LineReader& second, const Output& output, b
   ReaderClose(first);
   ReaderClose(second);
   FileClose(file);
-  Package(output, packagerOptions);
+  Package(output, packagerCharset);
 }
 
 const char* CharsetWord(ListCharset set) {
@@ -156,15 +162,13 @@ void PairGivenLists(const PairlistsRequest& request, const Output& output) {
     translations.Bytes = AsUtf8(translations);
     set = ListCharset::Utf8;
   }
-  std::vector<std::string> packagerOptions;
-  if (request.CharsetGiven)
-    packagerOptions.push_back(std::string("--charset=") + CharsetWord(set == ListCharset::Auto
-                                                                          ? request.Reading.Charset
-                                                                          : set));
+  const std::string told =
+      request.CharsetGiven ? CharsetWord(set == ListCharset::Auto ? request.Reading.Charset : set)
+                           : "";
   LineReader first, second;
   ReaderOpenBytes(first, heads.Bytes);
   ReaderOpenBytes(second, translations.Bytes);
-  PairTwoLists(first, second, output, set == ListCharset::Utf8, packagerOptions);
+  PairTwoLists(first, second, output, set == ListCharset::Utf8, told);
 }
 
 // A table of cards, read and checked whole before anything is written.
@@ -192,11 +196,11 @@ std::string WholeFile(FileHandle file) {
   return bytes;
 }
 
-// The packager's option for lists picked on the screen: the set the user
-// named, the bytes written as they are.
-std::vector<std::string> ScreenListsOptions(const PairlistsRequest& request) {
-  if (!request.CharsetGiven || request.Reading.Charset == ListCharset::Auto) return {};
-  return {std::string("--charset=") + CharsetWord(request.Reading.Charset)};
+// The packager's character set for lists picked on the screen: the set the
+// user named, the bytes written as they are.
+std::string ScreenListsCharset(const PairlistsRequest& request) {
+  if (!request.CharsetGiven || request.Reading.Charset == ListCharset::Auto) return "";
+  return CharsetWord(request.Reading.Charset);
 }
 
 }  // namespace
@@ -229,5 +233,5 @@ void PairlistsMain() {
   LineReader first, second;
   ReaderOpen(first, firstPath);
   ReaderOpen(second, secondPath);
-  PairTwoLists(first, second, output, false, ScreenListsOptions(request));
+  PairTwoLists(first, second, output, false, ScreenListsCharset(request));
 }

@@ -16,49 +16,6 @@
 
 namespace {
 
-// The failure hook: one pending failure per kind of call.
-struct PendingFailure {
-  bool Active = false;
-  int HostErrno = 0;
-  int Skip = 0;
-};
-PendingFailure Pending[7], AnyCall;
-// Whether a failure fired, and on which kind of call the last one did.
-bool Fired = false;
-FileCall FiredCall = FileCall::Create;
-
-bool Take(PendingFailure& p, int& hostErrno) {
-  if (!p.Active) return false;
-  if (p.Skip > 0) {
-    --p.Skip;
-    return false;
-  }
-  p.Active = false;
-  hostErrno = p.HostErrno;
-  return true;
-}
-
-// True when this call is the one a test chose to fail; its host error is
-// then in hostErrno.
-bool InjectedFailure(FileCall call, int& hostErrno) {
-  if (!Take(Pending[static_cast<int>(call)], hostErrno) && !Take(AnyCall, hostErrno)) return false;
-  Fired = true;
-  FiredCall = call;
-  return true;
-}
-
-// An injected failure that stands for what a host call answered rather than
-// for a failed service: the call itself meets it. EINTR for the next open,
-// EWOULDBLOCK for the next lock.
-int Deferred = 0;
-
-// Takes a deferred failure of that host error.
-bool TakeDeferred(int hostErrno) {
-  if (Deferred != hostErrno) return false;
-  Deferred = 0;
-  return true;
-}
-
 // The names of every open handle, for the report of a failed call on it.
 struct HandleNames {
   bool Open = false;
@@ -85,24 +42,6 @@ HandleNames NamesOf(FileHandle handle) {
   RuntimeError(dosError, at);
 }
 
-void CheckInjected(FileCall call, FileHandle handle, Place at) {
-  int e;
-  if (InjectedFailure(call, e)) FailOnHandle(DosErrorFromErrno(e), NamesOf(handle), at);
-}
-
-// The same for a call on a name: the report names the file. An interrupted
-// open (and, for a locked create, a lock already held) is left to the host
-// call it stands for.
-void CheckInjectedOn(FileCall call, const Text& name, Place at, bool locking = false) {
-  int e;
-  if (!InjectedFailure(call, e)) return;
-  if ((e == EINTR && call != FileCall::Erase) || ((e == EWOULDBLOCK || e == ENOENT) && locking)) {
-    Deferred = e;
-    return;
-  }
-  RuntimeErrorOn(DosErrorFromErrno(e), FullDosPath(DosNameField(name)), "", at);
-}
-
 // A failed call on a named file: the report names its DOS and host names; a
 // file named by its host path alone (name null) has only that.
 [[noreturn]] void FailOn(int dosError, const Text* name, const std::string& host, Place at) {
@@ -112,24 +51,44 @@ void CheckInjectedOn(FileCall call, const Text& name, Place at, bool locking = f
   FailOn(dosError, &name, host, at);
 }
 
-// The same for an injected failure on a host path; an interrupted open is
-// left to the host call it stands for, as for a DOS name.
-void CheckInjectedOnHost(FileCall call, const std::string& host, Place at, bool locking = false) {
-  int e;
-  if (!InjectedFailure(call, e)) return;
-  if ((e == EINTR && call != FileCall::Erase) || ((e == EWOULDBLOCK || e == ENOENT) && locking)) {
-    Deferred = e;
-    return;
-  }
-  RuntimeErrorOn(DosErrorFromErrno(e), Text(), host, at);
-}
-
 // The host's open, tried again when a signal interrupted it.
 int OpenHost(const std::string& host, int flags) {
   for (;;) {
-    int fd = TakeDeferred(EINTR) ? (errno = EINTR, -1) : Sys.Open(host.c_str(), flags, 0666);
+    int fd = Sys.Open(host.c_str(), flags, 0666);
     if (fd >= 0 || errno != EINTR) return fd;
   }
+}
+
+// A create never goes through a symbolic link: an existing file is opened
+// only when it is no link, and a new one is made only where nothing is, so
+// that a link planted under the name can point nowhere we write. A name that
+// comes and goes meanwhile is tried a few times, then its last answer stands.
+int OpenWithoutLink(const std::string& host, int flags) {
+  if (flags & O_TRUNC) return OpenHost(host, flags | O_NOFOLLOW);
+  const int existing = (flags & ~O_CREAT) | O_NOFOLLOW;
+  for (int attempt = 0;; ++attempt) {
+    int fd = OpenHost(host, existing);
+    if (fd >= 0 || errno != ENOENT || attempt == 3) return fd;
+    fd = OpenHost(host, existing | O_CREAT | O_EXCL);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+}
+
+bool IsLink(const std::string& host) {
+  struct stat st;
+  return Sys.Lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The name as the user gave it: the DOS name in UTF-8, or the host path.
+std::string GivenName(const Text* name, const std::string& host) {
+  return name ? Cp437ToUtf8(DosNameField(*name).Str()) : host;
+}
+
+// A create refused because a symbolic link stands under the name: access
+// denied, as for a read-only file, with words of its own; the link and what
+// it points to stay as they are.
+[[noreturn]] void LinkRefused(const Text* name, const std::string& host, Place at) {
+  RuntimeErrorSaying(5, GivenName(name, host) + " is a symbolic link; nothing was written", at);
 }
 
 bool IsReadOnlyFile(const struct stat& st) {
@@ -154,8 +113,13 @@ int PathError(int hostErrno, const std::string& hostPath) {
 // access denied, as no DOS file is anything but a file. The handle blocks
 // again afterwards, as every handle of ours does.
 int OpenRegular(const Text* name, const std::string& host, int flags, Place at) {
-  int fd = OpenHost(host, flags | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) FailOn(PathError(errno, host), name, host, at);
+  int fd = (flags & O_CREAT) ? OpenWithoutLink(host, flags | O_NONBLOCK | O_CLOEXEC)
+                             : OpenHost(host, flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    int e = errno;
+    if (e == ELOOP && (flags & O_CREAT) && IsLink(host)) LinkRefused(name, host, at);
+    FailOn(PathError(e, host), name, host, at);
+  }
   struct stat st;
   if (Sys.Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     Sys.Close(fd);
@@ -182,12 +146,13 @@ std::string HostName(const Text& name, int emptyError, Place at, bool exactLast 
   return host;
 }
 
-// Nothing may be made over a folder, anything but a regular file, or a
-// read-only file.
+// Nothing may be made over a symbolic link, a folder, anything but a regular
+// file, or a read-only file.
 void CheckCreatable(const Text* name, const std::string& host, Place at) {
   struct stat st;
-  if (Sys.Stat(host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || IsReadOnlyFile(st)))
-    FailOn(5, name, host, at);
+  if (Sys.Lstat(host.c_str(), &st) != 0) return;
+  if (S_ISLNK(st.st_mode)) LinkRefused(name, host, at);
+  if (!S_ISREG(st.st_mode) || IsReadOnlyFile(st)) FailOn(5, name, host, at);
 }
 
 // The host path a create makes: no wildcard in the last name, exactly the
@@ -245,7 +210,6 @@ int CloseHost(int fd) {
 // An exclusive lock on the open file, taken without waiting: 0, or the host
 // error (EWOULDBLOCK when another run holds it).
 int LockHost(int fd) {
-  if (TakeDeferred(EWOULDBLOCK)) return EWOULDBLOCK;
   int r;
   do r = Sys.Flock(fd, LOCK_EX | LOCK_NB);
   while (r != 0 && errno == EINTR);
@@ -255,16 +219,13 @@ int LockHost(int fd) {
 // Whether the open file is still the one the name leads to (the run that held
 // it may have erased it between our open and our lock).
 bool StillNamed(int fd, const std::string& host) {
-  if (TakeDeferred(ENOENT)) return false;
   struct stat held, named;
-  return Sys.Fstat(fd, &held) == 0 && Sys.Stat(host.c_str(), &named) == 0 &&
+  return Sys.Fstat(fd, &held) == 0 && Sys.Lstat(host.c_str(), &named) == 0 &&
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-// The name as the user gave it: the DOS name in UTF-8, or the host path.
 [[noreturn]] void InUse(const Text* name, const std::string& host, Place at) {
-  std::string given = name ? Cp437ToUtf8(DosNameField(*name).Str()) : host;
-  RuntimeErrorSaying(32, given + " is in use by another run", at);
+  RuntimeErrorSaying(32, GivenName(name, host) + " is in use by another run", at);
 }
 
 // The locked create of a host path already checked.
@@ -288,43 +249,19 @@ Text DosNameField(const Text& name) {
   return field;
 }
 
-void FailFileCall(FileCall call, int hostErrno, int skip) {
-  Pending[static_cast<int>(call)] = PendingFailure{true, hostErrno, skip < 0 ? 0 : skip};
-}
-
-void FailAnyFileCall(int hostErrno, int skip) {
-  AnyCall = PendingFailure{true, hostErrno, skip < 0 ? 0 : skip};
-}
-
-bool InjectedFailureFired(FileCall& call) {
-  call = FiredCall;
-  return Fired;
-}
-
-void ClearFileFailures() {
-  for (auto& p : Pending) p = PendingFailure();
-  AnyCall = PendingFailure();
-  Deferred = 0;
-  Fired = false;
-}
-
 FileHandle FileCreate(const Text& name, Place at) {
-  CheckInjectedOn(FileCall::Create, name, at);
   return OpenRegular(&name, CreatePath(name, at), O_RDWR | O_CREAT | O_TRUNC, at);
 }
 
 FileHandle FileCreateHost(const std::string& path, Place at) {
-  CheckInjectedOnHost(FileCall::Create, path, at);
   return OpenRegular(nullptr, CreateHostPath(path, at), O_RDWR | O_CREAT | O_TRUNC, at);
 }
 
 FileHandle FileCreateLocked(const Text& name, Place at) {
-  CheckInjectedOn(FileCall::Create, name, at, true);
   return CreateLockedOn(&name, CreatePath(name, at), at);
 }
 
 FileHandle FileCreateHostLocked(const std::string& path, Place at) {
-  CheckInjectedOnHost(FileCall::Create, path, at, true);
   return CreateLockedOn(nullptr, CreateHostPath(path, at), at);
 }
 
@@ -385,18 +322,15 @@ bool FileIsThere(const Text& name) {
 }
 
 FileHandle FileOpen(const Text& name, FileAccess access, Place at) {
-  CheckInjectedOn(FileCall::Open, name, at);
   return OpenOn(&name, HostName(name, 2, at), access, at);
 }
 
 FileHandle FileOpenHost(const std::string& path, FileAccess access, Place at) {
-  CheckInjectedOnHost(FileCall::Open, path, at);
   if (path.empty()) FailOn(2, nullptr, path, at);
   return OpenOn(nullptr, path, access, at);
 }
 
 std::uint16_t FileRead(FileHandle handle, void* buffer, std::uint16_t count, Place at) {
-  CheckInjected(FileCall::Read, handle, at);
   ssize_t n;
   do n = Sys.Read(handle, buffer, count);
   while (n < 0 && errno == EINTR);
@@ -405,9 +339,6 @@ std::uint16_t FileRead(FileHandle handle, void* buffer, std::uint16_t count, Pla
 }
 
 void FileWrite(FileHandle handle, const void* bytes, std::uint16_t count, Place at) {
-  int e;
-  if (InjectedFailure(FileCall::Write, e))
-    FailOnHandle(e == 0 ? 101 : DosErrorFromErrno(e), NamesOf(handle), at);
   ssize_t n;
   do n = Sys.Write(handle, bytes, count);
   while (n < 0 && errno == EINTR);
@@ -421,35 +352,28 @@ void FileWrite(FileHandle handle, const void* bytes, std::uint16_t count, Place 
 }
 
 void FileSeek(FileHandle handle, std::uint32_t position, Place at) {
-  CheckInjected(FileCall::Seek, handle, at);
   if (Sys.Lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0)
     FailOnHandle(DosErrorFromErrno(errno), NamesOf(handle), at);
 }
 
 void FileClose(FileHandle handle, Place at) {
   HandleNames names = NamesOf(handle);
-  int e;
-  bool interrupted = InjectedFailure(FileCall::Close, e);
-  if (interrupted && e != EINTR) FailOnHandle(DosErrorFromErrno(e), names, at);
   if (names.Open) Names[handle] = HandleNames();
-  // An injected EINTR: the host closed the handle, then said it was
-  // interrupted.
+  // A close a signal interrupted has closed the handle all the same.
   int r = Sys.Close(handle);
-  if (interrupted && r == 0) r = (errno = EINTR, -1);
   if (r != 0 && errno != EINTR) FailOnHandle(DosErrorFromErrno(errno), names, at);
 }
 
-void FileErase(const Text& name, Place at) {
-  CheckInjectedOn(FileCall::Erase, name, at);
-  EraseOn(&name, HostName(name, 2, at), at);
-}
+void FileErase(const Text& name, Place at) { EraseOn(&name, HostName(name, 2, at), at); }
 
-void FileEraseHost(const std::string& path, Place at) {
-  CheckInjectedOnHost(FileCall::Erase, path, at);
-  EraseOn(nullptr, path, at);
-}
+void FileEraseHost(const std::string& path, Place at) { EraseOn(nullptr, path, at); }
 
 bool FileExistsHost(const std::string& path) {
   struct stat st;
   return Sys.Lstat(path.c_str(), &st) == 0;
+}
+
+bool FolderExistsHost(const std::string& path) {
+  struct stat st;
+  return Sys.Stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

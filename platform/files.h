@@ -24,7 +24,9 @@ enum class FileAccess { ReadOnly = 0, ReadWrite = 2 };
 // is made exactly as given (converted to UTF-8): only a host file of exactly
 // that name is cut, never one that matches it by case or alias. An existing
 // read-only file (no write bit for anyone) or a folder fails with 5, also for
-// root; a wildcard in the name or an empty name fails with 3.
+// root; so does a symbolic link, which is never followed, with the line
+// "PROG: NAME is a symbolic link; nothing was written". A wildcard in the name
+// or an empty name fails with 3.
 FileHandle FileCreate(const Text& name, Place at = Place::current());
 // A create for a file this run alone writes, hands on and erases. The file is
 // opened without cutting it, locked for this run without waiting, and checked
@@ -77,6 +79,8 @@ FileHandle FileOpenHost(const std::string& path, FileAccess access, Place at = P
 void FileEraseHost(const std::string& path, Place at = Place::current());
 // Whether anything of that name is there; never ends the program.
 bool FileExistsHost(const std::string& path);
+// Whether path is a folder (links followed); never ends the program.
+bool FolderExistsHost(const std::string& path);
 
 // The name as the file services see it: ended by a NUL, trailing blanks
 // dropped.
@@ -85,21 +89,3 @@ Text DosNameField(const Text& name);
 // to it (up to a NUL). Deep host folders have DOS paths far longer than the
 // 79 characters DOS allowed, so nothing is cut but what a text cannot hold.
 Text DosCallText(const Text& text);
-
-// Tests: the (skip + 1)-th next call of the given kind fails with the given
-// host error (through DosErrorFromErrno) instead of reaching the host; the
-// hook is tested before the name is resolved. For Write, host error 0 stands
-// for a write that stored fewer bytes than asked (101); EINTR on an open or a
-// close stands for a host call a signal interrupted (the open is tried again,
-// the close has closed); on a locked create, EWOULDBLOCK stands for a name
-// another run holds locked and ENOENT for a file erased between its open and
-// its lock. A new FailFileCall of a kind replaces the pending one of that kind.
-enum class FileCall { Create, Open, Read, Write, Seek, Close, Erase };
-void FailFileCall(FileCall call, int hostErrno, int skip = 0);
-// The same for the (skip + 1)-th next call of any kind; a kind's own pending
-// failure is tested first.
-void FailAnyFileCall(int hostErrno, int skip = 0);
-// Whether an injected failure fired since ClearFileFailures, and on which kind
-// of call the last one fired.
-bool InjectedFailureFired(FileCall& call);
-void ClearFileFailures();
