@@ -4,7 +4,8 @@
  *
  *   bench_driver [--runs N] [--frame] [--keys KEYS] [--repeat N] [--end KEYS]
  *                [--quiet MS] [--raw]
- *                LABEL [--cwd DIR] [--env NAME=VALUE]... [--unset NAME]... -- ARGV... \;
+ *                LABEL [--cwd DIR] [--env NAME=VALUE]... [--unset NAME]...
+ *                      [--keys KEYS] [--before KEYS] -- ARGV... \;
  *                LABEL ... \;
  *
  * Without --frame a run is the time from the fork to the program's end, its
@@ -19,8 +20,10 @@
  * time is that of the last byte before the quiet.
  *
  * --keys (C escapes: \e \r \n \t \\ \xHH), sent --repeat times in one write
- * once the first frame is complete, times the answer the same way, from the
- * write; --end (default \e) then ends the program, which is waited for.
+ * once the first frame is complete (after a program's own --before keys and
+ * their answer, untimed), times the answer the same way, from the write;
+ * --end (default \e, sent again each second) then ends the program, which is
+ * waited for. The bytes of the frame and of the answer are printed too.
  *
  * The programs run in turn, round by round, the order turning each round, so
  * that a slow stretch of the machine falls on all of them. Each program after
@@ -51,6 +54,10 @@ struct Program {
   int envCount;
   char* unset[32];
   int unsetCount;
+  /* The keys sent at once after the first frame, and the untimed ones sent
+   * before them (a focus to move first). */
+  char *burst, *before;
+  size_t burstLength, beforeLength;
   /* What the untimed run learnt: the byte count and the last bytes of the
    * first frame and of the answer to the keys. */
   size_t frameBytes, keyBytes;
@@ -60,8 +67,8 @@ struct Program {
 };
 
 static int Runs = 21, Frame = 0, Raw = 0, QuietMs = 250;
-static char* Keys = NULL;
-static size_t KeysLength = 0;
+static const char* Keys = NULL;
+static int Repeat = 1;
 static char EndKeys[64] = "\033";
 static size_t EndLength = 1;
 
@@ -100,6 +107,17 @@ static size_t Unescape(const char* s, char* out) {
     }
   }
   return n;
+}
+
+/* The escaped keys, repeat times over, in one piece. */
+static char* Burst(const char* escaped, int repeat, size_t* n) {
+  char* one = (char*)malloc(strlen(escaped) + 1);
+  size_t length = Unescape(escaped, one);
+  char* burst = (char*)malloc(length * (size_t)repeat + 1);
+  for (int r = 0; r < repeat; ++r) memcpy(burst + (size_t)r * length, one, length);
+  free(one);
+  *n = length * (size_t)repeat;
+  return burst;
 }
 
 static void ExecChild(const struct Program* p) {
@@ -202,10 +220,14 @@ static void RunInTerminal(struct Program* p, int run, int learn) {
     if (!told) ++p->untold;
   }
   if (a.bytes == 0) Fail("no first frame", p->label);
-  if (Keys) {
+  if (p->burst) {
     if (!told && !learn) Drain(fd);
+    if (p->before) {
+      WriteAll(fd, p->before, p->beforeLength);
+      ReadAnswer(fd, &a, 0, NULL);
+    }
     double sent = Now();
-    WriteAll(fd, Keys, KeysLength);
+    WriteAll(fd, p->burst, p->burstLength);
     told = ReadAnswer(fd, &a, learn ? 0 : p->keyBytes, p->keyTail);
     if (learn) {
       p->keyBytes = a.bytes;
@@ -218,7 +240,12 @@ static void RunInTerminal(struct Program* p, int run, int learn) {
   WriteAll(fd, EndKeys, EndLength);
   double end = Now() + 3000;
   int status;
+  double resend = Now() + 1000;
   while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (Now() > resend) {
+      WriteAll(fd, EndKeys, EndLength);
+      resend += 1000;
+    }
     if (Now() > end) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
@@ -246,8 +273,10 @@ static double Quantile(const double* v, int n, double q) {
 static void Report(const char* what, struct Program* ps, int count, int keys) {
   for (int i = 0; i < count; ++i) {
     const double* v = keys ? ps[i].keys : ps[i].frame;
-    printf("%-10s %-6s min %8.3f  median %8.3f  max %8.3f ms\n", ps[i].label, what,
+    printf("%-10s %-6s min %8.3f  median %8.3f  max %8.3f ms", ps[i].label, what,
            Quantile(v, Runs, 0), Quantile(v, Runs, 0.5), Quantile(v, Runs, 1));
+    if (Frame) printf("  %zu bytes", keys ? ps[i].keyBytes : ps[i].frameBytes);
+    printf("\n");
     if (Raw) {
       printf("raw %s %s", ps[i].label, what);
       for (int r = 0; r < Runs; ++r) printf(" %.4f", v[r]);
@@ -275,7 +304,6 @@ static void Report(const char* what, struct Program* ps, int count, int keys) {
 int main(int argc, char** argv) {
   static struct Program ps[MaxPrograms];
   int count = 0, i = 1;
-  int repeat = 1;
   for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
     const char* o = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : NULL;
@@ -284,24 +312,14 @@ int main(int argc, char** argv) {
     else if (!value) Fail("an option needs its value", o);
     else if (!strcmp(o, "--runs")) Runs = atoi(argv[++i]);
     else if (!strcmp(o, "--quiet")) QuietMs = atoi(argv[++i]);
-    else if (!strcmp(o, "--repeat")) repeat = atoi(argv[++i]);
-    else if (!strcmp(o, "--keys")) {
-      Keys = malloc(strlen(value) + 1);
-      KeysLength = Unescape(argv[++i], Keys);
-    } else if (!strcmp(o, "--end")) {
+    else if (!strcmp(o, "--repeat")) Repeat = atoi(argv[++i]);
+    else if (!strcmp(o, "--keys")) Keys = argv[++i];
+    else if (!strcmp(o, "--end")) {
       if (strlen(value) >= sizeof EndKeys) Fail("--end is too long", NULL);
       EndLength = Unescape(argv[++i], EndKeys);
     } else Fail("unknown option", o);
   }
   if (Runs < 1 || Runs > MaxRuns - 1) Fail("--runs must be 1 to 1000", NULL);
-  if (Keys && repeat > 1) {
-    char* burst = malloc(KeysLength * (size_t)repeat);
-    for (int r = 0; r < repeat; ++r) memcpy(burst + r * KeysLength, Keys, KeysLength);
-    free(Keys);
-    Keys = burst;
-    KeysLength *= (size_t)repeat;
-  }
-  if (Keys) Frame = 1;
   while (i < argc) {
     if (count == MaxPrograms) Fail("too many programs", NULL);
     struct Program* p = &ps[count++];
@@ -312,6 +330,8 @@ int main(int argc, char** argv) {
       else if (!strcmp(argv[i], "--env") && p->envCount < 32) p->env[p->envCount++] = argv[i + 1];
       else if (!strcmp(argv[i], "--unset") && p->unsetCount < 32)
         p->unset[p->unsetCount++] = argv[i + 1];
+      else if (!strcmp(argv[i], "--keys")) p->burst = Burst(argv[i + 1], Repeat, &p->burstLength);
+      else if (!strcmp(argv[i], "--before")) p->before = Burst(argv[i + 1], 1, &p->beforeLength);
       else Fail("unknown program option", argv[i]);
     }
     if (i >= argc) Fail("no -- before the program", p->label);
@@ -319,6 +339,8 @@ int main(int argc, char** argv) {
     while (i < argc && strcmp(argv[i], ";")) ++i;
     if (i < argc) argv[i++] = NULL;
     if (!p->argv[0]) Fail("no program", p->label);
+    if (!p->burst && Keys) p->burst = Burst(Keys, Repeat, &p->burstLength);
+    if (p->burst) Frame = 1;
   }
   if (count == 0) Fail("no program to run", NULL);
   if (Frame)
@@ -331,7 +353,7 @@ int main(int argc, char** argv) {
     }
   printf("%d alternating runs\n", Runs);
   Report(Frame ? "frame" : "run", ps, count, 0);
-  if (Keys) Report("keys", ps, count, 1);
+  if (ps[0].burst) Report("keys", ps, count, 1);
   for (int k = 0; k < count; ++k)
     if (ps[k].untold)
       printf("%s: %d answers not told by their bytes (timed to the last byte before quiet)\n",
