@@ -1,12 +1,11 @@
 #include "calcpack/commandline.h"
 
-#include <getopt.h>
-
 #include <cerrno>
-#include <cstring>
 #include <ostream>
 
 #include "calcpack/refusal.h"
+#include "cmdline/options.h"
+#include "cmdline/texts.h"
 
 const char* const CalcpackUsage =
     "Usage: Calcpack [OPTION]... IN.dat OUT.89s FOLDER\n"
@@ -53,30 +52,7 @@ const char* const CalcpackUsage =
     "Exit code: 0 written or shown, 1 refused, not written, or a damaged FILE,\n"
     "2 wrong usage.\n";
 
-const char* const CalcpackVersion =
-    "Calcpack (calctools) " CALCTOOLS_VERSION
-    "\n"
-    "Copyright (C) 2026 calctools maintainers\n"
-    "License GPL-2.0-or-later: GNU GPL version 2 or later <https://gnu.org/licenses/gpl.html>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
-
-const char* const TryHelpLine = "Try 'Calcpack --help' for more information.";
-
 namespace {
-
-// getopt's codes of the options that have no short form.
-enum : int { CharsetOpt = 0x100, StrictOpt, ShowOpt, TableOpt, VersionOpt };
-
-const option LongOptions[] = {
-    {"charset", required_argument, nullptr, CharsetOpt},
-    {"strict", no_argument, nullptr, StrictOpt},
-    {"show", no_argument, nullptr, ShowOpt},
-    {"table", no_argument, nullptr, TableOpt},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, VersionOpt},
-    {nullptr, 0, nullptr, 0},
-};
 
 TextCharset CharsetNamed(const std::string& name) {
   const struct {
@@ -91,6 +67,21 @@ TextCharset CharsetNamed(const std::string& name) {
   RefuseUsage("invalid argument '" + name + "' for '--charset'; use auto, cp437, utf8 or raw");
 }
 
+void CheckCharset(const std::string& name) { CharsetNamed(name); }
+
+// Help and version answer the run as soon as they are seen, as GNU
+// programs do: what follows is not read.
+const std::vector<OptionSpec> CalcpackOptions = {
+    {"charset", 0, true, false, CheckCharset},
+    {"strict", 0, false},
+    {"show", 0, false},
+    {"table", 0, false},
+    {"help", 'h', false, true},
+    {"version", 0, false, true},
+};
+
+void RefuseLine(const std::string& problem) { RefuseUsage(problem); }
+
 // The operands a form takes: fewer or more are refused.
 void CheckOperandCount(const std::vector<std::string>& operands, std::size_t wanted) {
   if (operands.size() < wanted) RefuseUsage("missing operand");
@@ -102,35 +93,28 @@ void CheckOperandCount(const std::vector<std::string>& operands, std::size_t wan
 [[noreturn]] void RefuseUsage(std::string message) { throw PackRefusal{std::move(message), 2}; }
 
 CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args) {
-  // getopt names the program after argv[0] in its messages; it may reorder
-  // argv, so it gets copies of the words.
-  std::vector<std::string> words{"Calcpack"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
+  const CommandLine line = ParseCommandLine("Calcpack", args, CalcpackOptions, {false, RefuseLine});
   CalcpackCommand command;
   bool show = false, charsetGiven = false;
-  optind = 0;  // a fresh scan, also when a process parses more than once
-  opterr = 1;
-  for (int c; (c = getopt_long(static_cast<int>(words.size()), argv.data(), "h", LongOptions,
-                               nullptr)) != -1;) {
-    switch (c) {
-      case CharsetOpt:
-        command.Charset = CharsetNamed(optarg);
-        charsetGiven = true;
-        break;
-      case StrictOpt: command.Strict = true; break;
-      case ShowOpt: show = true; break;
-      case TableOpt: command.Table = true; break;
-      // As soon as it is seen, as GNU programs do: what follows is not read.
-      case 'h': command.Action = CalcpackAction::Help; return command;
-      case VersionOpt: command.Action = CalcpackAction::Version; return command;
-      default: RefuseUsage("");
+  for (const GivenOption& o : line.Options) {
+    if (o.Long == "charset") {
+      command.Charset = CharsetNamed(o.Value);
+      charsetGiven = true;
+    } else if (o.Long == "strict") {
+      command.Strict = true;
+    } else if (o.Long == "show") {
+      show = true;
+    } else if (o.Long == "table") {
+      command.Table = true;
+    } else if (o.Long == "help") {
+      command.Action = CalcpackAction::Help;
+      return command;
+    } else if (o.Long == "version") {
+      command.Action = CalcpackAction::Version;
+      return command;
     }
   }
-  for (int i = optind; i < static_cast<int>(words.size()); ++i) command.Operands.push_back(argv[i]);
+  command.Operands = line.Operands;
 
   if (show) {
     if (command.Strict || charsetGiven) RefuseUsage("--show takes neither --charset nor --strict");
@@ -152,6 +136,6 @@ int CheckedOutput(int code, std::ostream& out, std::ostream& err) {
     if (out) return code;
   }
   const int cause = errno != 0 ? errno : EIO;
-  err << "Calcpack: write error: " << std::strerror(cause) << "\n";
+  err << WriteErrorText("Calcpack", cause) << "\n";
   return 1;
 }

@@ -22,9 +22,6 @@ struct CalcpackCommand {
 // The usage text (--help), several lines, each ending in a line end.
 extern const char* const CalcpackUsage;
 
-// The --version text.
-extern const char* const CalcpackVersion;
-
 // The command the words ask for (argv without the program name). Wrong usage
 // is refused with exit code 2 (a PackRefusal, see RefuseUsage); getopt's own
 // messages about options are already on standard error by then.
@@ -33,9 +30,6 @@ CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args);
 // Refuses the command line: the line says what is wrong (empty when getopt
 // has said it already); RunCalcpack adds the pointer to --help.
 [[noreturn]] void RefuseUsage(std::string message);
-
-// The line that follows every refused command line.
-extern const char* const TryHelpLine;
 
 // Ends a run whose output went to out: when out could not be written whole,
 // says so on err and gives exit code 1; else gives code back.

@@ -69,6 +69,19 @@ std::string LowerAscii(std::string_view s) {
   return out;
 }
 
+// The last part of a path, cut at its last dot: the base before it and the
+// extension from the dot on (empty when the name has no dot).
+struct FileNameParts {
+  std::string_view Base, Extension;
+};
+FileNameParts SplitFileName(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::size_t dot = file.rfind('.');
+  if (dot == std::string_view::npos) return {file, {}};
+  return {file.substr(0, dot), file.substr(dot)};
+}
+
 // Why a cleaned name cannot be used, or empty when it can.
 std::string NameFault(std::string_view name, bool isFolder) {
   if (name.empty()) return "is empty";
@@ -89,10 +102,7 @@ std::string CleanName(std::string_view raw) {
 }
 
 DerivedName VariableNameFor(std::string_view outPath) {
-  std::size_t slash = outPath.rfind('/');
-  std::string_view file = slash == std::string_view::npos ? outPath : outPath.substr(slash + 1);
-  std::size_t dot = file.rfind('.');
-  std::string_view base = dot == std::string_view::npos ? file : file.substr(0, dot);
+  std::string_view base = SplitFileName(outPath).Base;
   return DerivedName{std::string(base), CleanName(base)};
 }
 
@@ -109,10 +119,7 @@ bool IsReservedName(std::string_view name, bool isFolder) {
 }
 
 CalcForm FormForPath(std::string_view outPath) {
-  std::size_t slash = outPath.rfind('/');
-  std::string_view file = slash == std::string_view::npos ? outPath : outPath.substr(slash + 1);
-  std::size_t dot = file.rfind('.');
-  std::string ext = dot == std::string_view::npos ? "" : LowerAscii(file.substr(dot));
+  std::string ext = LowerAscii(SplitFileName(outPath).Extension);
   if (ext == ".89s") return CalcForm::Ti89;
   if (ext == ".9xs") return CalcForm::Ti92Plus;
   if (ext == ".v2s") return CalcForm::Voyage200;

@@ -11,6 +11,8 @@
 #include "calcpack/refusal.h"
 #include "calcpack/show.h"
 #include "calcpack/varfile.h"
+#include "cmdline/texts.h"
+#include "platform/syscalls.h"
 
 namespace {
 
@@ -52,20 +54,23 @@ void Pack(const std::string& in, const std::string& outPath, const std::string& 
 int RunCalcpack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   // A file-size limit must show as a failed write, which removes the
   // temporary file, not as the signal that would end the process.
-  std::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  Sys.Sigaction(SIGXFSZ, &ignore, nullptr);
   try {
     const CalcpackCommand command = ParseCalcpackLine(args);
     const std::vector<std::string>& words = command.Operands;
     switch (command.Action) {
       case CalcpackAction::Help: out << CalcpackUsage; break;
-      case CalcpackAction::Version: out << CalcpackVersion; break;
+      case CalcpackAction::Version: out << VersionText("Calcpack"); break;
       case CalcpackAction::Show: ShowVariableFile(words[0], command.Table, out); break;
       case CalcpackAction::Pack: Pack(words[0], words[1], words[2], command, out, err); break;
     }
   } catch (const PackRefusal& refusal) {
     if (refusal.ExitCode == 2) {
       if (!refusal.Message.empty()) err << "Calcpack: " << refusal.Message << "\n";
-      err << TryHelpLine << "\n";
+      err << TryHelpText("Calcpack") << "\n";
       return 2;
     }
     // What was printed before the refusal (a shown file) is still checked.

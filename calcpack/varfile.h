@@ -17,13 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "calctext/objectlimit.h"
+
 using Bytes = std::vector<std::uint8_t>;
 
 // The three forms differ only in their signature.
 enum class CalcForm { Ti89, Ti92Plus, Voyage200 };
 
-// A block of the calculator's heap holds 65,520 bytes with its length word.
-constexpr std::size_t MaxObjectLength = 65518;
 // Everything in the file besides the object itself.
 constexpr std::size_t VarFileOverhead = 0x5A;
 constexpr std::uint8_t StringTypeId = 0x0C;

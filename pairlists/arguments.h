@@ -4,8 +4,8 @@
 #pragma once
 #include <string>
 
+#include "cmdline/options.h"
 #include "pairlists/cardtable.h"
-#include "platform/commandline.h"
 
 struct PairlistsRequest {
   bool Table = false;        // --table: one table of cards instead of two lists

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "calcpack/varfile.h"
+#include "calctext/objectlimit.h"
 #include "pairlists/decklength.h"
 #include "pairlists/htmlclean.h"
 #include "pairlists/tableheader.h"

@@ -49,6 +49,11 @@ constexpr int KeyScriptEnded = -1;
 void ErrorWrite(std::string_view line);
 std::string& ErrorsCaptured();
 
+// Writes every byte to the descriptor, again where a signal interrupted the
+// write; false when the host refused it (the rest is not written). Safe in
+// a signal handler.
+bool WriteAll(int fd, const char* bytes, std::size_t n);
+
 // The start of a run: the program's name for explanations, the heap limit
 // (every block of a run before is freed), and whether the error stream is
 // kept (tests). `reportWriter` writes the report line of a failed check at
