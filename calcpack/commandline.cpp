@@ -12,9 +12,14 @@ const char* const CalcpackUsage =
     "  or:  Calcpack --show [--table] FILE\n"
     "Wraps the calculator text file IN.dat (0x00, the text, 0x00, 0x2D) into a\n"
     "variable file holding one string variable in the calculator folder FOLDER.\n"
-    "The variable is named after OUT without its extension: lower-cased, only\n"
-    "a-z, 0-9 and _ kept, at most 8 characters. OUT ending in .89s gives the\n"
-    "TI-89 form, .9xs the TI-92 Plus form, .v2s the Voyage 200 form.\n"
+    "The variable is named after OUT without its extension (or --variable):\n"
+    "accented letters made plain (e for e acute, oe for the ligature), lower-\n"
+    "cased, only a-z, 0-9 and _ kept, at most 8 characters. OUT ending in .89s\n"
+    "gives the TI-89 form, .9xs the TI-92 Plus form, .v2s the Voyage 200 form.\n"
+    "A string holds at most 65518 bytes; with --split a longer text is written\n"
+    "as OUT1.89s, OUT2.89s ... (the variables NAME1, NAME2 ...), each starting\n"
+    "with the text's header and holding whole entries, and the group file\n"
+    "OUT.89g (.9xg, .v2g) holding all of them, for one send to the calculator.\n"
     "The text is written in the calculator's character set: ASCII stays as it\n"
     "is, UTF-8 is composed first (e and a combining accent make one letter),\n"
     "and every other character becomes the calculator's code for it. One the\n"
@@ -24,7 +29,8 @@ const char* const CalcpackUsage =
     "\n"
     "With --show, reads the variable file FILE (.89s, .9xs, .v2s) and prints its\n"
     "model, folder, variable name, type, text length and checksum, then the\n"
-    "text as the calculator shows it, in UTF-8.\n"
+    "text as the calculator shows it, in UTF-8; a group file (.89g, .9xg, .v2g)\n"
+    "is shown so, variable by variable.\n"
     "\n"
     "Options:\n"
     "      --charset=SET  how to read the text's bytes 0x80 to 0xFF:\n"
@@ -37,6 +43,12 @@ const char* const CalcpackUsage =
     "                              calculator as it is\n"
     "      --strict       refuse a text holding a character the calculator lacks,\n"
     "                     instead of writing a near form or \"?\" for it\n"
+    "      --split        write a text too long for one string as several\n"
+    "                     variables and a group file holding them all\n"
+    "      --archive      mark every variable archived, so that the calculator\n"
+    "                     keeps it in its flash archive rather than in RAM\n"
+    "      --variable=NAME  name the variable NAME (the stem of the parts' names\n"
+    "                     with --split) instead of after OUT\n"
     "      --show         show the variable file FILE instead of writing one\n"
     "      --table        with --show: print the entries as a table for\n"
     "                     pairlists --table, a #languages line, then head TAB\n"
@@ -46,6 +58,7 @@ const char* const CalcpackUsage =
     "\n"
     "Examples:\n"
     "  Calcpack animaux.dat animaux.89s main\n"
+    "  Calcpack --split --archive animaux.dat animaux.89s main\n"
     "  Calcpack --show animaux.89s\n"
     "  Calcpack --show --table animaux.89s > animaux.tsv\n"
     "\n"
@@ -76,6 +89,9 @@ const std::vector<OptionSpec> CalcpackOptions = {
     {"strict", 0, false},
     {"show", 0, false},
     {"table", 0, false},
+    {"split", 0, false},
+    {"archive", 0, false},
+    {"variable", 0, true},
     {"help", 'h', false, true},
     {"version", 0, false, true},
 };
@@ -106,6 +122,12 @@ CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args) {
       show = true;
     } else if (o.Long == "table") {
       command.Table = true;
+    } else if (o.Long == "split") {
+      command.Split = true;
+    } else if (o.Long == "archive") {
+      command.Archive = true;
+    } else if (o.Long == "variable") {
+      command.Variable = o.Value;
     } else if (o.Long == "help") {
       command.Action = CalcpackAction::Help;
       return command;
@@ -117,7 +139,11 @@ CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args) {
   command.Operands = line.Operands;
 
   if (show) {
-    if (command.Strict || charsetGiven) RefuseUsage("--show takes neither --charset nor --strict");
+    if (command.Strict || charsetGiven || command.Split || command.Archive ||
+        !command.Variable.empty())
+      RefuseUsage(
+          "--show takes no option of packing (--charset, --strict, --split, --archive, "
+          "--variable)");
     command.Action = CalcpackAction::Show;
     CheckOperandCount(command.Operands, 1);
     return command;

@@ -16,6 +16,9 @@ struct CalcpackCommand {
   TextCharset Charset = TextCharset::Auto;
   bool Strict = false;
   bool Table = false;                 // --show --table
+  bool Split = false;                 // --split: several variables and a group file
+  bool Archive = false;               // --archive: every variable archived
+  std::string Variable;               // --variable: instead of OUT's file name
   std::vector<std::string> Operands;  // IN OUT FOLDER, or the one FILE of --show
 };
 

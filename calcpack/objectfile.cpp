@@ -31,13 +31,14 @@ const char* KindOf(mode_t mode) {
 
 [[noreturn]] void RefuseTooLong(const std::string& path, const std::string& detail) {
   Refuse(path + " is longer than the " + std::to_string(MaxObjectLength) +
-         " bytes a calculator string can hold" + detail);
+         " bytes a calculator string can hold" + detail +
+         "; --split writes it as several strings and a group file");
 }
 
 }  // namespace
 
-Bytes ReadObjectFile(const std::string& path) {
-  return ReadRegularFile(path, MaxTextFileLength, "a calculator text file");
+Bytes ReadObjectFile(const std::string& path, std::size_t limit) {
+  return ReadRegularFile(path, limit, "a calculator text file");
 }
 
 Bytes ReadRegularFile(const std::string& path, std::size_t limit, const std::string& kind) {
@@ -72,10 +73,14 @@ Bytes ReadRegularFile(const std::string& path, std::size_t limit, const std::str
   return bytes;
 }
 
-void CheckStringObject(const Bytes& object, const std::string& path) {
+void CheckStringObject(const Bytes& object, const std::string& path, std::size_t limit) {
   const std::size_t n = object.size();
   if (n == 0) Refuse(path + " is empty; a calculator text file holds 0x00, the text, 0x00, 0x2D");
-  if (n > MaxTextFileLength) RefuseTooLong(path, "");
+  if (n > limit) {
+    if (limit == MaxTextFileLength) RefuseTooLong(path, "");
+    Refuse(path + " is longer than the " + std::to_string(limit) + " bytes of " +
+           std::to_string(MaxSplitParts) + " calculator strings");
+  }
   if (object[0] != 0x00)
     Refuse(path + " does not begin with the byte 0x00 of a calculator string (it begins with " +
            Hex(object[0]) + ")");

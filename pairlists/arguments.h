@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "calctext/packoptions.h"
 #include "cmdline/options.h"
 #include "pairlists/cardtable.h"
 
@@ -12,9 +13,10 @@ struct PairlistsRequest {
   TableOptions Reading;      // --separator, --columns, --languages for the table
   std::string HeadLanguage;  // --languages for the two lists; empty: the usual
   std::string TranslationLanguage;
-  // Without a screen: the heads and translations (or the table alone), and
-  // the output name as given.
+  // Without a screen: the heads and translations (or the table alone), the
+  // output name as given (a name or a path), and what the packager is asked.
   std::string Heads, Translations, Name;
+  PackOptions Packing;
 };
 
 // What the command line asks for, taken by PairlistsCheckArguments.

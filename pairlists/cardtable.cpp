@@ -207,7 +207,8 @@ void CheckDeckLength(const CardDeck& deck, const std::vector<std::size_t>& lines
   RefuseTable(refusals, lines[fit],
               "the deck would take " + std::to_string(total) + " bytes, past the " +
                   std::to_string(MaxObjectLength) + " a calculator string holds; the first " +
-                  std::to_string(fit) + " card" + (fit == 1 ? "" : "s") + " fit");
+                  std::to_string(fit) + " card" + (fit == 1 ? "" : "s") +
+                  " fit; --split writes the deck as several strings");
 }
 
 }  // namespace
@@ -236,6 +237,7 @@ CardDeck ReadCardTable(std::string_view bytes, std::string_view fileName,
   EndIfRefused(refusals);
   if (deck.Cards.empty())
     RefuseTable(refusals, header.CardsLine, "no cards: the table holds no row with a head");
-  CheckDeckLength(deck, lines, refusals);
+  // Split, every card fits a string of its own: its fields are short.
+  if (!options.Split) CheckDeckLength(deck, lines, refusals);
   return deck;
 }

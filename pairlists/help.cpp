@@ -1,5 +1,7 @@
 #include "pairlists/help.h"
 
+#include "calctext/packoptions.h"
+
 #include "pairlists/arguments.h"
 #include "pairlists/pairlists.h"
 
@@ -67,7 +69,10 @@ const char Help[] =
 const ProgramInfo PairlistsProgram = {
     "pairlists",
     Help,
-    {{"table", 't', false}, {"separator", 0, true}, {"columns", 0, true}, {"languages", 0, true}},
+    WithPackOptions({{"table", 't', false},
+                     {"separator", 0, true},
+                     {"columns", 0, true},
+                     {"languages", 0, true}}),
     PairlistsHeapLimit,
     PairlistsCheckArguments,
     PairlistsMain,

@@ -449,3 +449,8 @@ bool FileExistsHost(const std::string& path) {
   struct stat st;
   return Sys.Lstat(path.c_str(), &st) == 0;
 }
+
+bool FolderExistsHost(const std::string& path) {
+  struct stat st;
+  return Sys.Stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}

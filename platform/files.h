@@ -77,6 +77,8 @@ FileHandle FileOpenHost(const std::string& path, FileAccess access, Place at = P
 void FileEraseHost(const std::string& path, Place at = Place::current());
 // Whether anything of that name is there; never ends the program.
 bool FileExistsHost(const std::string& path);
+// Whether path is a folder (links followed); never ends the program.
+bool FolderExistsHost(const std::string& path);
 
 // The name as the file services see it: ended by a NUL, trailing blanks
 // dropped.
