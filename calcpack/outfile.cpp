@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "calcpack/refusal.h"
+#include "calcpack/tempfiles.h"
 #include "platform/syscalls.h"
 
 namespace {
@@ -21,9 +22,9 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-[[noreturn]] void FailAndRemove(int fd, const std::string& temp, const std::string& path, int err) {
+[[noreturn]] void FailAndRemove(int fd, TempFileGuard& temp, const std::string& path, int err) {
   if (fd >= 0) Sys.Close(fd);
-  Sys.Unlink(temp.c_str());
+  temp.Remove();
   Refuse("cannot write " + path + ": " + std::strerror(err));
 }
 
@@ -38,8 +39,9 @@ mode_t NewFileMode() {
 
 void WriteFileInPlace(const std::string& path, const Bytes& bytes) {
   const std::string folder = FolderOf(path);
-  std::string temp = folder + "/" + TempPrefix + "XXXXXX";
-  int fd = Sys.Mkostemp(temp.data(), O_CLOEXEC);
+  RemoveStaleTempFiles(folder);
+  TempFileGuard temp;
+  int fd = temp.Create(folder, O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
     Refuse("cannot write " + path + ": cannot create a file in " + folder + ": " +
@@ -58,7 +60,7 @@ void WriteFileInPlace(const std::string& path, const Bytes& bytes) {
   if (Sys.Fsync(fd) != 0) FailAndRemove(fd, temp, path, errno);
   int closed = Sys.Close(fd);
   if (closed != 0) FailAndRemove(-1, temp, path, errno);
-  if (Sys.Rename(temp.c_str(), path.c_str()) != 0) FailAndRemove(-1, temp, path, errno);
+  if (temp.RenameTo(path) != 0) FailAndRemove(-1, temp, path, errno);
 
   // The rename itself reaches the disk with the folder; a folder that cannot
   // be flushed leaves the file complete all the same.

@@ -34,15 +34,15 @@ std::string LowerAscii(std::string s) {
   return s;
 }
 
-// The model the extension names, or empty when it names no variable or group
-// file of the family: "89", "9x" or "v2", then a variable's letter (or g for
-// a group); applications, backups and the system are not variable files.
+// The model the extension names, or empty when it names no variable file of
+// the family: "89", "9x" or "v2", then a variable's letter; applications,
+// backups, groups (groupreader.h) and the system are not variable files.
 std::string_view ExtensionModel(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::size_t dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
   const std::string ext = LowerAscii(path.substr(dot + 1));
-  if (ext.size() != 3 || std::string_view("elmctsdaipfxyzg").find(ext[2]) == std::string::npos)
+  if (ext.size() != 3 || std::string_view("elmctsdaipfxyz").find(ext[2]) == std::string::npos)
     return {};
   const std::string_view family = std::string_view(ext).substr(0, 2);
   if (family == "89") return "TI89";

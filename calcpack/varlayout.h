@@ -1,6 +1,7 @@
 // The variables of a TI-89 family variable file, read from its bytes as the
-// layout of varfile.h (one variable) or of a group file (several, with their
-// folders) lays them out. Only the layout is read here: what the variables
+// layout of varfile.h lays out one variable; a table of several, with their
+// folders, as a group file lays them out, is read too, so that the caller can
+// say how many it found. Only the layout is read here: what the variables
 // hold is the caller's to check.
 #pragma once
 #include <cstdint>
@@ -24,8 +25,8 @@ struct VariableFileLayout {
 
 // The file's model and variables. Refuses (exit 1, naming path) bytes without
 // a TI file signature, a file that is not a variable or group file of the
-// TI-89 family (by its signature and its extension: .89s, .9xs, .v2s, .89g
-// and the like), and a table or data that lie past the end of the file.
+// TI-89 family (by its signature and its extension: .89s, .9xs, .v2s and the
+// like), and a table or data that lie past the end of the file.
 VariableFileLayout ReadVariableLayout(const Bytes& file, const std::string& path);
 
 // The link software's name of a TI-89 variable type ("STR", "PRGM"), or empty.

@@ -4,6 +4,7 @@
 
 #include "calcpack/objectfile.h"
 #include "calcpack/refusal.h"
+#include "calcpack/safeprint.h"
 #include "calcpack/varlayout.h"
 
 namespace {
@@ -45,8 +46,8 @@ ReadVariable ReadVariableFile(const std::string& path) {
   v.Object = std::move(e.Data);
   v.Stored = e.Stored;
   if (v.Type != StringTypeId)
-    Refuse(path + ": the variable " + v.Name + " is not a string (type " + Hex(v.Type, 2) +
-           (v.TypeName.empty() ? "" : " " + v.TypeName) + ")");
+    Refuse(path + ": the variable " + PrintableCalcName(v.Name) + " is not a string (type " +
+           Hex(v.Type, 2) + (v.TypeName.empty() ? "" : " " + v.TypeName) + ")");
   CheckStringData(v.Object, path);
   std::uint32_t sum = 0;
   for (std::uint8_t b : v.Object) sum += b;

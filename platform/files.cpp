@@ -131,6 +131,38 @@ int OpenHost(const std::string& host, int flags) {
   }
 }
 
+// A create never goes through a symbolic link: an existing file is opened
+// only when it is no link, and a new one is made only where nothing is, so
+// that a link planted under the name can point nowhere we write. A name that
+// comes and goes meanwhile is tried a few times, then its last answer stands.
+int OpenWithoutLink(const std::string& host, int flags) {
+  if (flags & O_TRUNC) return OpenHost(host, flags | O_NOFOLLOW);
+  const int existing = (flags & ~O_CREAT) | O_NOFOLLOW;
+  for (int attempt = 0;; ++attempt) {
+    int fd = OpenHost(host, existing);
+    if (fd >= 0 || errno != ENOENT || attempt == 3) return fd;
+    fd = OpenHost(host, existing | O_CREAT | O_EXCL);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+}
+
+bool IsLink(const std::string& host) {
+  struct stat st;
+  return Sys.Lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The name as the user gave it: the DOS name in UTF-8, or the host path.
+std::string GivenName(const Text* name, const std::string& host) {
+  return name ? Cp437ToUtf8(DosNameField(*name).Str()) : host;
+}
+
+// A create refused because a symbolic link stands under the name: access
+// denied, as for a read-only file, with words of its own; the link and what
+// it points to stay as they are.
+[[noreturn]] void LinkRefused(const Text* name, const std::string& host, Place at) {
+  RuntimeErrorSaying(5, GivenName(name, host) + " is a symbolic link; nothing was written", at);
+}
+
 bool IsReadOnlyFile(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
 }
@@ -153,8 +185,13 @@ int PathError(int hostErrno, const std::string& hostPath) {
 // access denied, as no DOS file is anything but a file. The handle blocks
 // again afterwards, as every handle of ours does.
 int OpenRegular(const Text* name, const std::string& host, int flags, Place at) {
-  int fd = OpenHost(host, flags | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) FailOn(PathError(errno, host), name, host, at);
+  int fd = (flags & O_CREAT) ? OpenWithoutLink(host, flags | O_NONBLOCK | O_CLOEXEC)
+                             : OpenHost(host, flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    int e = errno;
+    if (e == ELOOP && (flags & O_CREAT) && IsLink(host)) LinkRefused(name, host, at);
+    FailOn(PathError(e, host), name, host, at);
+  }
   struct stat st;
   if (Sys.Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     Sys.Close(fd);
@@ -181,12 +218,13 @@ std::string HostName(const Text& name, int emptyError, Place at, bool exactLast 
   return host;
 }
 
-// Nothing may be made over a folder, anything but a regular file, or a
-// read-only file.
+// Nothing may be made over a symbolic link, a folder, anything but a regular
+// file, or a read-only file.
 void CheckCreatable(const Text* name, const std::string& host, Place at) {
   struct stat st;
-  if (Sys.Stat(host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || IsReadOnlyFile(st)))
-    FailOn(5, name, host, at);
+  if (Sys.Lstat(host.c_str(), &st) != 0) return;
+  if (S_ISLNK(st.st_mode)) LinkRefused(name, host, at);
+  if (!S_ISREG(st.st_mode) || IsReadOnlyFile(st)) FailOn(5, name, host, at);
 }
 
 // The host path a create makes: no wildcard in the last name, exactly the
@@ -253,14 +291,12 @@ int LockHost(int fd) {
 bool StillNamed(int fd, const std::string& host) {
   if (TakeDeferred(ENOENT)) return false;
   struct stat held, named;
-  return Sys.Fstat(fd, &held) == 0 && Sys.Stat(host.c_str(), &named) == 0 &&
+  return Sys.Fstat(fd, &held) == 0 && Sys.Lstat(host.c_str(), &named) == 0 &&
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-// The name as the user gave it: the DOS name in UTF-8, or the host path.
 [[noreturn]] void InUse(const Text* name, const std::string& host, Place at) {
-  std::string given = name ? Cp437ToUtf8(DosNameField(*name).Str()) : host;
-  RuntimeErrorSaying(32, given + " is in use by another run", at);
+  RuntimeErrorSaying(32, GivenName(name, host) + " is in use by another run", at);
 }
 
 // The locked create of a host path already checked.

@@ -1,6 +1,8 @@
 // The runtime: every end of a program, the failed-check report, the error
 // stream and the heap account. It sits below every other service of the layer
-// and calls none of them; what it needs from above is handed down.
+// and calls none of them: it uses only the code page (names in its lines), the
+// words for error numbers, the table of host calls and the shared texts of
+// the command line; what it needs from above is handed down.
 //
 // Every end of a program travels as one exception, ProgramEnd, caught in
 // RunProgram (the programs' main) or RunTestProgram (tests run whole programs

@@ -112,10 +112,11 @@ TEST(VariableLayout, OneVariableAsCalcpackWritesIt) {
   }
 }
 
-TEST(VariableLayout, GroupFileGivesEveryVariableWithItsFolder) {
+// A group's table under a variable's name: every variable, each in its folder.
+TEST(VariableLayout, TableOfSeveralGivesEveryVariableWithItsFolder) {
   const Bytes a = StringObject("T89:a"), b = StringObject("T89:bb"), c = StringObject("T89:ccc");
   const Bytes file = GroupFile({{"main", {{"one", a}, {"two", b}}}, {"words", {{"three", c}}}});
-  const VariableFileLayout layout = ReadVariableLayout(file, "deck.89g");
+  const VariableFileLayout layout = ReadVariableLayout(file, "deck.89s");
   ASSERT_EQ(layout.Variables.size(), 3u);
   const struct {
     const char* Folder;
@@ -147,10 +148,11 @@ TEST(VariableLayout, Refusals) {
        "x.89s is not a variable file of the TI-89"},
       {"an application's extension", good, "x.89k", "x.89k is not a variable file of the TI-89"},
       {"no extension", good, "x", "x is not a variable file of the TI-89"},
-      {"a group cut in its table", Bytes(group.begin(), group.begin() + 0x50), "x.89g",
-       "x.89g is truncated: 80 bytes, where its table needs"},
-      {"a data offset past the end", badOffset, "x.89g",
-       "x.89g is truncated: " + std::to_string(group.size()) + " bytes, where its table needs"},
+      {"a group's extension", good, "x.89g", "x.89g is not a variable file of the TI-89"},
+      {"a table cut short", Bytes(group.begin(), group.begin() + 0x50), "x.89s",
+       "x.89s is truncated: 80 bytes, where its table needs"},
+      {"a data offset past the end", badOffset, "x.89s",
+       "x.89s is truncated: " + std::to_string(group.size()) + " bytes, where its table needs"},
   };
   for (const auto& c : cases)
     EXPECT_TRUE(RefusalOf(c.File, c.Path).starts_with(c.Says))
