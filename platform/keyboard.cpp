@@ -210,14 +210,11 @@ std::int64_t LastLook = 0;   // of the last look at the terminal
 // and a Ctrl-Break typed behind it is still seen within a millisecond.
 constexpr std::int64_t LookAgainUs = 1000;
 
-bool Scripted = false;
-std::deque<int> Script;
-
 [[noreturn]] void CtrlBreak() {
   Buffer.clear();
   TerminalDecoder.Pending.clear();
   BreakPending = false;
-  if (!Scripted && TerminalFd() >= 0) Sys.Tcflush(TerminalFd(), TCIFLUSH);
+  if (TerminalFd() >= 0) Sys.Tcflush(TerminalFd(), TCIFLUSH);
   ConsoleWrite("^C\n");
   EndProgram(255);
 }
@@ -303,7 +300,7 @@ void TakeWhatIsThere() {
 // waiting. The terminal is asked for them (without waiting) only once the
 // buffer is empty.
 void FlushBeforeKeyWait() {
-  if (Scripted || TerminalFd() < 0) return VideoFlush();
+  if (TerminalFd() < 0) return VideoFlush();
   if (Buffer.empty() && !BreakPending) TakeWhatIsThere();
   VideoFlushOrHold(!Buffer.empty() || BreakPending);
 }
@@ -333,18 +330,9 @@ void WaitOnTerminal() {
   }
 }
 
-// Scripted keys and the keyless test run: true when the answer comes from there.
-bool FromScript() {
-  if (Scripted) {
-    if (Script.empty()) EndProgram(KeyScriptEnded);
-    if (Script.front() == KeyBreak) {
-      Script.pop_front();
-      CtrlBreak();
-    }
-    return true;
-  }
+// A run without a terminal has no keys: asking for one ends it.
+void NeedTerminal() {
   if (TerminalFd() < 0) EndProgram(KeyScriptEnded);
-  return false;
 }
 
 }  // namespace
@@ -362,11 +350,7 @@ void DecodeTimeout(KeyDecoder& decoder, std::vector<int>& codes) {
 
 std::uint8_t ReadKey() {
   FlushBeforeKeyWait();
-  if (FromScript()) {
-    int c = Script.front();
-    Script.pop_front();
-    return static_cast<std::uint8_t>(c);
-  }
+  NeedTerminal();
   WaitOnTerminal();
   int c = Buffer.front();
   Buffer.pop_front();
@@ -375,25 +359,24 @@ std::uint8_t ReadKey() {
 
 bool KeyPressed() {
   FlushBeforeKeyWait();
-  if (FromScript()) return true;
+  NeedTerminal();
   LookAtTerminal();
   return Ready();
 }
 
 void WaitForKeyInput() {
   FlushBeforeKeyWait();
-  if (FromScript()) return;
+  NeedTerminal();
   WaitOnTerminal();
 }
 
-void KeyScript(std::vector<int> codes) {
-  Scripted = true;
-  Script.assign(codes.begin(), codes.end());
-  Buffer.clear();
-  BreakPending = false;
-}
+void KeysTyped(const std::vector<int>& codes) { Take(codes); }
 
-void KeyScriptClear() {
-  Scripted = false;
-  Script.clear();
+bool KeysWaiting() { return !Buffer.empty() || BreakPending; }
+
+void KeysForget() {
+  Buffer.clear();
+  TerminalDecoder = KeyDecoder();
+  BreakPending = false;
+  LastBytes = 0;
 }

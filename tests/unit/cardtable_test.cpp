@@ -13,6 +13,8 @@
 #include "pairlists/pairlists.h"
 #include "platform/program.h"
 #include "platform/runtime.h"
+#include "support/seams/capture.h"
+#include "support/seams/testprogram.h"
 #include "support/tempdir.h"
 
 namespace {
