@@ -348,7 +348,6 @@ void FileWrite(FileHandle handle, const void* bytes, std::uint16_t count, Place 
 }
 
 std::string FileReadWhole(FileHandle handle, Place at) {
-  CheckInjected(FileCall::Read, handle, at);
   struct stat st;
   // One byte more than the file holds, so that one read finds the end.
   std::size_t room = Sys.Fstat(handle, &st) == 0 && st.st_size > 0
@@ -371,9 +370,6 @@ std::string FileReadWhole(FileHandle handle, Place at) {
 }
 
 void FileWriteWhole(FileHandle handle, std::string_view bytes, Place at) {
-  int e;
-  if (InjectedFailure(FileCall::Write, e))
-    FailOnHandle(e == 0 ? 101 : DosErrorFromErrno(e), NamesOf(handle), at);
   if (bytes.empty()) return;
   ssize_t n;
   do n = Sys.Write(handle, bytes.data(), bytes.size());
