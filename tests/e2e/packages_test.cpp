@@ -57,16 +57,7 @@ TEST_F(PackageRun, ListWritesNothing) {
                       {"collection.anki21", CollectionImage(SampleCollection(), 11)}}));
   Detached run = Run({"--table", "--list", "deck.apkg"});
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
-  EXPECT_EQ(run.Out,
-            "Decks (notes, subdecks' included):\n"
-            "  Default  1\n"
-            "  Filtered  0\n"
-            "  Langues  4\n"
-            "  Langues::Français  3\n"
-            "Note types (kind, fields, notes):\n"
-            "  Basic  normal  Français, English  3\n"
-            "  Vocab  normal  Word, Meaning, Example  1\n"
-            "  Cloze  cloze  Text, Back Extra  1\n");
+  EXPECT_EQ(run.Out, SampleListing);
   EXPECT_EQ(run.Err, "");
   EXPECT_FALSE(PathExists(Record + "/args"));
 }

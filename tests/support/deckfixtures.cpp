@@ -258,3 +258,14 @@ FixtureCollection SampleCollection() {
   c.Cards = {{1001, 11}, {1001, 12, 11}, {1002, 11}, {1003, 10}, {1004, 11}, {1005, 1}};
   return c;
 }
+
+const char SampleListing[] =
+    "Decks (notes, subdecks' included):\n"
+    "  Default  1\n"
+    "  Filtered  0\n"
+    "  Langues  4\n"
+    "  Langues::Français  3\n"
+    "Note types (kind, fields, notes):\n"
+    "  Basic  normal  Français, English  3\n"
+    "  Vocab  normal  Word, Meaning, Example  1\n"
+    "  Cloze  cloze  Text, Back Extra  1\n";

@@ -51,3 +51,5 @@ std::string MetaMember(int version);
 // and a filtered deck; note types Basic (Français, English), Vocab (Word,
 // Meaning, Example) and Cloze; a note with two cards, one in the filtered deck.
 FixtureCollection SampleCollection();
+// What --list says of the sample collection.
+extern const char SampleListing[];

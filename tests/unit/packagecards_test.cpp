@@ -199,18 +199,7 @@ TEST(PackageCards, DeckTooLongForOneString) {
       << t.Errors;
 }
 
-TEST(PackageCards, Listing) {
-  EXPECT_EQ(PackageListing(Contents()),
-            "Decks (notes, subdecks' included):\n"
-            "  Default  1\n"
-            "  Filtered  0\n"
-            "  Langues  4\n"
-            "  Langues::Français  3\n"
-            "Note types (kind, fields, notes):\n"
-            "  Basic  normal  Français, English  3\n"
-            "  Vocab  normal  Word, Meaning, Example  1\n"
-            "  Cloze  cloze  Text, Back Extra  1\n");
-}
+TEST(PackageCards, Listing) { EXPECT_EQ(PackageListing(Contents()), SampleListing); }
 
 TEST(Cloze, OneCardPerNumber) {
   using C = std::vector<std::pair<std::string, std::string>>;
