@@ -1,21 +1,25 @@
 #include "calcpack/commandline.h"
 
-#include <getopt.h>
-
 #include <cerrno>
-#include <cstring>
 #include <ostream>
 
 #include "calcpack/refusal.h"
+#include "cmdline/options.h"
+#include "cmdline/texts.h"
 
 const char* const CalcpackUsage =
     "Usage: Calcpack [OPTION]... IN.dat OUT.89s FOLDER\n"
     "  or:  Calcpack --show [--table] FILE\n"
     "Wraps the calculator text file IN.dat (0x00, the text, 0x00, 0x2D) into a\n"
     "variable file holding one string variable in the calculator folder FOLDER.\n"
-    "The variable is named after OUT without its extension: lower-cased, only\n"
-    "a-z, 0-9 and _ kept, at most 8 characters. OUT ending in .89s gives the\n"
-    "TI-89 form, .9xs the TI-92 Plus form, .v2s the Voyage 200 form.\n"
+    "The variable is named after OUT without its extension (or --variable):\n"
+    "accented letters made plain (e for e acute, oe for the ligature), lower-\n"
+    "cased, only a-z, 0-9 and _ kept, at most 8 characters. OUT ending in .89s\n"
+    "gives the TI-89 form, .9xs the TI-92 Plus form, .v2s the Voyage 200 form.\n"
+    "A string holds at most 65518 bytes; with --split a longer text is written\n"
+    "as OUT1.89s, OUT2.89s ... (the variables NAME1, NAME2 ...), each starting\n"
+    "with the text's header and holding whole entries, and the group file\n"
+    "OUT.89g (.9xg, .v2g) holding all of them, for one send to the calculator.\n"
     "The text is written in the calculator's character set: ASCII stays as it\n"
     "is, UTF-8 is composed first (e and a combining accent make one letter),\n"
     "and every other character becomes the calculator's code for it. One the\n"
@@ -25,7 +29,9 @@ const char* const CalcpackUsage =
     "\n"
     "With --show, reads the variable file FILE (.89s, .9xs, .v2s) and prints its\n"
     "model, folder, variable name, type, text length and checksum, then the\n"
-    "text as the calculator shows it, in UTF-8.\n"
+    "text as the calculator shows it, in UTF-8; a group file (.89g, .9xg, .v2g)\n"
+    "is shown so, variable by variable. A control character or a byte that is\n"
+    "not UTF-8 is shown escaped (\\x01, \\u009b, \\xff).\n"
     "\n"
     "Options:\n"
     "      --charset=SET  how to read the text's bytes 0x80 to 0xFF:\n"
@@ -38,6 +44,12 @@ const char* const CalcpackUsage =
     "                              calculator as it is\n"
     "      --strict       refuse a text holding a character the calculator lacks,\n"
     "                     instead of writing a near form or \"?\" for it\n"
+    "      --split        write a text too long for one string as several\n"
+    "                     variables and a group file holding them all\n"
+    "      --archive      mark every variable archived, so that the calculator\n"
+    "                     keeps it in its flash archive rather than in RAM\n"
+    "      --variable=NAME  name the variable NAME (the stem of the parts' names\n"
+    "                     with --split) instead of after OUT\n"
     "      --show         show the variable file FILE instead of writing one\n"
     "      --table        with --show: print the entries as a table for\n"
     "                     pairlists --table, a #languages line, then head TAB\n"
@@ -47,36 +59,14 @@ const char* const CalcpackUsage =
     "\n"
     "Examples:\n"
     "  Calcpack animaux.dat animaux.89s main\n"
+    "  Calcpack --split --archive animaux.dat animaux.89s main\n"
     "  Calcpack --show animaux.89s\n"
     "  Calcpack --show --table animaux.89s > animaux.tsv\n"
     "\n"
     "Exit code: 0 written or shown, 1 refused, not written, or a damaged FILE,\n"
     "2 wrong usage.\n";
 
-const char* const CalcpackVersion =
-    "Calcpack (calctools) " CALCTOOLS_VERSION
-    "\n"
-    "Copyright (C) 2026 calctools maintainers\n"
-    "License GPL-2.0-or-later: GNU GPL version 2 or later <https://gnu.org/licenses/gpl.html>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
-
-const char* const TryHelpLine = "Try 'Calcpack --help' for more information.";
-
 namespace {
-
-// getopt's codes of the options that have no short form.
-enum : int { CharsetOpt = 0x100, StrictOpt, ShowOpt, TableOpt, VersionOpt };
-
-const option LongOptions[] = {
-    {"charset", required_argument, nullptr, CharsetOpt},
-    {"strict", no_argument, nullptr, StrictOpt},
-    {"show", no_argument, nullptr, ShowOpt},
-    {"table", no_argument, nullptr, TableOpt},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, VersionOpt},
-    {nullptr, 0, nullptr, 0},
-};
 
 TextCharset CharsetNamed(const std::string& name) {
   const struct {
@@ -91,6 +81,24 @@ TextCharset CharsetNamed(const std::string& name) {
   RefuseUsage("invalid argument '" + name + "' for '--charset'; use auto, cp437, utf8 or raw");
 }
 
+void CheckCharset(const std::string& name) { CharsetNamed(name); }
+
+// Help and version answer the run as soon as they are seen, as GNU
+// programs do: what follows is not read.
+const std::vector<OptionSpec> CalcpackOptions = {
+    {"charset", 0, true, false, CheckCharset},
+    {"strict", 0, false},
+    {"show", 0, false},
+    {"table", 0, false},
+    {"split", 0, false},
+    {"archive", 0, false},
+    {"variable", 0, true},
+    {"help", 'h', false, true},
+    {"version", 0, false, true},
+};
+
+void RefuseLine(const std::string& problem) { RefuseUsage(problem); }
+
 // The operands a form takes: fewer or more are refused.
 void CheckOperandCount(const std::vector<std::string>& operands, std::size_t wanted) {
   if (operands.size() < wanted) RefuseUsage("missing operand");
@@ -102,38 +110,41 @@ void CheckOperandCount(const std::vector<std::string>& operands, std::size_t wan
 [[noreturn]] void RefuseUsage(std::string message) { throw PackRefusal{std::move(message), 2}; }
 
 CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args) {
-  // getopt names the program after argv[0] in its messages; it may reorder
-  // argv, so it gets copies of the words.
-  std::vector<std::string> words{"Calcpack"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
+  const CommandLine line = ParseCommandLine("Calcpack", args, CalcpackOptions, {false, RefuseLine});
   CalcpackCommand command;
   bool show = false, charsetGiven = false;
-  optind = 0;  // a fresh scan, also when a process parses more than once
-  opterr = 1;
-  for (int c; (c = getopt_long(static_cast<int>(words.size()), argv.data(), "h", LongOptions,
-                               nullptr)) != -1;) {
-    switch (c) {
-      case CharsetOpt:
-        command.Charset = CharsetNamed(optarg);
-        charsetGiven = true;
-        break;
-      case StrictOpt: command.Strict = true; break;
-      case ShowOpt: show = true; break;
-      case TableOpt: command.Table = true; break;
-      // As soon as it is seen, as GNU programs do: what follows is not read.
-      case 'h': command.Action = CalcpackAction::Help; return command;
-      case VersionOpt: command.Action = CalcpackAction::Version; return command;
-      default: RefuseUsage("");
+  for (const GivenOption& o : line.Options) {
+    if (o.Long == "charset") {
+      command.Charset = CharsetNamed(o.Value);
+      charsetGiven = true;
+    } else if (o.Long == "strict") {
+      command.Strict = true;
+    } else if (o.Long == "show") {
+      show = true;
+    } else if (o.Long == "table") {
+      command.Table = true;
+    } else if (o.Long == "split") {
+      command.Split = true;
+    } else if (o.Long == "archive") {
+      command.Archive = true;
+    } else if (o.Long == "variable") {
+      command.Variable = o.Value;
+    } else if (o.Long == "help") {
+      command.Action = CalcpackAction::Help;
+      return command;
+    } else if (o.Long == "version") {
+      command.Action = CalcpackAction::Version;
+      return command;
     }
   }
-  for (int i = optind; i < static_cast<int>(words.size()); ++i) command.Operands.push_back(argv[i]);
+  command.Operands = line.Operands;
 
   if (show) {
-    if (command.Strict || charsetGiven) RefuseUsage("--show takes neither --charset nor --strict");
+    if (command.Strict || charsetGiven || command.Split || command.Archive ||
+        !command.Variable.empty())
+      RefuseUsage(
+          "--show takes no option of packing (--charset, --strict, --split, --archive, "
+          "--variable)");
     command.Action = CalcpackAction::Show;
     CheckOperandCount(command.Operands, 1);
     return command;
@@ -152,6 +163,6 @@ int CheckedOutput(int code, std::ostream& out, std::ostream& err) {
     if (out) return code;
   }
   const int cause = errno != 0 ? errno : EIO;
-  err << "Calcpack: write error: " << std::strerror(cause) << "\n";
+  err << WriteErrorText("Calcpack", cause) << "\n";
   return 1;
 }

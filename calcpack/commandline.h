@@ -16,14 +16,14 @@ struct CalcpackCommand {
   TextCharset Charset = TextCharset::Auto;
   bool Strict = false;
   bool Table = false;                 // --show --table
+  bool Split = false;                 // --split: several variables and a group file
+  bool Archive = false;               // --archive: every variable archived
+  std::string Variable;               // --variable: instead of OUT's file name
   std::vector<std::string> Operands;  // IN OUT FOLDER, or the one FILE of --show
 };
 
 // The usage text (--help), several lines, each ending in a line end.
 extern const char* const CalcpackUsage;
-
-// The --version text.
-extern const char* const CalcpackVersion;
 
 // The command the words ask for (argv without the program name). Wrong usage
 // is refused with exit code 2 (a PackRefusal, see RefuseUsage); getopt's own
@@ -33,9 +33,6 @@ CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args);
 // Refuses the command line: the line says what is wrong (empty when getopt
 // has said it already); RunCalcpack adds the pointer to --help.
 [[noreturn]] void RefuseUsage(std::string message);
-
-// The line that follows every refused command line.
-extern const char* const TryHelpLine;
 
 // Ends a run whose output went to out: when out could not be written whole,
 // says so on err and gives exit code 1; else gives code back.

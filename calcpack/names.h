@@ -1,6 +1,6 @@
-// Calculator names: the variable name taken from OUT's file name, the folder
-// name, the names the calculator keeps for itself, and the form OUT's
-// extension asks for.
+// Calcpack's checks of the calculator names it writes (the rules are
+// calctext/calcname.h's): the variable name taken from OUT's file name, the
+// folder name, and the form OUT's extension asks for.
 #pragma once
 #include <string>
 #include <string_view>
@@ -10,19 +10,11 @@
 // The variable name OUT gives, next to the file name it came from.
 struct DerivedName {
   std::string Base;  // OUT's file name without directory and extension
-  std::string Name;  // Base cleaned into a calculator name (CleanName)
+  std::string Name;  // Base made a calculator name (CalcNameOf)
 };
-
-// Lower-cased (ASCII letters only), every character but a-z, 0-9 and "_"
-// dropped, cut to CalcNameMax characters. Bytes of other scripts are dropped.
-std::string CleanName(std::string_view raw);
 
 // The last path component of OUT, without what follows its last dot.
 DerivedName VariableNameFor(std::string_view outPath);
-
-// A name the calculator keeps for its own variables (see names.cpp).
-// isFolder: "main" is the calculator's own folder and may be named as one.
-bool IsReservedName(std::string_view name, bool isFolder);
 
 // The form OUT's extension asks for: .89s TI-89 (and TI-89 Titanium), .9xs
 // TI-92 Plus, .v2s Voyage 200, in either case. Any other extension is refused.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "calcpack/refusal.h"
+#include "platform/syscalls.h"
 
 namespace {
 
@@ -30,51 +31,56 @@ const char* KindOf(mode_t mode) {
 
 [[noreturn]] void RefuseTooLong(const std::string& path, const std::string& detail) {
   Refuse(path + " is longer than the " + std::to_string(MaxObjectLength) +
-         " bytes a calculator string can hold" + detail);
+         " bytes a calculator string can hold" + detail +
+         "; --split writes it as several strings and a group file");
 }
 
 }  // namespace
 
-Bytes ReadObjectFile(const std::string& path) {
-  return ReadRegularFile(path, MaxTextFileLength, "a calculator text file");
+Bytes ReadObjectFile(const std::string& path, std::size_t limit) {
+  return ReadRegularFile(path, limit, "a calculator text file");
 }
 
 Bytes ReadRegularFile(const std::string& path, std::size_t limit, const std::string& kind) {
   // O_NONBLOCK: opening a FIFO with no writer would wait for one.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = Sys.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
   if (fd < 0) Refuse("cannot open " + path + ": " + std::strerror(errno));
   struct stat st;
-  if (fstat(fd, &st) != 0) {
+  if (Sys.Fstat(fd, &st) != 0) {
     int err = errno;
-    close(fd);
+    Sys.Close(fd);
     Refuse("cannot read " + path + ": " + std::strerror(err));
   }
   if (!S_ISREG(st.st_mode)) {
-    close(fd);
+    Sys.Close(fd);
     Refuse("cannot read " + path + ": it is " + KindOf(st.st_mode) + ", not " + kind);
   }
   Bytes bytes(limit + 1);
   std::size_t got = 0;
   while (got < bytes.size()) {
-    ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    ssize_t n = Sys.Read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       int err = errno;
-      close(fd);
+      Sys.Close(fd);
       Refuse("cannot read " + path + ": " + std::strerror(err));
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  close(fd);
+  Sys.Close(fd);
   bytes.resize(got);
   return bytes;
 }
 
-void CheckStringObject(const Bytes& object, const std::string& path) {
+void CheckStringObject(const Bytes& object, const std::string& path, std::size_t limit) {
   const std::size_t n = object.size();
   if (n == 0) Refuse(path + " is empty; a calculator text file holds 0x00, the text, 0x00, 0x2D");
-  if (n > MaxTextFileLength) RefuseTooLong(path, "");
+  if (n > limit) {
+    if (limit == MaxTextFileLength) RefuseTooLong(path, "");
+    Refuse(path + " is longer than the " + std::to_string(limit) + " bytes of " +
+           std::to_string(MaxSplitParts) + " calculator strings");
+  }
   if (object[0] != 0x00)
     Refuse(path + " does not begin with the byte 0x00 of a calculator string (it begins with " +
            Hex(object[0]) + ")");

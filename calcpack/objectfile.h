@@ -9,22 +9,26 @@
 // The longest text file whose text can still fit once converted: UTF-8 takes
 // at most four bytes for a character that the calculator stores in one.
 constexpr std::size_t MaxTextFileLength = 4 * (MaxObjectLength - 3) + 3;
+// The same for a text split across as many strings as there may be parts.
+constexpr std::size_t MaxSplitTextFileLength = MaxSplitParts * MaxTextFileLength;
 
-// The file's bytes; at most MaxTextFileLength + 1 of them are read, enough to
-// tell that a file is too long. Refuses at once, without waiting on it,
-// anything but a regular file (a FIFO, a device, a folder), and a file that
+// The file's bytes; at most limit + 1 of them are read (MaxTextFileLength, or
+// MaxSplitTextFileLength for --split), enough to tell that a file is too long. Refuses at once,
+// without waiting on it, anything but a regular file (a FIFO, a device, a folder), and a file that
 // cannot be opened or read.
-Bytes ReadObjectFile(const std::string& path);
+Bytes ReadObjectFile(const std::string& path, std::size_t limit = MaxTextFileLength);
 
 // The first limit + 1 bytes (at most) of the regular file at path, refused as
 // ReadObjectFile refuses; kind names what the file should have been.
 Bytes ReadRegularFile(const std::string& path, std::size_t limit, const std::string& kind);
 
 // Refuses (exit 1, naming path) anything but a string object: empty, longer
-// than MaxTextFileLength, a first byte other than 0x00, an end other than
+// than limit, a first byte other than 0x00, an end other than
 // 0x00 0x2D, or a 0x00 inside the text, where the calculator would cut it.
-void CheckStringObject(const Bytes& object, const std::string& path);
+void CheckStringObject(const Bytes& object, const std::string& path,
+                       std::size_t limit = MaxTextFileLength);
 
-// Refuses an object longer than MaxObjectLength. convertedFrom: the length of
-// the text file it was converted from, named when it differs.
+// Refuses an object longer than MaxObjectLength, pointing to --split.
+// convertedFrom: the length of the text file it was converted from, named when
+// it differs.
 void CheckObjectLength(std::size_t length, std::size_t convertedFrom, const std::string& path);

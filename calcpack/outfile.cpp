@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "calcpack/refusal.h"
+#include "calcpack/tempfiles.h"
+#include "platform/syscalls.h"
 
 namespace {
 
@@ -20,16 +22,16 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-[[noreturn]] void FailAndRemove(int fd, const std::string& temp, const std::string& path, int err) {
-  if (fd >= 0) close(fd);
-  unlink(temp.c_str());
+[[noreturn]] void FailAndRemove(int fd, TempFileGuard& temp, const std::string& path, int err) {
+  if (fd >= 0) Sys.Close(fd);
+  temp.Remove();
   Refuse("cannot write " + path + ": " + std::strerror(err));
 }
 
 // The permissions a newly created file gets: 0666 less the process's umask.
 mode_t NewFileMode() {
-  mode_t mask = umask(0);
-  umask(mask);
+  mode_t mask = Sys.Umask(0);
+  Sys.Umask(mask);
   return 0666 & ~mask;
 }
 
@@ -37,33 +39,34 @@ mode_t NewFileMode() {
 
 void WriteFileInPlace(const std::string& path, const Bytes& bytes) {
   const std::string folder = FolderOf(path);
-  std::string temp = folder + "/" + TempPrefix + "XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  RemoveStaleTempFiles(folder);
+  TempFileGuard temp;
+  int fd = temp.Create(folder, O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
     Refuse("cannot write " + path + ": cannot create a file in " + folder + ": " +
            std::strerror(err));
   }
 
-  if (fchmod(fd, NewFileMode()) != 0) FailAndRemove(fd, temp, path, errno);
+  if (Sys.Fchmod(fd, NewFileMode()) != 0) FailAndRemove(fd, temp, path, errno);
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = Sys.Write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) FailAndRemove(fd, temp, path, errno);
     if (n == 0) FailAndRemove(fd, temp, path, ENOSPC);
     done += static_cast<std::size_t>(n);
   }
-  if (fsync(fd) != 0) FailAndRemove(fd, temp, path, errno);
-  int closed = close(fd);
+  if (Sys.Fsync(fd) != 0) FailAndRemove(fd, temp, path, errno);
+  int closed = Sys.Close(fd);
   if (closed != 0) FailAndRemove(-1, temp, path, errno);
-  if (rename(temp.c_str(), path.c_str()) != 0) FailAndRemove(-1, temp, path, errno);
+  if (temp.RenameTo(path) != 0) FailAndRemove(-1, temp, path, errno);
 
   // The rename itself reaches the disk with the folder; a folder that cannot
   // be flushed leaves the file complete all the same.
-  int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dirFd = Sys.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
+    Sys.Fsync(dirFd);
+    Sys.Close(dirFd);
   }
 }

@@ -4,10 +4,8 @@
 #pragma once
 #include <string>
 
+#include "calcpack/tempfiles.h"
 #include "calcpack/varfile.h"
-
-// The temporary files are named TempPrefix + six random characters.
-inline constexpr const char* TempPrefix = ".calcpack-";
 
 // Refuses (exit 1) when any step fails; the temporary file is removed first,
 // and an existing file under path is left as it was.

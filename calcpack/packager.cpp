@@ -5,28 +5,86 @@
 
 #include "calcpack/charset.h"
 #include "calcpack/commandline.h"
+#include "calcpack/groupfile.h"
 #include "calcpack/names.h"
 #include "calcpack/objectfile.h"
 #include "calcpack/outfile.h"
 #include "calcpack/refusal.h"
 #include "calcpack/show.h"
+#include "calcpack/split.h"
 #include "calcpack/varfile.h"
+#include "calctext/calcname.h"
+#include "cmdline/texts.h"
+#include "platform/syscalls.h"
 
 namespace {
+
+// OUT without its extension, and the extension: "a/fr" and ".89s".
+struct OutParts {
+  std::string Stem, Extension;
+};
+
+OutParts SplitOutPath(const std::string& outPath) {
+  const std::size_t dot = outPath.rfind('.');
+  return {outPath.substr(0, dot), outPath.substr(dot)};
+}
+
+// The group file beside OUT: its extension's last letter "g" for "s".
+std::string GroupPathFor(const std::string& outPath) {
+  std::string group = outPath;
+  group.back() = group.back() == 'S' ? 'G' : 'g';
+  return group;
+}
+
+// Writes the parts as OUT1.89s ... OUTn.89s and the group file holding them
+// all; a failed write removes the files this run wrote before it. Gives the
+// lines that say what was written.
+std::vector<std::string> WriteParts(const std::vector<Bytes>& parts, const std::string& outPath,
+                                    const std::string& folder, const std::string& stem,
+                                    CalcForm form, std::uint8_t attribute) {
+  const OutParts out = SplitOutPath(outPath);
+  std::vector<GroupVariable> variables;
+  std::vector<std::string> lines, written;
+  try {
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      const std::string path = out.Stem + std::to_string(k + 1) + out.Extension;
+      GroupVariable v{CalcPartName(stem, k + 1), parts[k]};
+      const Bytes file = BuildVarFile(v.Object, folder, v.Name, form, attribute);
+      WriteFileInPlace(path, file);
+      written.push_back(path);
+      lines.push_back("Calcpack: " + path + ": string \"" + v.Name + "\" in folder " + folder +
+                      ", " + std::to_string(file.size()) + " bytes");
+      variables.push_back(std::move(v));
+    }
+    const std::string group = GroupPathFor(outPath);
+    const Bytes file = BuildGroupFile(variables, folder, form, attribute);
+    WriteFileInPlace(group, file);
+    lines.push_back("Calcpack: " + group + ": group of " + std::to_string(variables.size()) +
+                    " strings in folder " + folder + ", " + std::to_string(file.size()) + " bytes");
+  } catch (const PackRefusal&) {
+    for (const std::string& path : written) Sys.Unlink(path.c_str());
+    throw;
+  }
+  return lines;
+}
 
 void Pack(const std::string& in, const std::string& outPath, const std::string& folder,
           const CalcpackCommand& options, std::ostream& out, std::ostream& err) {
   CalcForm form = FormForPath(outPath);
-  DerivedName name = VariableNameFor(outPath);
+  DerivedName name = options.Variable.empty()
+                         ? VariableNameFor(outPath)
+                         : DerivedName{options.Variable, CalcNameOf(options.Variable)};
   CheckVariableName(name, outPath);
   CheckFolderName(folder);
 
-  Bytes input = ReadObjectFile(in);
-  CheckStringObject(input, in);
+  const std::size_t limit = options.Split ? MaxSplitTextFileLength : MaxTextFileLength;
+  Bytes input = ReadObjectFile(in, limit);
+  CheckStringObject(input, in, limit);
   TextCharset charset = ResolveCharset(input, options.Charset);
   // Under --strict a near form is refused as "?" is.
   ConvertedObject converted = ConvertObject(input, charset, in, !options.Strict);
-  CheckObjectLength(converted.Object.size(), input.size(), in);
+  const bool split = options.Split && converted.Object.size() > MaxObjectLength;
+  if (!split) CheckObjectLength(converted.Object.size(), input.size(), in);
   std::vector<std::string> warnings = MissingCharLines(converted.Missing, input, in);
   if (options.Strict && !converted.Missing.empty()) {
     for (const std::string& line : warnings) err << line << "\n";
@@ -35,16 +93,26 @@ void Pack(const std::string& in, const std::string& outPath, const std::string& 
            " not in the calculator's character set; nothing written (--strict)");
   }
 
-  Bytes file = BuildVarFile(converted.Object, folder, name.Name, form);
-  WriteFileInPlace(outPath, file);
+  const std::uint8_t attribute = options.Archive ? ArchivedAttribute : 0;
+  std::vector<std::string> done;
+  if (split) {
+    done =
+        WriteParts(SplitObject(converted.Object, in), outPath, folder, name.Name, form, attribute);
+    done.back() += std::string(", text read as ") + std::string(CharsetDescription(charset));
+  } else {
+    Bytes file = BuildVarFile(converted.Object, folder, name.Name, form, attribute);
+    WriteFileInPlace(outPath, file);
+    done.push_back("Calcpack: " + outPath + ": string \"" + name.Name + "\" in folder " + folder +
+                   ", " + std::to_string(file.size()) + " bytes, text read as " +
+                   std::string(CharsetDescription(charset)));
+  }
   // After the write, so that a run refused on the way prints only why.
   const std::string nearForms = NearFormLine(converted.NearForms);
   if (!nearForms.empty()) err << nearForms << "\n";
   for (const std::string& line : warnings) err << line << "\n";
   if (name.Name != name.Base)
     err << "Calcpack: variable name \"" << name.Name << "\" used for \"" << name.Base << "\"\n";
-  out << "Calcpack: " << outPath << ": string \"" << name.Name << "\" in folder " << folder << ", "
-      << file.size() << " bytes, text read as " << CharsetDescription(charset) << "\n";
+  for (const std::string& line : done) out << line << "\n";
 }
 
 }  // namespace
@@ -52,20 +120,23 @@ void Pack(const std::string& in, const std::string& outPath, const std::string& 
 int RunCalcpack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   // A file-size limit must show as a failed write, which removes the
   // temporary file, not as the signal that would end the process.
-  std::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  Sys.Sigaction(SIGXFSZ, &ignore, nullptr);
   try {
     const CalcpackCommand command = ParseCalcpackLine(args);
     const std::vector<std::string>& words = command.Operands;
     switch (command.Action) {
       case CalcpackAction::Help: out << CalcpackUsage; break;
-      case CalcpackAction::Version: out << CalcpackVersion; break;
+      case CalcpackAction::Version: out << VersionText("Calcpack"); break;
       case CalcpackAction::Show: ShowVariableFile(words[0], command.Table, out); break;
       case CalcpackAction::Pack: Pack(words[0], words[1], words[2], command, out, err); break;
     }
   } catch (const PackRefusal& refusal) {
     if (refusal.ExitCode == 2) {
       if (!refusal.Message.empty()) err << "Calcpack: " << refusal.Message << "\n";
-      err << TryHelpLine << "\n";
+      err << TryHelpText("Calcpack") << "\n";
       return 2;
     }
     // What was printed before the refusal (a shown file) is still checked.

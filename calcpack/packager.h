@@ -1,4 +1,4 @@
-// The Calcpack command: `Calcpack [--charset=SET] [--strict] IN.dat OUT.89s
+// The Calcpack command: `Calcpack [OPTION]... IN.dat OUT.89s
 // FOLDER` wraps the calculator text file IN, its text converted to the
 // calculator's character set, into a variable file OUT holding one string
 // variable, named after OUT, in the calculator folder FOLDER; `Calcpack

@@ -5,6 +5,7 @@
 
 #include "calcpack/calcchars.h"
 #include "calcpack/refusal.h"
+#include "calcpack/safeprint.h"
 #include "calcpack/tableform.h"
 #include "calcpack/varreader.h"
 
@@ -30,12 +31,12 @@ void ShowVariableFile(const std::string& path, bool table, std::ostream& out) {
     out << TableOfText(text, path);
   } else {
     out << "model: " << v.Model << "\n"
-        << "folder: " << v.Folder << "\n"
-        << "variable: " << v.Name << "\n"
+        << "folder: " << PrintableCalcName(v.Folder) << "\n"
+        << "variable: " << PrintableCalcName(v.Name) << "\n"
         << "type: string (" << v.TypeName << ")\n"
         << "text length: " << calcText.size() << " bytes\n"
         << "checksum: " << Hex4(v.Stored) << (right ? " (right)" : " (wrong)") << "\n"
-        << text << "\n";
+        << PrintableText(text, LineBreaks::Kept) << "\n";
   }
   if (!right)
     Refuse(path + ": checksum: wrong (stored " + Hex4(v.Stored) + ", computed " + Hex4(v.Computed) +

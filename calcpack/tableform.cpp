@@ -1,8 +1,10 @@
 #include "calcpack/tableform.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "calcpack/refusal.h"
+#include "calcpack/safeprint.h"
 
 namespace {
 
@@ -29,6 +31,17 @@ void CheckLanguage(std::string_view name, const std::string& path) {
     RefuseShape(path, "the language name \"" + std::string(name) + "\" holds \",\" or \":\"");
 }
 
+// A control character (but tab and newline, which a field is quoted for)
+// could not be read back from the table as the same text.
+void RefuseUnprintable(std::string_view text, const std::string& path) {
+  std::string escape;
+  const std::size_t at = FirstUnprintable(text, escape);
+  if (at == std::string_view::npos) return;
+  const std::size_t entry = std::count(text.begin(), text.begin() + at, '|');
+  Refuse(path + ": " + (entry == 0 ? std::string("the header") : "entry " + std::to_string(entry)) +
+         " holds " + escape + ", which a table cannot hold");
+}
+
 }  // namespace
 
 std::string TableField(std::string_view field) {
@@ -44,6 +57,7 @@ std::string TableField(std::string_view field) {
 }
 
 std::string TableOfText(std::string_view text, const std::string& path) {
+  RefuseUnprintable(text, path);
   if (!text.starts_with(HeaderStart)) RefuseShape(path, "it does not begin with T89:");
   std::vector<std::string_view> entries = Split(text, '|');
   const std::vector<std::string_view> languages =

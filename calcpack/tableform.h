@@ -9,7 +9,8 @@
 // The table of the text (UTF-8), every line ended by a line end. A field is
 // quoted as CSV where it holds a quote, a tab or a line break, begins or ends
 // with a blank, or begins with "#". Refuses (exit 1, naming path) any text of
-// another shape. A last "|" with nothing after it (dioexport ends so) makes
+// another shape, and one holding a control character other than tab and
+// newline (naming its entry). A last "|" with nothing after it (dioexport ends so) makes
 // no entry.
 std::string TableOfText(std::string_view text, const std::string& path);
 

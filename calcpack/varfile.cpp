@@ -2,8 +2,6 @@
 
 #include <cassert>
 
-namespace {
-
 void PutLittle16(Bytes& out, std::uint16_t v) {
   out.push_back(static_cast<std::uint8_t>(v & 0xFF));
   out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -13,14 +11,28 @@ void PutLittle32(Bytes& out, std::uint32_t v) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
-// The characters of s, then 0x00 up to width bytes.
 void PutPadded(Bytes& out, std::string_view s, std::size_t width) {
   assert(s.size() <= width);
   out.insert(out.end(), s.begin(), s.end());
   out.insert(out.end(), width - s.size(), 0x00);
 }
 
-}  // namespace
+void PutFileHeader(Bytes& out, std::string_view folder, CalcForm form) {
+  PutPadded(out, FormSignature(form), 8);
+  out.push_back(0x01);
+  out.push_back(0x00);
+  PutPadded(out, folder, CalcNameMax);
+  PutPadded(out, PackComment, 40);
+}
+
+void PutVariableData(Bytes& out, const Bytes& object) {
+  assert(object.size() <= MaxObjectLength);
+  PutLittle32(out, 0);
+  out.push_back(static_cast<std::uint8_t>(object.size() >> 8));  // big-endian length word
+  out.push_back(static_cast<std::uint8_t>(object.size() & 0xFF));
+  out.insert(out.end(), object.begin(), object.end());
+  PutLittle16(out, ObjectChecksum(object));
+}
 
 std::string_view FormSignature(CalcForm form) {
   switch (form) {
@@ -38,32 +50,24 @@ std::uint16_t ObjectChecksum(const Bytes& object) {
 }
 
 Bytes BuildVarFile(const Bytes& object, std::string_view folder, std::string_view name,
-                   CalcForm form) {
+                   CalcForm form, std::uint8_t attribute) {
   assert(object.size() <= MaxObjectLength);
   assert(!folder.empty() && !name.empty());
   Bytes out;
   out.reserve(VarFileOverhead + object.size());
 
-  PutPadded(out, FormSignature(form), 8);
-  out.push_back(0x01);
-  out.push_back(0x00);
-  PutPadded(out, folder, CalcNameMax);
-  PutPadded(out, PackComment, 40);
+  PutFileHeader(out, folder, form);
   PutLittle16(out, 1);  // one entry
   PutLittle32(out, 0x52);
   PutPadded(out, name, CalcNameMax);
   out.push_back(StringTypeId);
-  out.push_back(0x00);  // attribute: none
+  out.push_back(attribute);
   PutLittle16(out, 0);
   PutLittle32(out, static_cast<std::uint32_t>(VarFileOverhead + object.size()));
   out.push_back(0xA5);
   out.push_back(0x5A);
 
-  PutLittle32(out, 0);
-  out.push_back(static_cast<std::uint8_t>(object.size() >> 8));  // big-endian length word
-  out.push_back(static_cast<std::uint8_t>(object.size() & 0xFF));
-  out.insert(out.end(), object.begin(), object.end());
-  PutLittle16(out, ObjectChecksum(object));
+  PutVariableData(out, object);
 
   assert(out.size() == VarFileOverhead + object.size());
   return out;

@@ -4,7 +4,7 @@
 //   0x00  8  signature            0x3C  4  offset of the data: 0x52
 //   0x08  2  01 00                0x40  8  variable name, 0x00-padded
 //   0x0A  8  folder, 0x00-padded  0x48  1  type 0x0C (string)
-//   0x12 40  comment, 0x00-padded 0x49  1  attribute 0 (none)
+//   0x12 40  comment, 0x00-padded 0x49  1  attribute 0 none, 3 archived
 //   0x3A  2  entries: 1           0x4A  2  00 00
 //   0x4C  4  file size 0x5A + L   0x50  2  A5 5A
 //   0x52  4  00 00 00 00          0x56  2  L, big-endian
@@ -17,17 +17,20 @@
 #include <string_view>
 #include <vector>
 
+#include "calctext/calcname.h"
+#include "calctext/objectlimit.h"
+
 using Bytes = std::vector<std::uint8_t>;
 
 // The three forms differ only in their signature.
 enum class CalcForm { Ti89, Ti92Plus, Voyage200 };
 
-// A block of the calculator's heap holds 65,520 bytes with its length word.
-constexpr std::size_t MaxObjectLength = 65518;
 // Everything in the file besides the object itself.
 constexpr std::size_t VarFileOverhead = 0x5A;
 constexpr std::uint8_t StringTypeId = 0x0C;
-constexpr std::size_t CalcNameMax = 8;
+
+// The attribute of a variable the calculator keeps in its flash archive.
+constexpr std::uint8_t ArchivedAttribute = 3;
 
 // Our comment: a fixed text, so that the same input always gives the same file.
 constexpr std::string_view PackComment = "String variable made by Calcpack";
@@ -41,4 +44,18 @@ std::uint16_t ObjectChecksum(const Bytes& object);
 // The whole file. The object must be at most MaxObjectLength bytes, the folder
 // and the name 1 to CalcNameMax characters; the caller has checked them.
 Bytes BuildVarFile(const Bytes& object, std::string_view folder, std::string_view name,
-                   CalcForm form);
+                   CalcForm form, std::uint8_t attribute = 0);
+
+// The little-endian fields and the 0x00-padded names of the file's layout,
+// for the group file too.
+void PutLittle16(Bytes& out, std::uint16_t v);
+void PutLittle32(Bytes& out, std::uint32_t v);
+void PutPadded(Bytes& out, std::string_view s, std::size_t width);
+
+// The file's signature, 01 00, the folder and our comment: its first 0x3A
+// bytes, the same for one variable and for a group.
+void PutFileHeader(Bytes& out, std::string_view folder, CalcForm form);
+
+// A variable's data: 00 00 00 00, the big-endian length word, the object and
+// its checksum.
+void PutVariableData(Bytes& out, const Bytes& object);

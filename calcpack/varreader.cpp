@@ -12,6 +12,7 @@
 
 #include "calcpack/objectfile.h"
 #include "calcpack/refusal.h"
+#include "calcpack/safeprint.h"
 
 namespace {
 
@@ -117,8 +118,8 @@ ReadVariable ReadVariableFile(const std::string& path) {
   if (e == nullptr)
     Refuse(path + " holds " + std::to_string(entries) + " variables; one string is shown");
   if (v.Type != StringTypeId)
-    Refuse(path + ": the variable " + v.Name + " is not a string (type " + Hex(v.Type, 2) +
-           (v.TypeName.empty() ? "" : " " + v.TypeName) + ")");
+    Refuse(path + ": the variable " + PrintableCalcName(v.Name) + " is not a string (type " +
+           Hex(v.Type, 2) + (v.TypeName.empty() ? "" : " " + v.TypeName) + ")");
   CheckStringData(v.Object, path);
   std::uint32_t sum = 0;
   for (std::uint8_t b : v.Object) sum += b;

@@ -59,12 +59,14 @@ void RunPackager(const Text& outputName, Place at) {
   FileUnlock();
 }
 
-void RunPackagerOnHost(const std::string& outputName, Place at) {
+void RunPackagerOnHost(const std::string& outputName, const PackOptions& options, Place at) {
   const std::string dat = outputName + ".dat";
   const std::string here = HereFor(outputName);
-  ChildResult child =
-      RunInterpreter(EnvironmentValue("COMSPEC"),
-                     {"/C", "Calcpack", here + dat, here + outputName + ".89s", "main"});
+  std::vector<std::string> words = {"/C", "Calcpack"};
+  for (std::string& word : PackOptionWords(options)) words.push_back(std::move(word));
+  for (std::string word : {here + dat, here + outputName + options.Extension, options.Folder})
+    words.push_back(std::move(word));
+  ChildResult child = RunInterpreter(EnvironmentValue("COMSPEC"), words);
   if (PackagingFailed(child)) EndAfterFailedPackaging(child, dat, FileExistsHost(dat));
   FileEraseHost(dat, at);
   FileUnlock();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "calctext/packoptions.h"
 #include "platform/runtime.h"
 #include "platform/text.h"
 
@@ -21,6 +22,9 @@ std::vector<Text> PackagerWords(const Text& outputName);
 // is unknown). Otherwise the file is erased; the erase is tested, and only
 // then is the run's lock on it given up.
 void RunPackager(const Text& outputName, Place at = Place::current());
-// The same for an output name that is host text (UTF-8, any characters but
-// "/"), as a script gives it: NAME.dat and NAME.89s are named exactly so.
-void RunPackagerOnHost(const std::string& outputName, Place at = Place::current());
+// The same for an output name that is host text (UTF-8, a name or a path),
+// as a script gives it: NAME.dat and NAME.89s (the extension of the model
+// asked for) are named exactly so, and the packager gets the options' words
+// before them and the folder asked for after them.
+void RunPackagerOnHost(const std::string& outputName, const PackOptions& options,
+                       Place at = Place::current());

@@ -2,6 +2,7 @@
 
 #include "calctext/calctext.h"
 #include "calctext/packager.h"
+#include "calctext/packoptions.h"
 #include "dioexport/arguments.h"
 #include "dioexport/export.h"
 #include "dioexport/records.h"
@@ -42,6 +43,8 @@ namespace {
 // The script form's dictionary, as the third operand names it; empty for the
 // screen form.
 std::string DictionaryPath;
+// What the script form asks of the packager.
+PackOptions Packing;
 
 // NAME.dat in two parts, each piece written as it is produced: the opening
 // byte and the header, then the entries and the closing bytes.
@@ -60,13 +63,15 @@ void WriteExportBody(const Dictionary& dict, FileHandle output) {
 // wrong path leaves nothing behind.
 void ExportNamedDictionary(Dictionary dict) {
   dict.File = FileOpenHost(DictionaryPath, FileAccess::ReadOnly);
+  // The output is named after the dictionary, in the working folder.
   const std::string name = HostNamePart(DictionaryPath);
+  CheckOutputName(name, Packing);
   FileHandle output = FileCreateHostLocked(name + ".dat");
   WriteExportHead(output);
   WriteExportBody(dict, output);
   FileClose(dict.File);
   FileClose(output);
-  RunPackagerOnHost(name);
+  RunPackagerOnHost(name, Packing);
 }
 
 }  // namespace
@@ -91,6 +96,7 @@ bool DioexportCheckArguments(const CommandLine& line) {
   // one word whatever it holds.
   SetCommandTail({operands[0], operands[1]});
   DictionaryPath = operands.size() == 3 ? operands[2] : std::string();
+  Packing = TakePackOptions(line, DictionaryPath.empty());
   return operands.size() == 3;
 }
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/commandline.h"
+#include "cmdline/options.h"
 #include "platform/text.h"
 
 constexpr std::size_t DioexportHeapLimit = 65536;

@@ -1,5 +1,7 @@
 #include "dioexport/help.h"
 
+#include "calctext/packoptions.h"
+
 #include "dioexport/dioexport.h"
 
 namespace {
@@ -46,5 +48,6 @@ const char Help[] =
 }  // namespace
 
 const ProgramInfo DioexportProgram = {
-    "dioexport", Help, {}, DioexportHeapLimit, DioexportCheckArguments, DioexportMain,
+    "dioexport",   Help, WithPackOptions({}), DioexportHeapLimit, DioexportCheckArguments,
+    DioexportMain,
 };

@@ -68,11 +68,11 @@ void TakeLanguages(const std::string& word, std::string& head, std::string& tran
     EndWithUsage("invalid languages: the two names pass 250 bytes");
 }
 
-// An output name as given: anything but empty or holding a "/".
+// An output name as given, a name or a path, refused before anything is
+// made when Calcpack would refuse the variable named after it.
 void TakeName(const std::string& name) {
   if (name.empty()) EndWithUsage("the output name is empty");
-  if (name.find('/') != std::string::npos)
-    EndWithUsage("the output name '" + name + "' holds a '/'; it names a file in this folder");
+  CheckOutputName(name, Request.Packing);
   Request.Name = name;
 }
 
@@ -109,6 +109,8 @@ bool PairlistsCheckArguments(const CommandLine& line) {
 
   // With a screen nothing is named; without one, the files and the name.
   const std::vector<std::string>& operands = line.Operands;
+  Request.Packing = TakePackOptions(line, operands.empty());
+  Request.Reading.Split = Request.Package.Split = Request.Packing.Split;
   const std::size_t wanted = Request.List ? 1 : Request.Table ? 2 : 3;
   if (operands.empty()) {
     if (Request.List) EndWithUsage("--list needs the package it lists");

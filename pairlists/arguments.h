@@ -4,9 +4,10 @@
 #pragma once
 #include <string>
 
+#include "calctext/packoptions.h"
+#include "cmdline/options.h"
 #include "pairlists/cardtable.h"
 #include "pairlists/packagecards.h"
-#include "platform/commandline.h"
 
 struct PairlistsRequest {
   bool Table = false;        // --table: one table of cards instead of two lists
@@ -15,9 +16,10 @@ struct PairlistsRequest {
   bool List = false;         // --list: the package's decks and note types, nothing written
   std::string HeadLanguage;  // --languages for the two lists; empty: the usual
   std::string TranslationLanguage;
-  // Without a screen: the heads and translations (or the table alone), and
-  // the output name as given.
+  // Without a screen: the heads and translations (or the table alone), the
+  // output name as given (a name or a path), and what the packager is asked.
   std::string Heads, Translations, Name;
+  PackOptions Packing;
 };
 
 // What the command line asks for, taken by PairlistsCheckArguments.

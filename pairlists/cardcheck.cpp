@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "calctext/objectlimit.h"
+#include "pairlists/decklength.h"
+
 namespace {
 
 constexpr std::size_t FieldMax = 255;
@@ -20,4 +23,25 @@ std::string CardTextProblem(const Card& card) {
   if (card.Head.find(':') != std::string::npos)
     return "the head holds \":\", which ends a head in the calculator's text";
   return {};
+}
+
+bool DeckFit::Fits() const { return Total <= MaxObjectLength; }
+
+DeckFit FitInOneString(const CardDeck& deck) {
+  DeckFit fit;
+  fit.Total = CalcFramingLength + CalcTextLength(deck.Header);
+  fit.Fit = deck.Cards.size();
+  for (std::size_t k = 0; k < deck.Cards.size(); ++k) {
+    const Card& card = deck.Cards[k];
+    fit.Total +=
+        CalcEntryMarksLength + CalcTextLength(card.Head) + CalcTextLength(card.Translation);
+    if (fit.Total > MaxObjectLength && fit.Fit == deck.Cards.size()) fit.Fit = k;
+  }
+  return fit;
+}
+
+std::string DeckFitProblem(const DeckFit& fit) {
+  return "the deck would take " + std::to_string(fit.Total) + " bytes, past the " +
+         std::to_string(MaxObjectLength) + " a calculator string holds; the first " +
+         std::to_string(fit.Fit) + " card" + (fit.Fit == 1 ? "" : "s") + " fit";
 }

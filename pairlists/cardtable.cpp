@@ -4,9 +4,7 @@
 
 #include <algorithm>
 
-#include "calcpack/varfile.h"
 #include "pairlists/cardcheck.h"
-#include "pairlists/decklength.h"
 #include "pairlists/htmlclean.h"
 #include "pairlists/tableheader.h"
 #include "pairlists/tablerefusals.h"
@@ -185,18 +183,10 @@ std::string DeckHeader(const TableOptions& options, const TableHeader& header) {
 // how many of its first cards fit.
 void CheckDeckLength(const CardDeck& deck, const std::vector<std::size_t>& lines,
                      TableRefusals& refusals) {
-  std::size_t total = CalcFramingLength + CalcTextLength(deck.Header);
-  std::size_t fit = deck.Cards.size();
-  for (std::size_t k = 0; k < deck.Cards.size(); ++k) {
-    const Card& card = deck.Cards[k];
-    total += CalcEntryMarksLength + CalcTextLength(card.Head) + CalcTextLength(card.Translation);
-    if (total > MaxObjectLength && fit == deck.Cards.size()) fit = k;
-  }
-  if (fit == deck.Cards.size()) return;
-  RefuseTable(refusals, lines[fit],
-              "the deck would take " + std::to_string(total) + " bytes, past the " +
-                  std::to_string(MaxObjectLength) + " a calculator string holds; the first " +
-                  std::to_string(fit) + " card" + (fit == 1 ? "" : "s") + " fit");
+  const DeckFit fit = FitInOneString(deck);
+  if (fit.Fits()) return;
+  RefuseTable(refusals, lines[fit.Fit],
+              DeckFitProblem(fit) + "; --split writes the deck as several strings");
 }
 
 }  // namespace
@@ -226,6 +216,7 @@ CardDeck ReadCardTable(std::string_view bytes, std::string_view fileName,
   EndIfRefused(refusals);
   if (deck.Cards.empty())
     RefuseTable(refusals, header.CardsLine, "no cards: the table holds no row with a head");
-  CheckDeckLength(deck, lines, refusals);
+  // Split, every card fits a string of its own: its fields are short.
+  if (!options.Split) CheckDeckLength(deck, lines, refusals);
   return deck;
 }

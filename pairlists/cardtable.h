@@ -19,6 +19,7 @@ struct TableOptions {
   std::string HeadLanguage;         // from --languages; empty: the "#languages"
   std::string TranslationLanguage;  // line, else Francais and English
   bool Html = false;                // --html: the fields are HTML, as "#html:true" says
+  bool Split = false;               // --split: a deck may pass one calculator string
 };
 
 struct Card {

@@ -1,5 +1,7 @@
 #include "pairlists/help.h"
 
+#include "calctext/packoptions.h"
+
 #include "pairlists/arguments.h"
 #include "pairlists/pairlists.h"
 
@@ -67,13 +69,13 @@ const char Help[] =
 const ProgramInfo PairlistsProgram = {
     "pairlists",
     Help,
-    {{"table", 't', false},
-     {"separator", 0, true},
-     {"columns", 0, true},
-     {"languages", 0, true},
-     {"deck", 0, true},
-     {"list", 0, false},
-     {"html", 0, false}},
+    WithPackOptions({{"table", 't', false},
+                     {"separator", 0, true},
+                     {"columns", 0, true},
+                     {"languages", 0, true},
+                     {"deck", 0, true},
+                     {"list", 0, false},
+                     {"html", 0, false}}),
     PairlistsHeapLimit,
     PairlistsCheckArguments,
     PairlistsMain,

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "calcpack/varfile.h"
 #include "decks/casefold.h"
 #include "pairlists/cardcheck.h"
 #include "pairlists/cloze.h"
-#include "pairlists/decklength.h"
 #include "pairlists/htmlclean.h"
 #include "platform/programparts.h"
 #include "platform/runtime.h"
@@ -203,18 +201,10 @@ void EndIfProblems(const Gathering& g) {
 // Refuses a deck whose text passes what one calculator string holds, saying
 // how many of its first cards fit.
 void CheckLength(const Gathering& g) {
-  std::size_t total = CalcFramingLength + CalcTextLength(g.Deck.Header);
-  std::size_t fit = g.Deck.Cards.size();
-  for (std::size_t k = 0; k < g.Deck.Cards.size(); ++k) {
-    const Card& card = g.Deck.Cards[k];
-    total += CalcEntryMarksLength + CalcTextLength(card.Head) + CalcTextLength(card.Translation);
-    if (total > MaxObjectLength && fit == g.Deck.Cards.size()) fit = k;
-  }
-  if (fit == g.Deck.Cards.size()) return;
-  Refuse(g.File, "the deck would take " + std::to_string(total) + " bytes, past the " +
-                     std::to_string(MaxObjectLength) + " a calculator string holds; the first " +
-                     std::to_string(fit) + " card" + (fit == 1 ? "" : "s") + " fit (up to " +
-                     g.Places[fit == 0 ? 0 : fit - 1] + "); --deck takes fewer");
+  const DeckFit fit = FitInOneString(g.Deck);
+  if (fit.Fits()) return;
+  Refuse(g.File, DeckFitProblem(fit) + " (up to " + g.Places[fit.Fit == 0 ? 0 : fit.Fit - 1] +
+                     "); --deck takes fewer, --split writes the deck as several strings");
 }
 
 }  // namespace
@@ -270,7 +260,8 @@ CardDeck PackageCards(const PackageContents& contents, std::string_view fileName
     Refuse(fileName, std::string("no cards: the ") + contents.Kind +
                          " holds no note with a head and a translation" +
                          (choice.Decks.empty() ? "" : " in the decks asked for"));
-  CheckLength(g);
+  // Split, every card fits a string of its own: its fields are short.
+  if (!choice.Split) CheckLength(g);
   return std::move(g.Deck);
 }
 

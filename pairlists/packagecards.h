@@ -18,6 +18,7 @@ struct PackageChoice {
   int TranslationColumn = 0;                      // the note type's first two
   std::string HeadField, TranslationField;        // --columns by name
   std::string HeadLanguage, TranslationLanguage;  // --languages; empty: the fields' names
+  bool Split = false;  // --split: the deck may pass one calculator string
 };
 
 CardDeck PackageCards(const PackageContents& contents, std::string_view fileName,

@@ -58,7 +58,7 @@ FileHandle CreateOutput(const Output& output) {
 
 void Package(const Output& output) {
   if (output.Given.empty()) RunPackager(output.Typed);
-  else RunPackagerOnHost(output.Given);
+  else RunPackagerOnHost(output.Given, PairlistsRequested().Packing);
 }
 
 void PairTwoLists(LineReader& first, LineReader& second, const Output& output) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/syscalls.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ void CharsetSet(const char* codeset, bool colours) {
 
 void CharsetFromEnvironment() {
   std::setlocale(LC_CTYPE, "");
-  const char* noColour = std::getenv("NO_COLOR");
+  const char* noColour = Sys.Getenv("NO_COLOR");
   CharsetSet(nl_langinfo(CODESET), !(noColour && *noColour));
 }
 

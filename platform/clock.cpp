@@ -1,9 +1,10 @@
 #include "platform/clock.h"
 
 #include <time.h>
+#include "platform/syscalls.h"
 
 std::int64_t MonotonicMicroseconds() {
   timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  Sys.ClockGettime(CLOCK_MONOTONIC, &now);
   return std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }

@@ -16,9 +16,25 @@ char32_t Cp437CodePoint(std::uint8_t code);
 // maps to itself.
 int Cp437FromCodePoint(char32_t cp);
 
+// What the bytes at the start of a piece of UTF-8 hold.
+enum class Utf8Kind {
+  Char,  // a whole, valid sequence
+  Bad,   // bytes that are no character: a byte that cannot begin one, a
+         // sequence cut short by a byte that does not continue it, an
+         // overlong form, a surrogate or a value past U+10FFFF
+  Short  // the beginning of a sequence that the bytes end inside
+};
+struct Utf8Piece {
+  Utf8Kind Kind;
+  std::size_t Length;  // of the sequence; of the bad bytes; 0 when Short
+  char32_t CodePoint;  // of a Char
+};
+// The piece at the start of `s` (not empty). A reader of a stream waits for
+// more bytes after Short and drops the Length bytes of a Bad piece.
+Utf8Piece ReadUtf8(std::string_view s);
+
 // The UTF-8 sequence at the start of `s`: its length, and its code point in
-// cp; 0 when the bytes there are not valid UTF-8 (a stray continuation byte, a
-// cut sequence, an overlong form, a surrogate or a value past U+10FFFF).
+// cp; 0 when the bytes there are not a whole valid sequence.
 std::size_t DecodeUtf8(std::string_view s, char32_t& cp);
 
 // Appends a code point's UTF-8 form.

@@ -10,6 +10,7 @@
 
 #include "platform/hostcalls.h"
 #include "platform/hosterrors.h"
+#include "platform/syscalls.h"
 
 namespace {
 
@@ -25,9 +26,9 @@ bool SelectDrive(unsigned char letter) {
   if (n < 0) return false;
   DriveState& d = DriveAt(n);
   if (d.Folder.empty()) return false;
-  if (chdir(HostPathIn(d.Folder, d.Dir).c_str()) != 0) {
+  if (Sys.Chdir(HostPathIn(d.Folder, d.Dir).c_str()) != 0) {
     // Its directory has gone: the drive answers at its root.
-    if (chdir(d.Folder.c_str()) != 0) return false;
+    if (Sys.Chdir(d.Folder.c_str()) != 0) return false;
     d.Dir.clear();
   }
   SetCurrentDriveIndex(n);
@@ -42,7 +43,7 @@ int SetDirectory(const Text& path) {
   if (int r = WalkDosPath(path, drive, dir, last)) return r;
   if (int r = StepInto(drive, dir, last)) return r;
   DriveState& d = DriveAt(drive);
-  if (drive == CurrentDriveIndex() && chdir(HostPathIn(d.Folder, dir).c_str()) != 0)
+  if (drive == CurrentDriveIndex() && Sys.Chdir(HostPathIn(d.Folder, dir).c_str()) != 0)
     return DosErrorFromErrno(errno);
   d.Dir = dir;
   return 0;

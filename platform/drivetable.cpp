@@ -4,12 +4,13 @@
 
 #include <climits>
 #include <cstring>
+#include "platform/syscalls.h"
 
 namespace {
 
 std::string HostWorkingDirectory() {
   std::string buf(PATH_MAX, '\0');
-  if (getcwd(buf.data(), buf.size()) == nullptr) return std::string();
+  if (Sys.Getcwd(buf.data(), buf.size()) == nullptr) return std::string();
   buf.resize(std::strlen(buf.c_str()));
   return buf;
 }
@@ -43,7 +44,7 @@ void ResetTable() {
   Table.Ready = true;
   Table.Drives[2].Folder.assign(1, '/');
   std::string cwd = HostWorkingDirectory();
-  if (cwd.empty() && !StartDirectory.empty() && chdir(StartDirectory.c_str()) == 0)
+  if (cwd.empty() && !StartDirectory.empty() && Sys.Chdir(StartDirectory.c_str()) == 0)
     cwd = StartDirectory;
   Table.Drives[2].Dir = SplitHost(cwd);
   Table.Current = 2;
@@ -92,7 +93,7 @@ void DriveMap(char letter, const std::string& hostFolder) {
   if (!d.Folder.empty() && d.Folder[0] != '/')
     d.Folder = HostPathIn(HostWorkingDirectory(), {d.Folder});
   while (d.Folder.size() > 1 && d.Folder.back() == '/') d.Folder.pop_back();
-  if (n == t.Current && !d.Folder.empty() && chdir(d.Folder.c_str()) != 0) {
+  if (n == t.Current && !d.Folder.empty() && Sys.Chdir(d.Folder.c_str()) != 0) {
     // The working directory stays where it was until the drive answers.
   }
 }

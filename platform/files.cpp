@@ -11,6 +11,7 @@
 
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/syscalls.h"
 
 namespace {
 
@@ -125,9 +126,41 @@ void CheckInjectedOnHost(FileCall call, const std::string& host, Place at, bool 
 // The host's open, tried again when a signal interrupted it.
 int OpenHost(const std::string& host, int flags) {
   for (;;) {
-    int fd = TakeDeferred(EINTR) ? (errno = EINTR, -1) : open(host.c_str(), flags, 0666);
+    int fd = TakeDeferred(EINTR) ? (errno = EINTR, -1) : Sys.Open(host.c_str(), flags, 0666);
     if (fd >= 0 || errno != EINTR) return fd;
   }
+}
+
+// A create never goes through a symbolic link: an existing file is opened
+// only when it is no link, and a new one is made only where nothing is, so
+// that a link planted under the name can point nowhere we write. A name that
+// comes and goes meanwhile is tried a few times, then its last answer stands.
+int OpenWithoutLink(const std::string& host, int flags) {
+  if (flags & O_TRUNC) return OpenHost(host, flags | O_NOFOLLOW);
+  const int existing = (flags & ~O_CREAT) | O_NOFOLLOW;
+  for (int attempt = 0;; ++attempt) {
+    int fd = OpenHost(host, existing);
+    if (fd >= 0 || errno != ENOENT || attempt == 3) return fd;
+    fd = OpenHost(host, existing | O_CREAT | O_EXCL);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+}
+
+bool IsLink(const std::string& host) {
+  struct stat st;
+  return Sys.Lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The name as the user gave it: the DOS name in UTF-8, or the host path.
+std::string GivenName(const Text* name, const std::string& host) {
+  return name ? Cp437ToUtf8(DosNameField(*name).Str()) : host;
+}
+
+// A create refused because a symbolic link stands under the name: access
+// denied, as for a read-only file, with words of its own; the link and what
+// it points to stay as they are.
+[[noreturn]] void LinkRefused(const Text* name, const std::string& host, Place at) {
+  RuntimeErrorSaying(5, GivenName(name, host) + " is a symbolic link; nothing was written", at);
 }
 
 bool IsReadOnlyFile(const struct stat& st) {
@@ -141,7 +174,7 @@ int PathError(int hostErrno, const std::string& hostPath) {
     std::size_t slash = hostPath.rfind('/');
     std::string folder = slash == 0 ? "/" : hostPath.substr(0, slash);
     struct stat st;
-    if (slash != std::string::npos && (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+    if (slash != std::string::npos && (Sys.Stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
       hostErrno = ENOTDIR;
   }
   return DosErrorFromErrno(hostErrno);
@@ -152,17 +185,22 @@ int PathError(int hostErrno, const std::string& hostPath) {
 // access denied, as no DOS file is anything but a file. The handle blocks
 // again afterwards, as every handle of ours does.
 int OpenRegular(const Text* name, const std::string& host, int flags, Place at) {
-  int fd = OpenHost(host, flags | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) FailOn(PathError(errno, host), name, host, at);
+  int fd = (flags & O_CREAT) ? OpenWithoutLink(host, flags | O_NONBLOCK | O_CLOEXEC)
+                             : OpenHost(host, flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    int e = errno;
+    if (e == ELOOP && (flags & O_CREAT) && IsLink(host)) LinkRefused(name, host, at);
+    FailOn(PathError(e, host), name, host, at);
+  }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
+  if (Sys.Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Sys.Close(fd);
     FailOn(5, name, host, at);
   }
-  int status = fcntl(fd, F_GETFL);
-  if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+  int status = Sys.Fcntl(fd, F_GETFL, 0);
+  if (status == -1 || Sys.Fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     int e = errno;
-    close(fd);
+    Sys.Close(fd);
     FailOn(DosErrorFromErrno(e), name, host, at);
   }
   KeepNames(fd, name, host);
@@ -180,12 +218,13 @@ std::string HostName(const Text& name, int emptyError, Place at, bool exactLast 
   return host;
 }
 
-// Nothing may be made over a folder, anything but a regular file, or a
-// read-only file.
+// Nothing may be made over a symbolic link, a folder, anything but a regular
+// file, or a read-only file.
 void CheckCreatable(const Text* name, const std::string& host, Place at) {
   struct stat st;
-  if (stat(host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || IsReadOnlyFile(st)))
-    FailOn(5, name, host, at);
+  if (Sys.Lstat(host.c_str(), &st) != 0) return;
+  if (S_ISLNK(st.st_mode)) LinkRefused(name, host, at);
+  if (!S_ISREG(st.st_mode) || IsReadOnlyFile(st)) FailOn(5, name, host, at);
 }
 
 // The host path a create makes: no wildcard in the last name, exactly the
@@ -214,7 +253,7 @@ std::string CreateHostPath(const std::string& path, Place at) {
 // read-only file opened for writing, are access denied.
 FileHandle OpenOn(const Text* name, const std::string& host, FileAccess access, Place at) {
   struct stat st;
-  if (stat(host.c_str(), &st) == 0 &&
+  if (Sys.Stat(host.c_str(), &st) == 0 &&
       (!S_ISREG(st.st_mode) || (access == FileAccess::ReadWrite && IsReadOnlyFile(st))))
     FailOn(5, name, host, at);
   return OpenRegular(name, host, access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY, at);
@@ -222,9 +261,9 @@ FileHandle OpenOn(const Text* name, const std::string& host, FileAccess access, 
 
 void EraseOn(const Text* name, const std::string& host, Place at) {
   struct stat st;
-  if (lstat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnlyFile(st)))
+  if (Sys.Lstat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnlyFile(st)))
     FailOn(5, name, host, at);
-  if (unlink(host.c_str()) != 0) FailOn(PathError(errno, host), name, host, at);
+  if (Sys.Unlink(host.c_str()) != 0) FailOn(PathError(errno, host), name, host, at);
 }
 
 // The descriptor that holds this run's lock, -1 when it holds none.
@@ -233,7 +272,7 @@ int LockHolder = -1;
 // The host's close: a close that a signal interrupted has closed all the same
 // (Linux lets the descriptor go at once), so it is never made again.
 int CloseHost(int fd) {
-  int r = close(fd);
+  int r = Sys.Close(fd);
   return r != 0 && errno == EINTR ? 0 : r;
 }
 
@@ -242,7 +281,7 @@ int CloseHost(int fd) {
 int LockHost(int fd) {
   if (TakeDeferred(EWOULDBLOCK)) return EWOULDBLOCK;
   int r;
-  do r = flock(fd, LOCK_EX | LOCK_NB);
+  do r = Sys.Flock(fd, LOCK_EX | LOCK_NB);
   while (r != 0 && errno == EINTR);
   return r == 0 ? 0 : errno;
 }
@@ -252,14 +291,12 @@ int LockHost(int fd) {
 bool StillNamed(int fd, const std::string& host) {
   if (TakeDeferred(ENOENT)) return false;
   struct stat held, named;
-  return fstat(fd, &held) == 0 && stat(host.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
+  return Sys.Fstat(fd, &held) == 0 && Sys.Lstat(host.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-// The name as the user gave it: the DOS name in UTF-8, or the host path.
 [[noreturn]] void InUse(const Text* name, const std::string& host, Place at) {
-  std::string given = name ? Cp437ToUtf8(DosNameField(*name).Str()) : host;
-  RuntimeErrorSaying(32, given + " is in use by another run", at);
+  RuntimeErrorSaying(32, GivenName(name, host) + " is in use by another run", at);
 }
 
 // The locked create of a host path already checked.
@@ -336,7 +373,7 @@ FileHandle CreateLockedOn(const Text* name, const std::string& host, Place at) {
       FailOn(DosErrorFromErrno(e), name, host, at);
     }
     if (StillNamed(fd, host)) {
-      int holder = ftruncate(fd, 0) == 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+      int holder = Sys.Ftruncate(fd, 0) == 0 ? Sys.Fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
       if (holder < 0) {
         int e = errno;
         CloseHost(fd);
@@ -358,7 +395,7 @@ void FileUnlock() {
   // Unlocked first: a handle of the same file left open by a run that ended
   // early would hold the lock on after the close.
   if (LockHolder >= 0) {
-    flock(LockHolder, LOCK_UN);
+    Sys.Flock(LockHolder, LOCK_UN);
     CloseHost(LockHolder);
   }
   LockHolder = -1;
@@ -376,7 +413,7 @@ bool FileIsThere(const Text& name) {
   std::string host;
   if (field.empty() || ResolveDosPath(field, host, true) != 0) return false;
   struct stat st;
-  return lstat(host.c_str(), &st) == 0;
+  return Sys.Lstat(host.c_str(), &st) == 0;
 }
 
 FileHandle FileOpen(const Text& name, FileAccess access, Place at) {
@@ -393,7 +430,7 @@ FileHandle FileOpenHost(const std::string& path, FileAccess access, Place at) {
 std::uint16_t FileRead(FileHandle handle, void* buffer, std::uint16_t count, Place at) {
   CheckInjected(FileCall::Read, handle, at);
   ssize_t n;
-  do n = read(handle, buffer, count);
+  do n = Sys.Read(handle, buffer, count);
   while (n < 0 && errno == EINTR);
   if (n < 0) FailOnHandle(DosErrorFromErrno(errno), NamesOf(handle), at);
   return static_cast<std::uint16_t>(n);
@@ -404,12 +441,12 @@ void FileWrite(FileHandle handle, const void* bytes, std::uint16_t count, Place 
   if (InjectedFailure(FileCall::Write, e))
     FailOnHandle(e == 0 ? 101 : DosErrorFromErrno(e), NamesOf(handle), at);
   ssize_t n;
-  do n = write(handle, bytes, count);
+  do n = Sys.Write(handle, bytes, count);
   while (n < 0 && errno == EINTR);
   if (n < 0) {
     // A handle that is open but not for writing: access denied, as on DOS.
     int e = errno;
-    if (e == EBADF && fcntl(handle, F_GETFD) != -1) e = EACCES;
+    if (e == EBADF && Sys.Fcntl(handle, F_GETFD, 0) != -1) e = EACCES;
     FailOnHandle(DosErrorFromErrno(e), NamesOf(handle), at);
   }
   if (n < count) FailOnHandle(101, NamesOf(handle), at);
@@ -417,7 +454,7 @@ void FileWrite(FileHandle handle, const void* bytes, std::uint16_t count, Place 
 
 void FileSeek(FileHandle handle, std::uint32_t position, Place at) {
   CheckInjected(FileCall::Seek, handle, at);
-  if (lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0)
+  if (Sys.Lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0)
     FailOnHandle(DosErrorFromErrno(errno), NamesOf(handle), at);
 }
 
@@ -429,7 +466,7 @@ void FileClose(FileHandle handle, Place at) {
   if (names.Open) Names[handle] = HandleNames();
   // An injected EINTR: the host closed the handle, then said it was
   // interrupted.
-  int r = close(handle);
+  int r = Sys.Close(handle);
   if (interrupted && r == 0) r = (errno = EINTR, -1);
   if (r != 0 && errno != EINTR) FailOnHandle(DosErrorFromErrno(errno), names, at);
 }
@@ -446,5 +483,10 @@ void FileEraseHost(const std::string& path, Place at) {
 
 bool FileExistsHost(const std::string& path) {
   struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+  return Sys.Lstat(path.c_str(), &st) == 0;
+}
+
+bool FolderExistsHost(const std::string& path) {
+  struct stat st;
+  return Sys.Stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

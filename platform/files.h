@@ -24,7 +24,9 @@ enum class FileAccess { ReadOnly = 0, ReadWrite = 2 };
 // is made exactly as given (converted to UTF-8): only a host file of exactly
 // that name is cut, never one that matches it by case or alias. An existing
 // read-only file (no write bit for anyone) or a folder fails with 5, also for
-// root; a wildcard in the name or an empty name fails with 3.
+// root; so does a symbolic link, which is never followed, with the line
+// "PROG: NAME is a symbolic link; nothing was written". A wildcard in the name
+// or an empty name fails with 3.
 FileHandle FileCreate(const Text& name, Place at = Place::current());
 // A create for a file this run alone writes, hands on and erases. The file is
 // opened without cutting it, locked for this run without waiting, and checked
@@ -77,6 +79,8 @@ FileHandle FileOpenHost(const std::string& path, FileAccess access, Place at = P
 void FileEraseHost(const std::string& path, Place at = Place::current());
 // Whether anything of that name is there; never ends the program.
 bool FileExistsHost(const std::string& path);
+// Whether path is a folder (links followed); never ends the program.
+bool FolderExistsHost(const std::string& path);
 
 // The name as the file services see it: ended by a NUL, trailing blanks
 // dropped.

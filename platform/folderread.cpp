@@ -8,6 +8,7 @@
 #include "platform/hostcalls.h"
 #include "platform/hosterrors.h"
 #include "platform/shortnames.h"
+#include "platform/syscalls.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder,
   std::size_t folderBytes = std::min<std::size_t>(HostFolderBytes(dir), MostForetoldBytes);
   listing->Entries.reserve(folderBytes / 12);
   listing->Pool.reserve(folderBytes);
-  int fd = dirfd(dir);
+  int fd = Sys.Dirfd(dir);
   std::vector<ListedEntry>& entries = listing->Entries;
   std::string& pool = listing->Pool;
   std::string cp;

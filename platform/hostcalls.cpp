@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <vector>
+#include "platform/syscalls.h"
 
 namespace {
 
@@ -52,32 +53,33 @@ int HostStat(const std::string& path, struct stat& st, bool followLinks) {
       }
   int error = 0;
   if (Injected()) error = errno;
-  else if ((followLinks ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) error = errno;
+  else if ((followLinks ? Sys.Stat(path.c_str(), &st) : Sys.Lstat(path.c_str(), &st)) != 0)
+    error = errno;
   if (Memo.Keep) Memo.Kept.push_back(KeptStat{path, followLinks, error, st});
   return error;
 }
 
 int HostStatAt(int dirFd, const char* name, struct stat& st, bool followLinks) {
   if (Injected()) return errno;
-  return fstatat(dirFd, name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+  return Sys.Fstatat(dirFd, name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 DIR* HostOpenDir(const std::string& path) {
   if (Injected()) return nullptr;
-  return opendir(path.c_str());
+  return Sys.Opendir(path.c_str());
 }
 
 const dirent* HostReadDir(DIR* dir) {
   if (Injected()) return nullptr;
   errno = 0;
-  return readdir(dir);
+  return Sys.Readdir(dir);
 }
 
-void HostCloseDir(DIR* dir) { closedir(dir); }
+void HostCloseDir(DIR* dir) { Sys.Closedir(dir); }
 
 std::size_t HostFolderBytes(DIR* dir) {
   struct stat st;
-  if (fstat(dirfd(dir), &st) != 0 || st.st_size < 0) return 0;
+  if (Sys.Fstat(Sys.Dirfd(dir), &st) != 0 || st.st_size < 0) return 0;
   return static_cast<std::size_t>(st.st_size);
 }
 

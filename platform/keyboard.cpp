@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/runtime.h"
+#include "platform/syscalls.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
 
@@ -174,28 +175,12 @@ std::size_t DecodeOne(std::string_view s, std::size_t i, bool final, bool afterC
     if (code >= 0) codes.push_back(code);
     return used;
   }
-  // UTF-8.
-  std::size_t len;
-  char32_t cp, least;
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2, cp = b & 0x1F, least = 0x80;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3, cp = b & 0x0F, least = 0x800;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4, cp = b & 0x07, least = 0x10000;
-  } else {
-    return 1;  // not a lead byte: dropped
-  }
-  for (std::size_t k = 1; k < len; ++k) {
-    if (i + k >= s.size()) return final ? 1 : 0;
-    unsigned char c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) return k;  // cut short: dropped, c decoded anew
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  if (cp < least || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return len;
-  int code = Cp437FromCodePoint(cp);
+  const Utf8Piece piece = ReadUtf8(s.substr(i));
+  if (piece.Kind == Utf8Kind::Short) return final ? 1 : 0;  // cut by the end: wait, or drop
+  if (piece.Kind == Utf8Kind::Bad) return piece.Length;     // dropped
+  int code = Cp437FromCodePoint(piece.CodePoint);
   if (code >= 0) codes.push_back(code);  // a character CP437 lacks gives no key
-  return len;
+  return piece.Length;
 }
 
 void Decode(KeyDecoder& decoder, bool final, std::vector<int>& codes) {
@@ -227,7 +212,7 @@ std::deque<int> Script;
   Buffer.clear();
   TerminalDecoder.Pending.clear();
   BreakPending = false;
-  if (!Scripted && TerminalFd() >= 0) tcflush(TerminalFd(), TCIFLUSH);
+  if (!Scripted && TerminalFd() >= 0) Sys.Tcflush(TerminalFd(), TCIFLUSH);
   ConsoleWrite("^C\n");
   EndProgram(255);
 }
@@ -258,9 +243,9 @@ bool Pump(int timeoutMs) {
   sigset_t events, old;
   sigemptyset(&events);
   TerminalAddEventSignals(events);
-  sigprocmask(SIG_BLOCK, &events, &old);
+  Sys.Sigprocmask(SIG_BLOCK, &events, &old);
   if (TerminalEventsPending()) {
-    sigprocmask(SIG_SETMASK, &old, nullptr);
+    Sys.Sigprocmask(SIG_SETMASK, &old, nullptr);
     TerminalTakeEvents();
     return false;
   }
@@ -274,9 +259,9 @@ bool Pump(int timeoutMs) {
   sigset_t during = old;
   for (int sig = 1; sig < NSIG; ++sig)
     if (sigismember(&events, sig)) sigdelset(&during, sig);
-  int rc = ppoll(&p, 1, tsp, &during);  // the events come only inside the wait
+  int rc = Sys.Ppoll(&p, 1, tsp, &during);  // the events come only inside the wait
   int err = errno;
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  Sys.Sigprocmask(SIG_SETMASK, &old, nullptr);
   if (rc < 0) {
     if (err == EINTR || err == EAGAIN) {
       TerminalTakeEvents();

@@ -10,6 +10,7 @@
 
 #include "platform/codepage.h"
 #include "platform/runtime.h"
+#include "platform/syscalls.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
 
@@ -50,7 +51,7 @@ ChildResult SpawnAndWait(const std::vector<std::string>& words) {
 
   ChildResult result;
   pid_t pid;
-  int err = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+  int err = Sys.PosixSpawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   if (err != 0) return result;
 
@@ -58,7 +59,7 @@ ChildResult SpawnAndWait(const std::vector<std::string>& words) {
   int status = 0;
   pid_t waited;
   do {
-    waited = waitpid(pid, &status, 0);
+    waited = Sys.Waitpid(pid, &status, 0);
   } while (waited < 0 && errno == EINTR);
   // A failed wait (ECHILD when SIGCHLD is ignored and the child was reaped
   // behind our back) says nothing about how the child ended.
@@ -84,7 +85,7 @@ void SetCommandTail(const std::vector<std::string>& args) {
 Text CommandTail() { return CommandTailText; }
 
 Text EnvironmentValue(const char* name) {
-  const char* value = std::getenv(name);
+  const char* value = Sys.Getenv(name);
   return value ? FromHost(value) : Text();
 }
 
@@ -113,11 +114,11 @@ ChildResult RunInterpreter(const Text& program, const std::vector<std::string>& 
     std::memset(&ignore, 0, sizeof ignore);
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &oldInt);
-    sigaction(SIGQUIT, &ignore, &oldQuit);
+    Sys.Sigaction(SIGINT, &ignore, &oldInt);
+    Sys.Sigaction(SIGQUIT, &ignore, &oldQuit);
     ChildResult result = SpawnAndWait(run);
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGQUIT, &oldQuit, nullptr);
+    Sys.Sigaction(SIGINT, &oldInt, nullptr);
+    Sys.Sigaction(SIGQUIT, &oldQuit, nullptr);
     return result;
   }
   VideoFlush();

@@ -5,13 +5,14 @@
 
 #include <cerrno>  // program_invocation_short_name
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
+#include "cmdline/texts.h"
 #include "platform/charset.h"
 #include "platform/files.h"
 #include "platform/folderread.h"
 #include "platform/process.h"
+#include "platform/syscalls.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
 
@@ -35,32 +36,28 @@ void StartUp(const char* name, const std::vector<std::string>& args, std::size_t
   FileHandlesEnd();
   // An ignored SIGCHLD, handed down by a parent, would make the wait for the
   // packager fail and its end unknown.
-  signal(SIGCHLD, SIG_DFL);
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  Sys.Sigaction(SIGCHLD, &dfl, nullptr);
 }
 
 // Standard output for help and version: a failed write is said and ends
 // the program with exit code 1.
 void WriteStandardOutput(const char* name, std::string_view text) {
   while (!text.empty()) {
-    ssize_t n = ::write(1, text.data(), text.size());
+    ssize_t n = Sys.Write(1, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      ErrorWrite(std::string(name) + ": write error: " + std::strerror(n < 0 ? errno : EIO) + "\n");
+      ErrorWrite(WriteErrorText(name, n < 0 ? errno : EIO) + "\n");
       EndProgram(1);
     }
     text.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
-std::string VersionText(const char* name) {
-  return std::string(name) + " (calctools) " CALCTOOLS_VERSION
-                             "\n"
-                             "Copyright (C) 2026 calctools maintainers\n"
-                             "License GPL-2.0-or-later: GNU GPL version 2 or later "
-                             "<https://gnu.org/licenses/gpl.html>.\n"
-                             "This is free software: you are free to change and redistribute it.\n"
-                             "There is NO WARRANTY, to the extent permitted by law.\n";
-}
+// A refused command line ends the program with exit code 2.
+void RefuseLine(const std::string& problem) { EndWithUsage(problem); }
 
 // The program's options with help and version, parsed; help and version are
 // answered here. Returns whether the run is one without a screen.
@@ -69,7 +66,7 @@ bool TakeCommandLine(const ProgramInfo& program, const std::vector<std::string>&
   std::vector<OptionSpec> options = program.Options;
   options.push_back({"help", 'h', false});
   options.push_back({"version", 0, false});
-  CommandLine line = ParseCommandLine(program.Name, args, options);
+  CommandLine line = ParseCommandLine(program.Name, args, options, {true, RefuseLine});
   answered = true;
   if (HasOption(line, "help")) {
     WriteStandardOutput(program.Name, program.Help);
@@ -140,7 +137,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   VideoUseTerminal();
   std::string problem = TerminalOpen();
   if (!problem.empty()) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
+    ErrorWrite(problem + "\n");
     return 1;
   }
   TerminalSignalsInstall();

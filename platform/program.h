@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/commandline.h"
+#include "cmdline/options.h"
 #include "platform/runtime.h"
 
 // What a program tells the runtime about itself. The command line is parsed

@@ -2,14 +2,17 @@
 
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
 
+#include "cmdline/texts.h"
 #include "platform/codepage.h"
 #include "platform/errorwords.h"
+#include "platform/syscalls.h"
 
 namespace {
 
@@ -70,10 +73,7 @@ bool KeepErrors = false;  // tests: the error stream is kept, not written
 std::string KeptErrors;
 
 // Until a run starts: the report goes to standard output as it is.
-void WriteReportPlainly(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
-}
+void WriteReportPlainly(std::string_view line) { WriteAll(1, line.data(), line.size()); }
 void (*ReportWriter)(std::string_view) = WriteReportPlainly;
 
 std::string WithThousands(std::size_t n) {
@@ -156,12 +156,22 @@ std::string RuntimeReport(int errorNumber, Place at) {
   RuntimeError(errorNumber, at);
 }
 
+bool WriteAll(int fd, const char* bytes, std::size_t n) {
+  while (n > 0) {
+    ssize_t done = Sys.Write(fd, bytes, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    bytes += done;
+    n -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
 void ErrorWrite(std::string_view line) {
   if (KeepErrors) {
     KeptErrors.append(line);
   } else {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    WriteAll(2, line.data(), line.size());
   }
 }
 
@@ -181,7 +191,7 @@ void RuntimeStart(const char* name, std::size_t heapLimit, bool keepErrors,
 
 [[noreturn]] void EndWithUsage(const std::string& problem) {
   if (!problem.empty()) ErrorWrite(ProgramName + ": " + problem + "\n");
-  ErrorWrite("Try '" + ProgramName + " --help' for more information.\n");
+  ErrorWrite(TryHelpText(ProgramName) + "\n");
   EndProgram(2);
 }
 
@@ -194,12 +204,12 @@ void RuntimeSetWithoutScreen(bool without) { WithoutScreen = without; }
   std::memset(&dfl, 0, sizeof dfl);
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
+  Sys.Sigaction(sig, &dfl, nullptr);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
+  Sys.Sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  Sys.Raise(sig);
   std::_Exit(128 + sig);  // a signal whose default is to go on
 }
 

@@ -1,6 +1,8 @@
 // The runtime: every end of a program, the failed-check report, the error
 // stream and the heap account. It sits below every other service of the layer
-// and calls none of them; what it needs from above is handed down.
+// and calls none of them: it uses only the code page (names in its lines), the
+// words for error numbers, the table of host calls and the shared texts of
+// the command line; what it needs from above is handed down.
 //
 // Every end of a program travels as one exception, ProgramEnd, caught in
 // RunProgram (the programs' main) or RunTestProgram (tests run whole programs
@@ -48,6 +50,11 @@ constexpr int KeyScriptEnded = -1;
 // error in a real run; kept in tests, where ErrorsCaptured holds it.
 void ErrorWrite(std::string_view line);
 std::string& ErrorsCaptured();
+
+// Writes every byte to the descriptor, again where a signal interrupted the
+// write; false when the host refused it (the rest is not written). Safe in
+// a signal handler.
+bool WriteAll(int fd, const char* bytes, std::size_t n);
 
 // The start of a run: the program's name for explanations, the heap limit
 // (every block of a run before is freed), and whether the error stream is

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "platform/runtime.h"
+#include "platform/syscalls.h"
 
 namespace {
 
@@ -76,23 +76,11 @@ sigset_t EndingSet() {
 // The stack the handlers run on, so that they run after a stack overflow too.
 alignas(16) char HandlerStack[64 * 1024];
 
-void WriteAll(int fd, const char* bytes, std::size_t n) {
-  while (n > 0) {
-    ssize_t done = ::write(fd, bytes, n);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += done;
-    n -= static_cast<std::size_t>(done);
-  }
-}
-
 // Tells the listener the terminal's size (nothing when it cannot be read).
 void LearnSize() {
   struct winsize ws;
   std::memset(&ws, 0, sizeof ws);
-  if (ioctl(Fd, TIOCGWINSZ, &ws) == 0 && Listener.Size) Listener.Size(ws.ws_col, ws.ws_row);
+  if (Sys.WindowSize(Fd, &ws) == 0 && Listener.Size) Listener.Size(ws.ws_col, ws.ws_row);
 }
 
 // Async-signal-safe: only write and the bytes of fixed texts.
@@ -120,7 +108,7 @@ int RestoreModes() {
     errno = FailRestoreError;
     return -1;
   }
-  return tcsetattr(Fd, TCSANOW, &Saved);
+  return Sys.Tcsetattr(Fd, TCSANOW, &Saved);
 }
 
 // Async-signal-safe. Raw counts from before the modes are set, so that a
@@ -129,7 +117,7 @@ int RestoreModes() {
 bool EnterRaw() {
   Raw = 1;
   int rc;
-  do rc = tcsetattr(Fd, TCSANOW, &RawModes);
+  do rc = Sys.Tcsetattr(Fd, TCSANOW, &RawModes);
   while (rc < 0 && errno == EINTR);
   if (rc < 0) Raw = 0;
   return rc == 0;
@@ -156,14 +144,14 @@ void Disposition(int sig, void (*handler)(int)) {
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
-  sigaction(sig, &sa, nullptr);
+  Sys.Sigaction(sig, &sa, nullptr);
 }
 
 void Unblock(int sig) {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  Sys.Sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 // Every ending signal: give the terminal back, then end with the signal (its
@@ -173,7 +161,7 @@ void EndWithSignal(int sig) {
   GiveBack();
   if (sig == SIGINT) _exit(255);
   Disposition(sig, SIG_DFL);
-  raise(sig);
+  Sys.Raise(sig);
   Unblock(sig);      // the signal is delivered here
   _exit(128 + sig);  // not reached
 }
@@ -186,7 +174,7 @@ void Handle(int sig, void (*handler)(int), const sigset_t& mask, int flags) {
   sa.sa_handler = handler;
   sa.sa_mask = mask;
   sa.sa_flags = flags;
-  sigaction(sig, &sa, nullptr);
+  Sys.Sigaction(sig, &sa, nullptr);
 }
 
 void InstallStop() { Handle(SIGTSTP, HandleStop, EndingSet(), SA_RESTART); }
@@ -209,12 +197,12 @@ void HandleStop(int) {
   Disposition(SIGTSTP, SIG_DFL);
   sigset_t let = EndingSet();
   sigaddset(&let, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &let, nullptr);
-  raise(SIGTSTP);  // stopped here until SIGCONT
+  Sys.Sigprocmask(SIG_UNBLOCK, &let, nullptr);
+  Sys.Raise(SIGTSTP);  // stopped here until SIGCONT
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  Sys.Sigprocmask(SIG_BLOCK, &stop, nullptr);
   InstallStop();
   if (held && !Raw) TakeBackAfterStop();
   errno = saved;
@@ -247,16 +235,16 @@ std::string TerminalOpen() {
                            std::to_string(TerminalMinColumns) + " x " +
                            std::to_string(TerminalMinRows) + " or more";
   if (Fd >= 0) return {};
-  int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  int fd = Sys.Open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY, 0);
   if (fd < 0) return need + "; there is none.";
   struct winsize ws;
   std::memset(&ws, 0, sizeof ws);
-  if (ioctl(fd, TIOCGWINSZ, &ws) < 0 || tcgetattr(fd, &Saved) < 0) {
-    ::close(fd);
+  if (Sys.WindowSize(fd, &ws) < 0 || Sys.Tcgetattr(fd, &Saved) < 0) {
+    Sys.Close(fd);
     return need + "; /dev/tty is not one.";
   }
   if (ws.ws_col < TerminalMinColumns || ws.ws_row < TerminalMinRows) {
-    ::close(fd);
+    Sys.Close(fd);
     return need + "; this one is " + std::to_string(ws.ws_col) + " x " + std::to_string(ws.ws_row) +
            ".";
   }
@@ -278,7 +266,7 @@ std::string TerminalOpen() {
   Disposition(SIGTTOU, SIG_DFL);
   Disposition(SIGTTIN, SIG_DFL);
   if (!EnterRaw()) {
-    ::close(fd);
+    Sys.Close(fd);
     Fd = -1;
     return need + "; its modes cannot be set.";
   }
@@ -300,7 +288,7 @@ void TerminalWrite(const char* bytes, std::size_t n) {
       errno = std::exchange(FailWrite, 0);
       done = -1;
     } else {
-      done = ::write(Fd, bytes, n);
+      done = Sys.Write(Fd, bytes, n);
     }
     if (done < 0) {
       if (errno == EINTR) continue;
@@ -317,7 +305,7 @@ std::size_t TerminalRead(char* bytes, std::size_t n) {
     errno = std::exchange(FailRead, 0);
     got = -1;
   } else {
-    got = ::read(Fd, bytes, n);
+    got = Sys.Read(Fd, bytes, n);
   }
   if (got > 0) return static_cast<std::size_t>(got);
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
@@ -325,7 +313,7 @@ std::size_t TerminalRead(char* bytes, std::size_t n) {
   // Linux answers a read after the other side closed with EIO: a hang-up.
   int error = errno;
   struct pollfd p = {Fd, POLLIN, 0};
-  if (error == EIO && poll(&p, 1, 0) == 1 && (p.revents & POLLHUP)) TerminalHungUp();
+  if (error == EIO && Sys.Poll(&p, 1, 0) == 1 && (p.revents & POLLHUP)) TerminalHungUp();
   TerminalReadFailed(error);
 }
 
@@ -333,7 +321,7 @@ void TerminalReadFailed(int error) { EndWithFailure("read", error); }
 
 void TerminalHungUp() {
   // The terminal hung up: end as SIGHUP ends the program.
-  raise(SIGHUP);
+  Sys.Raise(SIGHUP);
   EndProgram(255);
 }
 
@@ -364,7 +352,7 @@ void TerminalSignalsInstall() {
   std::memset(&stack, 0, sizeof stack);
   stack.ss_sp = HandlerStack;
   stack.ss_size = sizeof HandlerStack;
-  sigaltstack(&stack, nullptr);
+  Sys.Sigaltstack(&stack, nullptr);
   // The ending handlers are not interrupted by one another half-way.
   sigset_t all;
   sigfillset(&all);

@@ -8,6 +8,8 @@
 
 #include "platform/charset.h"
 #include "platform/clock.h"
+#include "platform/runtime.h"
+#include "platform/syscalls.h"
 #include "platform/terminal.h"
 
 std::uint8_t VideoMemory[VideoCells * 2];
@@ -57,18 +59,6 @@ std::int64_t HeldSince = 0;  // microseconds of the host's monotonic clock
 // The longest a frame is held back while keys keep coming: a thirtieth of a
 // second, so that a held key still moves the screen.
 constexpr std::int64_t LongestHoldMicroseconds = 33333;
-
-void WriteAll(int fd, const char* bytes, std::size_t n) {
-  while (n > 0) {
-    ssize_t done = ::write(fd, bytes, n);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return;  // nothing sensible to do: the terminal is gone
-    }
-    bytes += done;
-    n -= static_cast<std::size_t>(done);
-  }
-}
 
 bool Presenting() { return Capture || (!TestMode && TerminalFd() >= 0); }
 

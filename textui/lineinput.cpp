@@ -3,11 +3,7 @@
 #include <algorithm>
 
 #include "platform/keyboard.h"
-#include "platform/mouse.h"
 #include "textui/screen.h"
-
-void MouseHide() { MouseDriver(2); }
-void MouseShow() { MouseDriver(1); }
 
 namespace {
 
@@ -53,7 +49,6 @@ struct Box {
 constexpr std::uint16_t FieldRow = 12;
 
 void RedrawField(const Box& box) {
-  MouseHide();
   HLine(static_cast<std::uint16_t>(box.FieldStart), static_cast<std::uint16_t>(box.FieldEnd),
         FieldRow, FieldFill, 1, 1);
   if (!box.Typed.empty()) {
@@ -61,7 +56,6 @@ void RedrawField(const Box& box) {
     shown.Append(Marker);
     PutText(static_cast<std::uint16_t>(box.TextStart), FieldRow, shown, 14, 1);
   }
-  MouseShow();
 }
 
 }  // namespace
@@ -101,10 +95,8 @@ Text LineInput(const Text& prompt, std::uint8_t classSet) {
   box.FieldEnd = columns - 13;
   box.Width = columns - 28 - promptLength;
 
-  MouseHide();
   FramedBox(10, 10, static_cast<std::uint16_t>(columns - 11), 14, 15, 7);
   PutText(12, FieldRow, promptCopy, 0, 7);
-  MouseShow();
 
   box.Typed = Text();
   box.Offset = 0;

@@ -1,7 +1,8 @@
 // Line input box: a modal one-line entry window with a character
 // filter, Backspace as the only editing key, a field that scrolls sideways,
-// and Enter as the only way out. Also the mouse pointer calls the box makes
-// around every screen write.
+// and Enter as the only way out. It is driven by the keyboard alone: a
+// terminal's mouse pointer is the terminal's own, so the box has no pointer
+// to hide while it writes.
 #pragma once
 #include <cstdint>
 
@@ -26,8 +27,3 @@ bool AcceptsKey(std::uint8_t classSet, std::uint8_t c);
 // typed text (0 to 255 characters) once Enter is pressed. The box stays on
 // the screen.
 Text LineInput(const Text& prompt, std::uint8_t classSet);
-
-// Interrupt 33h function 2 (hide the pointer) and function 1 (show it). They
-// always come in pairs, hide first.
-void MouseHide();
-void MouseShow();

@@ -40,7 +40,24 @@ TiRead ReadWithTifiles(const std::string& path) {
     r.Folder = e->folder;
     r.Name = e->name;
     r.Type = e->type;
+    r.Attr = e->attr;
     r.Data.assign(e->data, e->data + e->size);
+  }
+  tifiles_content_delete_regular(content);
+  return r;
+}
+
+TiGroupRead ReadAllWithTifiles(const std::string& path) {
+  InitTifiles();
+  TiGroupRead r;
+  FileContent* content = tifiles_content_create_regular(tifiles_file_get_model(path.c_str()));
+  r.Result = tifiles_file_read_regular(path.c_str(), content);
+  if (r.Result != 0) return r;
+  r.Model = content->model;
+  for (unsigned k = 0; k < content->num_entries; ++k) {
+    const VarEntry* e = content->entries[k];
+    r.Entries.push_back(TiEntry{e->folder, e->name, e->type, e->attr,
+                                std::vector<std::uint8_t>(e->data, e->data + e->size)});
   }
   tifiles_content_delete_regular(content);
   return r;

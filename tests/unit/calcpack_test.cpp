@@ -319,7 +319,7 @@ TEST(CalcpackNames, VariableNameFromTheFileName) {
       {"My Words-2.89s", "My Words-2", "mywords2"},
       {"dictionary.89s", "dictionary", "dictiona"},
       {"a.b.89s", "a.b", "ab"},
-      {"\xC3\xA9t\xC3\xA9_1.89s", "\xC3\xA9t\xC3\xA9_1", "t_1"},  // été_1: bytes of é dropped
+      {"\xC3\xA9t\xC3\xA9_1.89s", "\xC3\xA9t\xC3\xA9_1", "ete_1"},  // été_1: é folded to e
       {"fr", "fr", "fr"},
       {".89s", "", ""},
   };
@@ -335,14 +335,14 @@ TEST(CalcpackNames, TheCalculatorsOwnNames) {
        {"y1",    "y99", "r7",    "xt1",   "yt12", "z3",       "u1",       "ui2",
         "yi5",   "c1",  "c99",   "xmin",  "ymax", "zxmin",    "tblstart", "sysdata",
         "regeq", "t0",  "medx1", "seed2", "ok",   "errornum", "ncontour"})
-    EXPECT_TRUE(IsReservedName(name, false)) << name;
+    EXPECT_TRUE(IsReservedCalcName(name, false)) << name;
   // Ordinary variables that only look like the calculator's own.
   for (const char* name : {"x", "y", "t", "r", "e", "i", "c", "y0", "y01", "y100", "c0", "c100",
                            "xmin2", "fr", "words"})
-    EXPECT_FALSE(IsReservedName(name, false)) << name;
-  EXPECT_TRUE(IsReservedName("main", false));
-  EXPECT_FALSE(IsReservedName("main", true));
-  EXPECT_TRUE(IsReservedName("xmin", true));
+    EXPECT_FALSE(IsReservedCalcName(name, false)) << name;
+  EXPECT_TRUE(IsReservedCalcName("main", false));
+  EXPECT_FALSE(IsReservedCalcName("main", true));
+  EXPECT_TRUE(IsReservedCalcName("xmin", true));
 
   for (const char* folder : {"main", "vocab", "a_1", "z", "abcdefgh"})
     EXPECT_EQ(RefusalOf([&] { CheckFolderName(folder); }), "(no refusal)") << folder;
@@ -834,9 +834,11 @@ TEST(CalcpackProgram, TheLimitCountsTheConvertedText) {
       {"exactly the limit", utf8Object(fits), ""},
       {"one over", utf8Object(fits + 1),
        "Calcpack: in.dat is longer than the 65518 bytes a calculator string can hold (65519 bytes "
-       "in the calculator's character set)\n"},
+       "in the calculator's character set); --split writes it as several strings and a group "
+       "file\n"},
       {"longer than any text that could fit", LongObject(MaxTextFileLength + 1),
-       "Calcpack: in.dat is longer than the 65518 bytes a calculator string can hold\n"},
+       "Calcpack: in.dat is longer than the 65518 bytes a calculator string can hold; --split "
+       "writes it as several strings and a group file\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);

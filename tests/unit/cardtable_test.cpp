@@ -270,7 +270,7 @@ TEST(CardTable, DeckLimitCountsTheCalculatorsBytes) {
   EXPECT_EQ(over.Code, 1);
   EXPECT_EQ(over.Errors,
             "pairlists: t.csv:260: the deck would take 65523 bytes, past the 65518 a calculator "
-            "string holds; the first 259 cards fit\n");
+            "string holds; the first 259 cards fit; --split writes the deck as several strings\n");
 
   // 300 heads of 100 accented letters: 60,000 bytes of UTF-8 more than the
   // calculator takes, which stores each letter in one.

@@ -23,6 +23,7 @@
 #include "platform/program.h"
 #include "platform/video.h"
 #include "support/hex.h"
+#include "support/packagerpath.h"
 #include "support/tempdir.h"
 #include "support/tifiles_read.h"
 #include "textui/chooser_parts.h"
@@ -137,18 +138,10 @@ const char* KindName(FileCall k) {
 
 struct FaultSweep : ::testing::Test {
   TempDir Root;
-  std::string Dir = Root / "c", Bin = Root / "bin";
-  std::string OldPath = getenv("PATH") ? getenv("PATH") : "";
+  std::string Dir = Root / "c";
+  CalcpackOnPath Packager{Root / "bin"};
 
-  void SetUp() override {
-    // Our own interpreter runs the real packager from PATH.
-    MakeDirs(Bin);
-    fs::create_symlink(BUILD_ROOT "/Calcpack", Bin + "/Calcpack");
-    setenv("PATH", Bin.c_str(), 1);
-    unsetenv("COMSPEC");
-  }
   void TearDown() override {
-    setenv("PATH", OldPath.c_str(), 1);
     ClearFileFailures();
     DriveReset();
   }

@@ -133,6 +133,10 @@ const DecodeCase Cases[] = {
     {"lead cut short", B("\xc3(x"), {'(', 'x'}, {}},
     {"overlong", B("\xc0\xaf"), {}, {}},
     {"surrogate", B("\xed\xa0\x80"), {}, {}},
+    {"overlong of three, then letter", B("\xe0\x80\xaf" "y"), {'y'}, {}},
+    {"past U+10FFFF, then letter", B("\xf4\x90\x80\x80" "y"), {'y'}, {}},
+    {"lead F5, then letter", B("\xf5" "d"), {'d'}, {}},
+    {"four cut short after two", B("\xf0\x9f(x"), {'(', 'x'}, {}},
     {"lead at the end, then the wait", B("\xc3"), {}, {}},
     // A mixture in one read.
     {"mixed", B("a\x1b[Bb\r\x1b[3~\xc3\xa9"), {'a', 0, 80, 'b', 13, 0, 83, 0x82}, {}},

@@ -193,9 +193,11 @@ TEST(PackageCards, DeckTooLongForOneString) {
   EXPECT_EQ(t.Code, 1);
   // The header and the five cards of the sample take 141 bytes, each card
   // added 202: 323 of them fit in 65,518.
-  EXPECT_NE(t.Errors.find("past the 65518 a calculator string holds; the first 328 cards fit"
-                          " (up to note 2322 (deck Langues)); --deck takes fewer"),
-            std::string::npos)
+  EXPECT_NE(
+      t.Errors.find("past the 65518 a calculator string holds; the first 328 cards fit"
+                    " (up to note 2322 (deck Langues)); --deck takes fewer, --split writes the"
+                    " deck as several strings"),
+      std::string::npos)
       << t.Errors;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "support/packagerpath.h"
 #include "support/tempdir.h"
 #include "support/tifiles_read.h"
 
@@ -64,16 +65,12 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
 
 struct TwoRuns : ::testing::Test {
   TempDir Root;
-  std::string Dir = Root / "c", Bin = Root / "bin", Out = Root / "out";
-  std::string OldPath = getenv("PATH") ? getenv("PATH") : "";
+  std::string Dir = Root / "c", Out = Root / "out";
+  CalcpackOnPath Packager{Root / "bin"};
 
   void SetUp() override {
-    MakeDirs(Bin);
     MakeDirs(Out);
     MakeDirs(Dir);
-    fs::create_symlink(BUILD_ROOT "/Calcpack", Bin + "/Calcpack");
-    setenv("PATH", Bin.c_str(), 1);
-    unsetenv("COMSPEC");
     WriteBytes(Dir + "/A.TXT", "a\r\n");
     WriteBytes(Dir + "/B.TXT", "x\r\n");
     WriteBytes(Dir + "/FR.DIO", Dictionary());
@@ -82,7 +79,6 @@ struct TwoRuns : ::testing::Test {
     ClearFileFailures();
   }
   void TearDown() override {
-    setenv("PATH", OldPath.c_str(), 1);
     ClearFileFailures();
     DriveReset();
   }

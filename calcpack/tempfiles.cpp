@@ -1,0 +1,118 @@
+#include "calcpack/tempfiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "platform/runtime.h"
+#include "platform/syscalls.h"
+
+namespace {
+
+constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The file the handler removes: a path the guard owns, set and cleared with
+// the signals held off.
+const char* volatile Named = nullptr;
+
+struct sigaction Before[3];
+bool Installed[3] = {false, false, false};
+
+void OnSignal(int sig) {
+  if (const char* path = Named) Sys.Unlink(path);
+  // Then the end the signal would have given.
+  EndBySignal(sig);
+}
+
+sigset_t TheSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : Signals) sigaddset(&set, sig);
+  return set;
+}
+
+// The three signals held off while it lives.
+struct HeldOff {
+  sigset_t Old;
+  HeldOff() {
+    sigset_t set = TheSignals();
+    Sys.Sigprocmask(SIG_BLOCK, &set, &Old);
+  }
+  ~HeldOff() { Sys.Sigprocmask(SIG_SETMASK, &Old, nullptr); }
+};
+
+bool IsOurName(const char* name) {
+  const std::size_t prefix = std::strlen(TempPrefix);
+  if (std::strncmp(name, TempPrefix, prefix) != 0 || std::strlen(name) != prefix + 6) return false;
+  for (const char* c = name + prefix; *c; ++c)
+    if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+void RemoveStaleTempFiles(const std::string& folder) {
+  DIR* dir = Sys.Opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const time_t hourAgo = std::time(nullptr) - 3600;
+  const uid_t me = geteuid();
+  while (const dirent* e = Sys.Readdir(dir)) {
+    if (!IsOurName(e->d_name)) continue;
+    struct stat st;
+    if (Sys.Fstatat(Sys.Dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    // A name replaced meanwhile by a link is removed as a link, never
+    // followed: unlink takes the name itself.
+    if (S_ISREG(st.st_mode) && st.st_uid == me && st.st_mtime < hourAgo)
+      Sys.Unlink((folder + "/" + e->d_name).c_str());
+  }
+  Sys.Closedir(dir);
+}
+
+TempFileGuard::TempFileGuard() {
+  struct sigaction ours;
+  std::memset(&ours, 0, sizeof ours);
+  ours.sa_handler = OnSignal;
+  ours.sa_mask = TheSignals();
+  for (int i = 0; i < 3; ++i) {
+    Installed[i] = false;
+    if (Sys.Sigaction(Signals[i], nullptr, &Before[i]) != 0 || Before[i].sa_handler == SIG_IGN)
+      continue;
+    Installed[i] = Sys.Sigaction(Signals[i], &ours, nullptr) == 0;
+  }
+}
+
+TempFileGuard::~TempFileGuard() {
+  HeldOff held;
+  Named = nullptr;
+  for (int i = 0; i < 3; ++i)
+    if (Installed[i]) Sys.Sigaction(Signals[i], &Before[i], nullptr);
+}
+
+int TempFileGuard::Create(const std::string& folder, int flags) {
+  HeldOff held;
+  Temp = folder + "/" + TempPrefix + "XXXXXX";
+  int fd = Sys.Mkostemp(Temp.data(), flags);
+  if (fd >= 0) Named = Temp.c_str();
+  return fd;
+}
+
+int TempFileGuard::RenameTo(const std::string& path) {
+  HeldOff held;
+  int r = Sys.Rename(Temp.c_str(), path.c_str());
+  if (r == 0) Named = nullptr;
+  return r;
+}
+
+void TempFileGuard::Remove() {
+  HeldOff held;
+  Sys.Unlink(Temp.c_str());
+  Named = nullptr;
+}

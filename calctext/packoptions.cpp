@@ -1,0 +1,78 @@
+#include "calctext/packoptions.h"
+
+#include <iterator>
+
+#include "calctext/calcname.h"
+#include "platform/files.h"
+#include "platform/runtime.h"
+
+namespace {
+
+// A plain array: the programs' descriptions, built at start-up in files of
+// their own, take these before this file's objects may have been made.
+constexpr OptionSpec PackOptionSpecs[] = {{"split", 0, false},
+                                          {"archive", 0, false},
+                                          {"variable", 0, true},
+                                          {"folder", 0, true},
+                                          {"model", 0, true}};
+
+}  // namespace
+
+std::vector<OptionSpec> WithPackOptions(std::vector<OptionSpec> own) {
+  own.insert(own.end(), std::begin(PackOptionSpecs), std::end(PackOptionSpecs));
+  return own;
+}
+
+PackOptions TakePackOptions(const CommandLine& line, bool withScreen) {
+  PackOptions options;
+  for (const OptionSpec& spec : PackOptionSpecs)
+    if (withScreen && HasOption(line, spec.Long))
+      EndWithUsage(std::string("--") + spec.Long +
+                   " goes with the files named on the command line; the screen form packs as "
+                   "NAME.89s in folder main");
+  options.Split = HasOption(line, "split");
+  options.Archive = HasOption(line, "archive");
+  if (HasOption(line, "variable")) {
+    options.Variable = OptionValue(line, "variable");
+    if (options.Variable.empty()) EndWithUsage("the variable name of --variable is empty");
+  }
+  if (HasOption(line, "folder")) {
+    options.Folder = OptionValue(line, "folder");
+    const std::string fault = CalcFolderFault(options.Folder);
+    if (!fault.empty()) EndWithUsage("the folder name '" + options.Folder + "' " + fault);
+  }
+  if (HasOption(line, "model")) {
+    const std::string model = OptionValue(line, "model");
+    const std::string_view extension = ModelExtension(model);
+    if (extension.empty())
+      EndWithUsage("invalid model '" + model + "'; it is ti89, ti92plus or v200");
+    options.Extension = extension;
+  }
+  return options;
+}
+
+void CheckOutputName(const std::string& name, const PackOptions& options) {
+  const std::size_t slash = name.rfind('/');
+  const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (last.empty()) EndWithUsage("the output name '" + name + "' ends in '/'; it names no file");
+  if (slash != std::string::npos) {
+    const std::string folder = slash == 0 ? "/" : name.substr(0, slash);
+    if (!FolderExistsHost(folder))
+      EndWithUsage("the folder '" + folder + "' of the output name '" + name + "' is not there");
+  }
+  const std::string& raw = options.Variable.empty() ? last : options.Variable;
+  const std::string variable = CalcNameOf(raw);
+  const std::string fault = CalcNameFault(variable);
+  if (fault.empty()) return;
+  const std::string from = options.Variable.empty() ? "the output name '" + name + "'"
+                                                    : "--variable='" + options.Variable + "'";
+  EndWithUsage("the calculator variable name '" + variable + "' made of " + from + " " + fault);
+}
+
+std::vector<std::string> PackOptionWords(const PackOptions& options) {
+  std::vector<std::string> words;
+  if (options.Split) words.push_back("--split");
+  if (options.Archive) words.push_back("--archive");
+  if (!options.Variable.empty()) words.push_back("--variable=" + options.Variable);
+  return words;
+}

@@ -1,0 +1,157 @@
+// Calcpack ended by a signal while its temporary file exists: the file is
+// removed and the process dies by that signal; a signal ignored at its start
+// stays ignored. strace holds the flush of the temporary file for a moment,
+// which is when the signal is sent. A later run removes what a killed run
+// left long ago, and nothing else.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "calcpack/packager.h"
+#include "support/tempdir.h"
+#include "support/tifiles_read.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Text = std::string(1, '\0') + "T89:a\\b|a:x" + std::string("\0-", 2);
+
+// The temporary files in a folder.
+std::vector<std::string> TempFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().starts_with(".calcpack-"))
+      names.push_back(e.path().filename().string());
+  return names;
+}
+
+// The one child of a process, 0 while it has none.
+pid_t ChildOf(pid_t parent) {
+  std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                         "/children");
+  pid_t child = 0;
+  children >> child;
+  return child;
+}
+
+struct Ended {
+  int Code = -1, Signal = 0;
+  bool Signalled = false;  // the signal reached Calcpack while its file was there
+};
+
+// Calcpack in.dat out.89s main in dir under strace, its fsync held for a
+// second; sig is sent to it once its temporary file is there, with sig
+// ignored from the start when asked.
+Ended RunSignalled(const std::string& dir, int sig, bool ignored) {
+  pid_t tracer = fork();
+  if (tracer == 0) {
+    if (ignored) signal(sig, SIG_IGN);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl("/usr/bin/strace", "strace", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+          "inject=fsync:delay_enter=1000000", BUILD_ROOT "/Calcpack", "in.dat", "out.89s", "main",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  Ended e;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!TempFiles(dir).empty()) {
+      if (pid_t calcpack = ChildOf(tracer)) e.Signalled = kill(calcpack, sig) == 0;
+      break;
+    }
+    int status;
+    if (waitpid(tracer, &status, WNOHANG) == tracer) {
+      ADD_FAILURE() << "strace ended before Calcpack made its file: " << status;
+      return e;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  int status = 0;
+  waitpid(tracer, &status, 0);
+  // strace ends as its command did: by the same signal.
+  if (WIFEXITED(status)) e.Code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) e.Signal = WTERMSIG(status);
+  return e;
+}
+
+TEST(CalcpackSignals, TheTemporaryFileGoesWithTheRun) {
+  ASSERT_EQ(access("/usr/bin/strace", X_OK), 0) << "scripts/install-deps installs strace";
+  const struct {
+    int Sig;
+    bool Ignored;
+  } cases[] = {
+      {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGHUP, true}, {SIGINT, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.Sig)) + (c.Ignored ? ", ignored at start" : ""));
+    TempDir dir;
+    WriteBytes(dir / "in.dat", Text);
+    WriteBytes(dir / "out.89s", "the older file");
+    const Ended e = RunSignalled(dir.Path, c.Sig, c.Ignored);
+    EXPECT_TRUE(e.Signalled) << "the signal never reached Calcpack";
+    EXPECT_EQ(TempFiles(dir.Path), std::vector<std::string>{});
+    if (c.Ignored) {
+      EXPECT_EQ(e.Code, 0);
+      EXPECT_EQ(ReadWithTifiles(dir / "out.89s").Result, 0);
+    } else {
+      EXPECT_EQ(e.Signal, c.Sig) << "exit code " << e.Code;
+      EXPECT_EQ(ReadBytes(dir / "out.89s"), "the older file");
+    }
+  }
+}
+
+// What a killed run left an hour ago is removed by the next run in that
+// folder; a file of another kind, a fresh one, a link, a folder or another
+// user's file is not.
+TEST(CalcpackSignals, StaleTemporaryFilesOfOurOwnAreRemoved) {
+  TempDir dir;
+  WriteBytes(dir / "in.dat", Text);
+  WriteBytes(dir / "target", "kept");
+  const struct {
+    const char* Name;
+    char Kind;  // f a file, l a link to target, d a folder, o another user's file
+    bool Old, Removed;
+  } entries[] = {
+      {".calcpack-Ab3xZ9", 'f', true, true},   {".calcpack-Fresh1", 'f', false, false},
+      {".calcpack-Link01", 'l', true, false},  {".calcpack-Dir001", 'd', true, false},
+      {".calcpack-long123", 'f', true, false}, {".calcpack-ab.def", 'f', true, false},
+      {"calcpack-Ab3xZ9", 'f', true, false},   {".calcpack-Other1", 'o', true, false},
+  };
+  const timespec hoursAgo[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+  for (const auto& e : entries) {
+    const std::string path = dir / e.Name;
+    if (e.Kind == 'o' && geteuid() != 0) continue;  // only root can give a file away
+    if (e.Kind == 'l') fs::create_symlink("target", path);
+    else if (e.Kind == 'd') MakeDirs(path);
+    else WriteBytes(path, "left");
+    if (e.Kind == 'o') {
+      ASSERT_EQ(lchown(path.c_str(), 4242, 4242), 0);
+    }
+    if (e.Old) {
+      ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), hoursAgo, AT_SYMLINK_NOFOLLOW), 0);
+    }
+  }
+  utimensat(AT_FDCWD, (dir / "target").c_str(), hoursAgo, 0);
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCalcpack({dir / "in.dat", dir / "x.89s", "main"}, out, err), 0) << err.str();
+  for (const auto& e : entries) {
+    if (e.Kind == 'o' && geteuid() != 0) continue;
+    EXPECT_EQ(PathExists(dir / e.Name), !e.Removed) << e.Name;
+  }
+  EXPECT_EQ(ReadBytes(dir / "target"), "kept");
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// Calcpack's big texts and calculator names: a text past one string split
+// into whole parts and a group file that libtifiles reads back as those parts,
+// the archive attribute and --variable reaching the files, the refusals that
+// leave nothing behind, and the rules of calculator names themselves.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "calcpack/groupfile.h"
+#include "calctext/calcname.h"
+#include "support/detached.h"
+#include "support/tempdir.h"
+#include "support/tifiles_read.h"
+
+namespace {
+
+Detached Calcpack(const std::string& dir, const std::vector<std::string>& args) {
+  DetachedOptions o;
+  o.WorkDir = dir;
+  return RunWithoutTerminal(BUILD_ROOT "/Calcpack", args, o);
+}
+
+// 0x00, "T89:Francais\English", entries "|motNNNNN:word number NNNNN" of
+// about `entryLength` bytes each, 0x00 0x2D.
+std::string BigText(std::size_t entries, std::size_t entryLength = 30) {
+  std::string text(1, '\0');
+  text += "T89:Francais\\English";
+  for (std::size_t k = 0; k < entries; ++k) {
+    std::string entry = "|mot" + std::to_string(k) + ":word " + std::to_string(k);
+    entry.resize(std::max(entry.size(), entryLength), 'x');
+    text += entry;
+  }
+  return text + std::string("\0-", 2);
+}
+
+// The object a variable holds, from libtifiles' data (the length word first).
+std::string ObjectOf(const std::vector<std::uint8_t>& data) {
+  return std::string(data.begin() + 2, data.end());
+}
+
+// The entries of a string object's text, "|" included, and its header.
+std::vector<std::string> EntriesOf(const std::string& object, std::string* header = nullptr) {
+  const std::string text = object.substr(1, object.size() - 3);
+  std::size_t at = text.find('|');
+  if (header != nullptr) *header = text.substr(0, at);
+  std::vector<std::string> entries;
+  while (at != std::string::npos) {
+    std::size_t next = text.find('|', at + 1);
+    entries.push_back(text.substr(at, next == std::string::npos ? next : next - at));
+    at = next;
+  }
+  return entries;
+}
+
+// Every part a whole string of at most 65518 bytes starting with the header,
+// the entries in order across them, each part as full as it goes, and the
+// group file holding exactly the parts, as libtifiles reads them.
+TEST(CalcpackSplit, PartsAndTheGroupFileHoldTheWholeText) {
+  TempDir dir;
+  const std::string text = BigText(6000);
+  WriteBytes(dir / "big.dat", text);
+  Detached run = Calcpack(dir.Path, {"--split", "big.dat", "big.89s", "main"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_FALSE(PathExists(dir / "big.89s"));
+
+  std::string header;
+  const std::vector<std::string> all = EntriesOf(text, &header);
+  std::vector<std::string> joined;
+  const TiGroupRead group = ReadAllWithTifiles(dir / "big.89g");
+  ASSERT_EQ(group.Result, 0);
+  ASSERT_EQ(group.Entries.size(), 3u);
+  for (std::size_t k = 0; k < group.Entries.size(); ++k) {
+    SCOPED_TRACE(k + 1);
+    const std::string path = dir / ("big" + std::to_string(k + 1) + ".89s");
+    const TiRead single = ReadWithTifiles(path);
+    ASSERT_EQ(single.Result, 0);
+    EXPECT_EQ(single.Stored, single.Computed);
+    const TiEntry& e = group.Entries[k];
+    EXPECT_EQ(e.Name, "big" + std::to_string(k + 1));
+    EXPECT_EQ(single.Name, e.Name);
+    EXPECT_EQ(e.Folder, "main");
+    EXPECT_EQ(e.Type, 0x0C);
+    EXPECT_EQ(e.Attr, 0);
+    EXPECT_EQ(e.Data, single.Data);
+    const std::string object = ObjectOf(e.Data);
+    EXPECT_LE(object.size(), 65518u);
+    EXPECT_EQ(object.substr(object.size() - 2), std::string("\0-", 2));
+    std::string partHeader;
+    const std::vector<std::string> entries = EntriesOf(object, &partHeader);
+    EXPECT_EQ(partHeader, header);
+    // As full as it goes: the next part's first entry did not fit.
+    if (k + 1 < group.Entries.size()) {
+      const std::string next = EntriesOf(ObjectOf(group.Entries[k + 1].Data))[0];
+      EXPECT_GT(object.size() + next.size(), 65518u);
+    }
+    joined.insert(joined.end(), entries.begin(), entries.end());
+  }
+  EXPECT_EQ(joined, all);
+}
+
+// --archive marks every variable, in the parts and in the group; --variable
+// names them; the model follows OUT's extension.
+TEST(CalcpackSplit, ArchiveVariableAndModelReachTheFiles) {
+  TempDir dir;
+  WriteBytes(dir / "big.dat", BigText(4000));
+  Detached run = Calcpack(
+      dir.Path, {"--split", "--archive", "--variable=Étés", "big.dat", "big.9xs", "vocab"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_NE(run.Err.find("variable name \"etes\" used for \"Étés\""), std::string::npos) << run.Err;
+  const TiGroupRead group = ReadAllWithTifiles(dir / "big.9xg");
+  ASSERT_EQ(group.Result, 0);
+  ASSERT_EQ(group.Entries.size(), 2u);
+  EXPECT_EQ(ReadBytes(dir / "big.9xg").substr(0, 8), "**TI92P*");
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(group.Entries[k].Name, "etes" + std::to_string(k + 1));
+    EXPECT_EQ(group.Entries[k].Folder, "vocab");
+    EXPECT_EQ(group.Entries[k].Attr, 3);
+    EXPECT_EQ(ReadWithTifiles(dir / ("big" + std::to_string(k + 1) + ".9xs")).Attr, 3);
+  }
+
+  // A text that fits: one file as without --split, archived, and no group.
+  WriteBytes(dir / "small.dat", BigText(3));
+  run = Calcpack(dir.Path,
+                 {"--split", "--archive", "--variable=words", "small.dat", "small.v2s", "main"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  const TiRead one = ReadWithTifiles(dir / "small.v2s");
+  EXPECT_EQ(one.Name, "words");
+  EXPECT_EQ(one.Attr, 3);
+  EXPECT_FALSE(PathExists(dir / "small.v2g"));
+  EXPECT_FALSE(PathExists(dir / "small1.v2s"));
+}
+
+// Refused texts leave no part and no group; without --split the refusal
+// names the option.
+TEST(CalcpackSplit, RefusalsWriteNothing) {
+  TempDir dir;
+  WriteBytes(dir / "big.dat", BigText(4000));
+  Detached run = Calcpack(dir.Path, {"big.dat", "big.89s", "main"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Err.find("--split"), std::string::npos) << run.Err;
+
+  // One entry of 65,500 bytes: with the header it passes one string.
+  std::string text = BigText(10);
+  text.insert(text.size() - 2, "|long:" + std::string(65500, 'y'));
+  WriteBytes(dir / "one.dat", text);
+  run = Calcpack(dir.Path, {"--split", "one.dat", "one.89s", "main"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Err.find("entry 11 (\"long\")"), std::string::npos) << run.Err;
+  for (const char* left : {"big.89s", "big1.89s", "big.89g", "one1.89s", "one.89g"})
+    EXPECT_FALSE(PathExists(dir / left)) << left;
+}
+
+TEST(CalcNames, FoldedFromUtf8AndCodePage437) {
+  const struct {
+    const char* Raw;
+    const char* Name;
+  } cases[] = {
+      {"\xC3\xA9t\xC3\xA9", "ete"},  // été in UTF-8
+      {"\x82t\x82", "ete"},          // été in code page 437
+      {"\xC5\x92uvre", "oeuvre"},    // Œuvre
+      {"Stra\xC3\x9F"
+       "e",
+       "strasse"},  // Straße
+      {"\xC3\x87"
+       "a-\xC3\xA0-\xC3\xBF",
+       "caay"},                       // Ça-à-ÿ
+      {"e\xCC\x81t\xC3\xA9", "ete"},  // é decomposed
+      {"\xCE\xB1\xCE\xB2"
+       "c",
+       "c"},  // Greek letters dropped
+      {"Les \xC3\xA9l\xC3\xA8ves fran\xC3\xA7"
+       "ais",
+       "leseleve"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CalcNameOf(c.Raw), c.Name) << c.Raw;
+}
+
+TEST(CalcNames, PartNamesFitAndDiffer) {
+  const struct {
+    const char* Stem;
+    std::size_t Number;
+    const char* Name;
+  } cases[] = {
+      {"animaux", 1, "animaux1"},
+      {"animaux", 9, "animaux9"},
+      {"animaux", 10, "animau10"},
+      {"fr", 99, "fr99"},
+      {"y", 1, "y_1"},
+      {"r", 3, "r_3"},
+      {"q", 1, "q_1"},
+      {"xt", 12, "xt_12"},
+      {"lesson2", 1, "lesson_1"},
+      {"lesson2", 21, "lesson21"},
+      {"abcdef1x", 1, "abcdef_1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CalcPartName(c.Stem, c.Number), c.Name) << c.Stem;
+  for (const char* stem : {"abcdefgh", "abcdef1x", "y", "a1", "lesson2", "u"}) {
+    std::vector<std::string> names;
+    for (std::size_t k = 1; k <= MaxSplitParts; ++k) {
+      const std::string name = CalcPartName(stem, k);
+      EXPECT_LE(name.size(), CalcNameMax);
+      EXPECT_EQ(CalcNameFault(name), "") << name;
+      EXPECT_EQ(std::find(names.begin(), names.end(), name), names.end()) << name;
+      names.push_back(name);
+    }
+  }
+}
+
+}  // namespace
