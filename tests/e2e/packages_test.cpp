@@ -4,6 +4,8 @@
 // neither a table nor a package.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/deckfixtures.h"
 #include "support/detached.h"
 #include "support/tempdir.h"
@@ -49,6 +51,25 @@ TEST_F(PackageRun, ColpkgOfTheNewestGenerationByDeck) {
   // Nothing of the package was unpacked beside it.
   EXPECT_EQ(ReadBytes(Dir + "/0"), "");
   EXPECT_FALSE(PathExists(Dir + "/collection.anki21b"));
+}
+
+TEST_F(PackageRun, SplitTakesADeckPastOneString) {
+  FixtureCollection c = SampleCollection();
+  for (int k = 0; k < 400; ++k) {
+    c.Notes.push_back({2000 + k, 100, {std::string(100, 'a'), std::string(100, 'b')}});
+    c.Cards.push_back({2000 + k, 10});
+  }
+  WriteBytes(Dir + "/Français 5000.apkg", MakeZip({{"collection.anki21", CollectionImage(c, 11)}}));
+  Detached whole = Run({"--table", "Français 5000.apkg", "fr5000"});
+  EXPECT_EQ(whole.ExitCode, 1);
+  EXPECT_NE(whole.Err.find("--split writes the deck as several strings"), std::string::npos)
+      << whole.Err;
+  EXPECT_FALSE(PathExists(Record + "/args"));
+  Detached split = Run({"--table", "--split", "Français 5000.apkg", "fr5000"});
+  EXPECT_EQ(split.ExitCode, 0) << split.Err;
+  EXPECT_EQ(ReadBytes(Record + "/args"), "/C\nCalcpack\n--split\nfr5000.dat\nfr5000.89s\nmain\n");
+  const std::string text = Text();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '|'), 405);  // one before each entry
 }
 
 TEST_F(PackageRun, ListWritesNothing) {
