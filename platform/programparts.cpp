@@ -1,11 +1,12 @@
 #include "platform/programparts.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <climits>
 
 #include "platform/runtime.h"
+#include "platform/syscalls.h"
 
 #ifndef PROGRAM_PARTS_DIR
 #define PROGRAM_PARTS_DIR "/usr/lib/calctools"
@@ -17,7 +18,7 @@ namespace {
 // system does not say.
 std::string ProgramFolder() {
   char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  const ssize_t n = Sys.Readlink("/proc/self/exe", path, sizeof path - 1);
   if (n <= 0) return {};
   const std::string whole(path, static_cast<std::size_t>(n));
   return whole.substr(0, whole.rfind('/') + 1);
@@ -36,18 +37,19 @@ void* ProgramPartSymbol(const char* program, const std::string& fileName, const 
   for (const std::string& folder : {ProgramFolder(), std::string(PROGRAM_PARTS_DIR "/")}) {
     if (folder.empty()) continue;
     const std::string path = folder + fileName;
-    if (access(path.c_str(), F_OK) != 0) {
+    struct stat st;
+    if (Sys.Stat(path.c_str(), &st) != 0) {
       tried += (tried.empty() ? "" : ", ") + path;
       continue;
     }
-    part = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (part == nullptr) EndSaying(std::string(program) + ": " + dlerror());
+    part = Sys.Dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (part == nullptr) EndSaying(std::string(program) + ": " + Sys.Dlerror());
     break;
   }
   if (part == nullptr)
     EndSaying(std::string(program) + ": its part " + fileName + " is not installed (looked for " +
               tried + ")");
-  void* address = dlsym(part, symbol);
+  void* address = Sys.Dlsym(part, symbol);
   if (address == nullptr) EndSaying(std::string(program) + ": " + fileName + " lacks " + symbol);
   return address;
 }
