@@ -33,8 +33,7 @@ DeckFit FitInOneString(const CardDeck& deck) {
   fit.Fit = deck.Cards.size();
   for (std::size_t k = 0; k < deck.Cards.size(); ++k) {
     const Card& card = deck.Cards[k];
-    fit.Total +=
-        CalcEntryMarksLength + CalcTextLength(card.Head) + CalcTextLength(card.Translation);
+    fit.Total += CalcEntryLength(card.Head, card.Translation);
     if (fit.Total > MaxObjectLength && fit.Fit == deck.Cards.size()) fit.Fit = k;
   }
   return fit;

@@ -15,6 +15,8 @@
 #include "platform/program.h"
 #include "platform/runtime.h"
 #include "support/deckfixtures.h"
+#include "support/seams/capture.h"
+#include "support/seams/testprogram.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include "platform/program.h"
 #include "platform/programparts.h"
 #include "platform/runtime.h"
+#include "support/seams/capture.h"
+#include "support/seams/testprogram.h"
 
 namespace {
 
