@@ -17,6 +17,8 @@
 #include "pairlists/pairlists.h"
 #include "platform/program.h"
 #include "platform/runtime.h"
+#include "support/seams/capture.h"
+#include "support/seams/testprogram.h"
 
 namespace {
 
