@@ -23,7 +23,7 @@ const Text Prompt("Output filename (without extension) : ");
 const Text AnyFile("*.*");
 
 // Only the first file's end ends the pairing; a missing translation is empty.
-void PairLines(LineReader& heads, LineReader& translations, FileHandle output) {
+void PairLines(LineReader& heads, LineReader& translations, CalcTextOut output) {
   while (!ReaderAtEnd(heads)) {
     Text head = ReaderLine(heads);
     Text translation = ReaderLine(translations);
@@ -61,23 +61,49 @@ void Package(const Output& output) {
   else RunPackagerOnHost(output.Given, PairlistsRequested().Packing);
 }
 
-void PairTwoLists(LineReader& first, LineReader& second, const Output& output) {
+// NAME.dat as write makes it: in the screen form each piece written to the
+// file as it is made; in the script form the whole text made in memory first,
+// then the file created and written in one request.
+template <typename Write>
+void WriteCalcTextFile(const Output& output, Write write) {
+  if (output.Given.empty()) {
+    FileHandle file = CreateOutput(output);
+    write(CalcTextOut(file));
+    FileClose(file);
+    return;
+  }
+  std::string text;
+  write(CalcTextOut(text));
   FileHandle file = CreateOutput(output);
-  WriteOpeningAndHeader(file, ListsHeader());
-  PairLines(first, second, file);
-  WriteClosingAndType(file);
+  FileWriteWhole(file, text);
+  FileClose(file);
+}
+
+void PairTwoLists(LineReader& first, LineReader& second, const Output& output) {
+  WriteCalcTextFile(output, [&](CalcTextOut out) {
+    WriteOpeningAndHeader(out, ListsHeader());
+    PairLines(first, second, out);
+    WriteClosingAndType(out);
+  });
   ReaderClose(first);
   ReaderClose(second);
-  FileClose(file);
   Package(output);
 }
 
-// The whole table in memory: the reader needs all of it at once.
+// The whole table in memory: the reader needs all of it at once. The screen
+// form reads it as DOS would, 32 KiB a request; the script form in one.
 std::string WholeFile(FileHandle file) {
   std::string bytes;
   unsigned char buffer[32768];
   for (std::uint16_t n; (n = FileRead(file, buffer, sizeof buffer)) > 0;)
     bytes.append(reinterpret_cast<const char*>(buffer), n);
+  FileClose(file);
+  return bytes;
+}
+
+std::string WholeHostFile(const std::string& path) {
+  FileHandle file = FileOpenHost(path, FileAccess::ReadOnly);
+  std::string bytes = FileReadWhole(file);
   FileClose(file);
   return bytes;
 }
@@ -111,14 +137,14 @@ CardDeck ReadCards(const std::string& bytes, const std::string& fileName) {
 // A table of cards, read and checked whole before anything is written.
 void WriteTable(const std::string& bytes, const std::string& fileName, const Output& output) {
   CardDeck deck = ReadCards(bytes, fileName);
-  FileHandle file = CreateOutput(output);
-  WriteOpeningAndHeader(file, Text(deck.Header));
-  for (const Card& card : deck.Cards) {
-    WriteEntryHead(file, Text(card.Head));
-    WritePiece(file, Text(card.Translation));
-  }
-  WriteClosingAndType(file);
-  FileClose(file);
+  WriteCalcTextFile(output, [&](CalcTextOut out) {
+    WriteOpeningAndHeader(out, Text(deck.Header));
+    for (const Card& card : deck.Cards) {
+      WriteEntryHead(out, Text(card.Head));
+      WritePiece(out, Text(card.Translation));
+    }
+    WriteClosingAndType(out);
+  });
   Package(output);
 }
 
@@ -138,10 +164,9 @@ void PairlistsMain() {
   if (RunsWithoutScreen()) {
     const Output output{{}, request.Name};
     if (request.List) {
-      ListPackage(WholeFile(FileOpenHost(request.Heads, FileAccess::ReadOnly)), request.Heads);
+      ListPackage(WholeHostFile(request.Heads), request.Heads);
     } else if (request.Table) {
-      WriteTable(WholeFile(FileOpenHost(request.Heads, FileAccess::ReadOnly)), request.Heads,
-                 output);
+      WriteTable(WholeHostFile(request.Heads), request.Heads, output);
     } else {
       LineReader first, second;
       ReaderOpenHost(first, request.Heads);

@@ -301,6 +301,9 @@ TEST(CardTable, CalculatorLengthOfText) {
       {"\xF0\x9F\x98\x80", 1},
       {"q\u0301", 2},  // a mark that composes with nothing: q and "?"
       {"\u0301", 1},   // a mark with no letter before it: "?"
+      // ASCII around the others: a mark after a run of ASCII, a bad byte.
+      {"ab e\u0301t\u00E9 s\u0153ur\xFFz", 14},
+      {"\u2019abc\u2019", 5},
   };
   for (const auto& c : cases) EXPECT_EQ(CalcTextLength(c.Text), c.Length) << c.Text;
   // A mark at the start of a field joins the ":" before it; U+0344 composes
