@@ -6,7 +6,9 @@
 #include "calctext/packager.h"
 #include "pairlists/arguments.h"
 #include "pairlists/cardtable.h"
+#include "pairlists/filekind.h"
 #include "pairlists/linereader.h"
+#include "pairlists/packagecards.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
@@ -106,9 +108,35 @@ std::string WholeHostFile(const std::string& path) {
   return bytes;
 }
 
+[[noreturn]] void RefuseFile(const std::string& fileName, const std::string& reason) {
+  ErrorWrite("pairlists: " + fileName + ": " + reason + "\n");
+  EndProgram(1);
+}
+
+// The cards of the file picked as a table: a package's, or a text table's.
+CardDeck ReadCards(const std::string& bytes, const std::string& fileName) {
+  const PairlistsRequest& request = PairlistsRequested();
+  switch (KindOfFile(bytes)) {
+    case FileKind::Package: {
+      PackageContents contents;
+      ReadPackageFile(bytes, fileName, contents);
+      return PackageCards(contents, fileName, request.Package);
+    }
+    case FileKind::Table:
+      if (!request.Package.Decks.empty() || !request.Package.HeadField.empty())
+        RefuseFile(fileName,
+                   std::string("a text table, which has no ") +
+                       (request.Package.Decks.empty() ? "field names (its columns are numbers)"
+                                                      : "decks"));
+      return ReadCardTable(bytes, fileName, request.Reading);
+    case FileKind::Other: break;
+  }
+  RefuseFile(fileName, "not a table, an Anki package or a Mnemosyne card set");
+}
+
 // A table of cards, read and checked whole before anything is written.
 void WriteTable(const std::string& bytes, const std::string& fileName, const Output& output) {
-  CardDeck deck = ReadCardTable(bytes, fileName, PairlistsRequested().Reading);
+  CardDeck deck = ReadCards(bytes, fileName);
   WriteCalcTextFile(output, [&](CalcTextOut out) {
     WriteOpeningAndHeader(out, Text(deck.Header));
     for (const Card& card : deck.Cards) WriteEntry(out, card.Head, card.Translation);
@@ -117,13 +145,24 @@ void WriteTable(const std::string& bytes, const std::string& fileName, const Out
   Package(output);
 }
 
+// --list: what a package holds, on standard output; nothing is written.
+void ListPackage(const std::string& bytes, const std::string& fileName) {
+  if (KindOfFile(bytes) != FileKind::Package)
+    RefuseFile(fileName, "not an Anki package or a Mnemosyne card set, which --list lists");
+  PackageContents contents;
+  ReadPackageFile(bytes, fileName, contents);
+  ConsoleWrite(PackageListing(contents));
+}
+
 }  // namespace
 
 void PairlistsMain() {
   const PairlistsRequest& request = PairlistsRequested();
   if (RunsWithoutScreen()) {
     const Output output{{}, request.Name};
-    if (request.Table) {
+    if (request.List) {
+      ListPackage(WholeHostFile(request.Heads), request.Heads);
+    } else if (request.Table) {
       WriteTable(WholeHostFile(request.Heads), request.Heads, output);
     } else {
       LineReader first, second;

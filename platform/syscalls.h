@@ -71,6 +71,11 @@ struct SysCalls {
   int (*Sigprocmask)(int how, const sigset_t* set, sigset_t* old);
   int (*Sigaltstack)(const stack_t* stack, stack_t* old);
   int (*Raise)(int sig);
+  ssize_t (*Readlink)(const char* path, char* bytes, std::size_t size);
+  // The parts of a program loaded when a run needs them.
+  void* (*Dlopen)(const char* path, int flags);
+  void* (*Dlsym)(void* library, const char* symbol);
+  char* (*Dlerror)();
 };
 
 // The calls every run makes.
