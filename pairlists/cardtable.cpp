@@ -200,7 +200,7 @@ void CheckDeckLength(const CardDeck& deck, const std::vector<std::size_t>& lines
   std::size_t fit = deck.Cards.size();
   for (std::size_t k = 0; k < deck.Cards.size(); ++k) {
     const Card& card = deck.Cards[k];
-    total += CalcEntryMarksLength + CalcTextLength(card.Head) + CalcTextLength(card.Translation);
+    total += CalcEntryLength(card.Head, card.Translation);
     if (total > MaxObjectLength && fit == deck.Cards.size()) fit = k;
   }
   if (fit == deck.Cards.size()) return;

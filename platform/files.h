@@ -89,21 +89,3 @@ Text DosNameField(const Text& name);
 // to it (up to a NUL). Deep host folders have DOS paths far longer than the
 // 79 characters DOS allowed, so nothing is cut but what a text cannot hold.
 Text DosCallText(const Text& text);
-
-// Tests: the (skip + 1)-th next call of the given kind fails with the given
-// host error (through DosErrorFromErrno) instead of reaching the host; the
-// hook is tested before the name is resolved. For Write, host error 0 stands
-// for a write that stored fewer bytes than asked (101); EINTR on an open or a
-// close stands for a host call a signal interrupted (the open is tried again,
-// the close has closed); on a locked create, EWOULDBLOCK stands for a name
-// another run holds locked and ENOENT for a file erased between its open and
-// its lock. A new FailFileCall of a kind replaces the pending one of that kind.
-enum class FileCall { Create, Open, Read, Write, Seek, Close, Erase };
-void FailFileCall(FileCall call, int hostErrno, int skip = 0);
-// The same for the (skip + 1)-th next call of any kind; a kind's own pending
-// failure is tested first.
-void FailAnyFileCall(int hostErrno, int skip = 0);
-// Whether an injected failure fired since ClearFileFailures, and on which kind
-// of call the last one fired.
-bool InjectedFailureFired(FileCall& call);
-void ClearFileFailures();

@@ -205,14 +205,11 @@ std::deque<int> Buffer;  // decoded codes not read yet (an extended key is two)
 bool BreakPending = false;
 std::int64_t LastBytes = 0;  // microseconds of the host's monotonic clock
 
-bool Scripted = false;
-std::deque<int> Script;
-
 [[noreturn]] void CtrlBreak() {
   Buffer.clear();
   TerminalDecoder.Pending.clear();
   BreakPending = false;
-  if (!Scripted && TerminalFd() >= 0) Sys.Tcflush(TerminalFd(), TCIFLUSH);
+  if (TerminalFd() >= 0) Sys.Tcflush(TerminalFd(), TCIFLUSH);
   ConsoleWrite("^C\n");
   EndProgram(255);
 }
@@ -303,7 +300,7 @@ void TakeWhatIsThere() {
 // waiting. The terminal is asked for them (without waiting) only once the
 // buffer is empty.
 void FlushBeforeKeyWait() {
-  if (Scripted || TerminalFd() < 0) return VideoFlush();
+  if (TerminalFd() < 0) return VideoFlush();
   if (Buffer.empty() && !BreakPending) TakeWhatIsThere();
   VideoFlushOrHold(!Buffer.empty() || BreakPending);
 }
@@ -327,18 +324,9 @@ void WaitOnTerminal() {
   }
 }
 
-// Scripted keys and the keyless test run: true when the answer comes from there.
-bool FromScript() {
-  if (Scripted) {
-    if (Script.empty()) EndProgram(KeyScriptEnded);
-    if (Script.front() == KeyBreak) {
-      Script.pop_front();
-      CtrlBreak();
-    }
-    return true;
-  }
+// A run without a terminal has no keys: asking for one ends it.
+void NeedTerminal() {
   if (TerminalFd() < 0) EndProgram(KeyScriptEnded);
-  return false;
 }
 
 }  // namespace
@@ -356,11 +344,7 @@ void DecodeTimeout(KeyDecoder& decoder, std::vector<int>& codes) {
 
 std::uint8_t ReadKey() {
   FlushBeforeKeyWait();
-  if (FromScript()) {
-    int c = Script.front();
-    Script.pop_front();
-    return static_cast<std::uint8_t>(c);
-  }
+  NeedTerminal();
   WaitOnTerminal();
   int c = Buffer.front();
   Buffer.pop_front();
@@ -369,25 +353,24 @@ std::uint8_t ReadKey() {
 
 bool KeyPressed() {
   FlushBeforeKeyWait();
-  if (FromScript()) return true;
+  NeedTerminal();
   TakeWhatIsThere();
   return Ready();
 }
 
 void WaitForKeyInput() {
   FlushBeforeKeyWait();
-  if (FromScript()) return;
+  NeedTerminal();
   WaitOnTerminal();
 }
 
-void KeyScript(std::vector<int> codes) {
-  Scripted = true;
-  Script.assign(codes.begin(), codes.end());
-  Buffer.clear();
-  BreakPending = false;
-}
+void KeysTyped(const std::vector<int>& codes) { Take(codes); }
 
-void KeyScriptClear() {
-  Scripted = false;
-  Script.clear();
+bool KeysWaiting() { return !Buffer.empty() || BreakPending; }
+
+void KeysForget() {
+  Buffer.clear();
+  TerminalDecoder = KeyDecoder();
+  BreakPending = false;
+  LastBytes = 0;
 }

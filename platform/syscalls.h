@@ -62,7 +62,9 @@ struct SysCalls {
   int (*Ppoll)(struct pollfd* fds, nfds_t n, const struct timespec* timeout, const sigset_t* mask);
   // The process: the clock, the environment, children and signals.
   int (*ClockGettime)(clockid_t clock, struct timespec* now);
+  time_t (*Time)(time_t* now);
   char* (*Getenv)(const char* name);
+  uid_t (*Geteuid)();
   int (*PosixSpawnp)(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
                      const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]);
   pid_t (*Waitpid)(pid_t pid, int* status, int options);

@@ -28,11 +28,6 @@ volatile sig_atomic_t Resumed = 0;
 volatile sig_atomic_t ReleaseFailed = 0;
 // After a failed read or write nothing more is written (giving back aside).
 bool Broken = false;
-// The failure hooks of the tests: restores still to fail, and with what.
-volatile sig_atomic_t FailRestores = 0;
-volatile sig_atomic_t FailRestoreError = 0;
-int FailRead = 0;
-int FailWrite = 0;
 
 TerminalListener Listener;
 
@@ -102,14 +97,7 @@ void SayReleaseFailed(int error) {
   WriteAll(2, line, n);
 }
 
-int RestoreModes() {
-  if (FailRestores > 0) {
-    FailRestores = FailRestores - 1;
-    errno = FailRestoreError;
-    return -1;
-  }
-  return Sys.Tcsetattr(Fd, TCSANOW, &Saved);
-}
+int RestoreModes() { return Sys.Tcsetattr(Fd, TCSANOW, &Saved); }
 
 // Async-signal-safe. Raw counts from before the modes are set, so that a
 // signal in between gives back what may already be raw. From the background
@@ -283,13 +271,7 @@ int TerminalFd() { return Fd; }
 void TerminalWrite(const char* bytes, std::size_t n) {
   if (Fd < 0 || Broken) return;
   while (n > 0) {
-    ssize_t done;
-    if (FailWrite) {
-      errno = std::exchange(FailWrite, 0);
-      done = -1;
-    } else {
-      done = Sys.Write(Fd, bytes, n);
-    }
+    ssize_t done = Sys.Write(Fd, bytes, n);
     if (done < 0) {
       if (errno == EINTR) continue;
       EndWithFailure("write to", errno);
@@ -300,13 +282,7 @@ void TerminalWrite(const char* bytes, std::size_t n) {
 }
 
 std::size_t TerminalRead(char* bytes, std::size_t n) {
-  ssize_t got;
-  if (FailRead) {
-    errno = std::exchange(FailRead, 0);
-    got = -1;
-  } else {
-    got = Sys.Read(Fd, bytes, n);
-  }
+  ssize_t got = Sys.Read(Fd, bytes, n);
   if (got > 0) return static_cast<std::size_t>(got);
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
   if (got == 0) TerminalHungUp();
@@ -339,6 +315,14 @@ void TerminalRelease() {
 }
 
 bool TerminalReleaseFailed() { return ReleaseFailed != 0; }
+
+void TerminalClose() {
+  if (Fd < 0) return;
+  GiveBack();
+  Held = 0;
+  Sys.Close(Fd);
+  Fd = -1;
+}
 
 void TerminalTakeOver() {
   if (Fd < 0 || Raw) return;
@@ -389,10 +373,3 @@ bool TerminalTakeEvents() {
   if (Listener.Repaint) Listener.Repaint();
   return true;
 }
-
-void TerminalFailModeRestores(int error, int count) {
-  FailRestoreError = error;
-  FailRestores = count;
-}
-
-void TerminalFailNext(bool reads, int error) { (reads ? FailRead : FailWrite) = error; }

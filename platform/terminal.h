@@ -57,6 +57,8 @@ void TerminalSetParking(std::string_view bytes);
 // the program is to end with a non-zero exit code (TerminalReleaseFailed).
 void TerminalRelease();
 bool TerminalReleaseFailed();
+// Gives the terminal back and closes it: a later TerminalOpen opens it anew.
+void TerminalClose();
 // Takes it over again after a child program ran, and learns its size.
 void TerminalTakeOver();
 
@@ -78,9 +80,3 @@ bool TerminalEventsPending();
 // After a resize or a stop: tells the listener the size, then has it repaint.
 // True when there was one.
 bool TerminalTakeEvents();
-
-// Tests: the next `count` attempts to give the terminal its modes back fail
-// with the error number `error` (EINTR, EIO, ...) before the modes are set.
-void TerminalFailModeRestores(int error, int count);
-// Tests: the next read (reads true) or write of the terminal fails with `error`.
-void TerminalFailNext(bool reads, int error);

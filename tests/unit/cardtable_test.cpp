@@ -13,6 +13,8 @@
 #include "pairlists/pairlists.h"
 #include "platform/program.h"
 #include "platform/runtime.h"
+#include "support/seams/capture.h"
+#include "support/seams/testprogram.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -297,8 +299,14 @@ TEST(CardTable, CalculatorLengthOfText) {
       {"s\u0153ur", 5},  // œ as oe
       {"\u65E5", 1},     // a character the calculator lacks: one "?"
       {"\xF0\x9F\x98\x80", 1},
+      {"q\u0301", 2},  // a mark that composes with nothing: q and "?"
+      {"\u0301", 1},   // a mark with no letter before it: "?"
   };
   for (const auto& c : cases) EXPECT_EQ(CalcTextLength(c.Text), c.Length) << c.Text;
+  // A mark at the start of a field joins the ":" before it; U+0344 composes
+  // there into two marks.
+  EXPECT_EQ(CalcEntryLength("a", "\u0344"), 5u);
+  EXPECT_EQ(CalcEntryLength("a", "b"), 4u);
 }
 
 TEST(CardTable, HtmlCleaning) {

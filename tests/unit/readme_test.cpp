@@ -16,6 +16,9 @@
 #include "platform/runtime.h"
 #include "platform/syscalls.h"
 #include "platform/video.h"
+#include "support/seams/capture.h"
+#include "support/seams/keyscript.h"
+#include "support/seams/testprogram.h"
 #include "support/tempdir.h"
 
 namespace {

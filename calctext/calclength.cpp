@@ -1,0 +1,47 @@
+#include "calctext/calclength.h"
+
+#include <glib.h>
+
+#include "calctext/nearforms.h"
+
+std::size_t CombiningMarksAt(std::string_view s) {
+  std::size_t length = 0;
+  // ASCII holds no mark: most texts leave here at once.
+  while (length < s.size() && static_cast<unsigned char>(s[length]) >= 0x80) {
+    char32_t mark;
+    const std::size_t n = DecodeUtf8(s.substr(length), mark);
+    if (n == 0 || g_unichar_combining_class(mark) == 0) break;
+    length += n;
+  }
+  return length;
+}
+
+std::u32string ComposedForm(std::string_view utf8) {
+  std::u32string out;
+  gchar* nfc = g_utf8_normalize(utf8.data(), static_cast<gssize>(utf8.size()), G_NORMALIZE_NFC);
+  const std::string_view text = nfc != nullptr ? std::string_view(nfc) : utf8;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp;
+    const std::size_t n = DecodeUtf8(text.substr(i), cp);
+    if (n == 0) break;
+    out.push_back(cp);
+    i += n;
+  }
+  g_free(nfc);
+  return out;
+}
+
+std::size_t CalcTextLength(std::string_view utf8) {
+  std::size_t length = 0;
+  for (std::size_t at = 0; at < utf8.size();) {
+    at += ForEachCalcChar(utf8.substr(at), [&](char32_t cp, std::size_t, std::size_t) {
+      const std::string_view near = NearFormOf(cp);
+      length += near.empty() ? 1 : near.size();
+    });
+    if (at < utf8.size()) {
+      ++length;
+      ++at;
+    }
+  }
+  return length;
+}
