@@ -47,6 +47,11 @@ std::string ShownPath(const std::string& path) {
 
 bool IsStandardInput(const std::string& path) { return path == StandardInput; }
 
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return !IsStandardInput(path) && Sys.Stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 Bytes ReadInputFile(const std::string& path, std::size_t limit, const std::string& kind) {
   const std::string shown = ShownPath(path);
   int fd = 0;

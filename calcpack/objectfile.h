@@ -15,6 +15,8 @@ constexpr std::size_t MaxSplitTextFileLength = MaxSplitParts * MaxTextFileLength
 // The name "-" stands for standard input; messages call it so.
 inline constexpr const char* StandardInput = "-";
 bool IsStandardInput(const std::string& path);
+// A regular file by that name (not standard input, a pipe, a FIFO).
+bool IsRegularFile(const std::string& path);
 std::string ShownPath(const std::string& path);
 
 // The file's bytes; at most limit + 1 of them are read (MaxTextFileLength, or

@@ -4,8 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "calctext/objectlimit.h"
-#include "pairlists/decklength.h"
+#include "pairlists/cardcheck.h"
 #include "pairlists/htmlclean.h"
 #include "pairlists/tableheader.h"
 #include "pairlists/tablerefusals.h"
@@ -13,8 +12,6 @@
 #include "pairlists/tabletext.h"
 
 namespace {
-
-constexpr std::size_t FieldMax = 255;
 
 // Tab when the first line that is not blank holds one, else the one of
 // comma, semicolon and pipe it holds most of outside double quotes (comma on
@@ -156,17 +153,7 @@ std::string CardText(std::string_view field, bool html) {
 // Why a card cannot go to the calculator; empty when it can.
 std::string CardProblem(const Card& card) {
   if (AllBlankText(card.Head)) return "empty head";
-  for (const auto& [name, text] : {std::pair<const char*, const std::string&>{"head", card.Head},
-                                   {"translation", card.Translation}}) {
-    if (text.size() > FieldMax)
-      return std::string("the ") + name + " is " + std::to_string(text.size()) +
-             " bytes long; a field holds at most " + std::to_string(FieldMax);
-    if (text.find('|') != std::string::npos)
-      return std::string("the ") + name + " holds \"|\", which separates the calculator's entries";
-  }
-  if (card.Head.find(':') != std::string::npos)
-    return "the head holds \":\", which ends a head in the calculator's text";
-  return {};
+  return CardTextProblem(card);
 }
 
 // The cards of the rows in file order, and the line of each; a row that
@@ -265,19 +252,10 @@ std::string DeckHeader(const TableOptions& options, const TableHeader& header,
 // how many of its first cards fit.
 void CheckDeckLength(const CardDeck& deck, const std::vector<std::size_t>& lines,
                      TableRefusals& refusals) {
-  std::size_t total = CalcFramingLength + CalcTextLength(deck.Header) + (deck.TrailingBar ? 1 : 0);
-  std::size_t fit = deck.Cards.size();
-  for (std::size_t k = 0; k < deck.Cards.size(); ++k) {
-    const Card& card = deck.Cards[k];
-    total += CalcEntryLength(card.Head, card.Translation);
-    if (total > MaxObjectLength && fit == deck.Cards.size()) fit = k;
-  }
-  if (fit == deck.Cards.size()) return;
-  RefuseTable(refusals, lines[fit],
-              "the deck would take " + std::to_string(total) + " bytes, past the " +
-                  std::to_string(MaxObjectLength) + " a calculator string holds; the first " +
-                  std::to_string(fit) + " card" + (fit == 1 ? "" : "s") +
-                  " fit; --split writes the deck as several strings");
+  const DeckFit fit = FitInOneString(deck);
+  if (fit.Fits()) return;
+  RefuseTable(refusals, lines[fit.Fit],
+              DeckFitProblem(fit) + "; --split writes the deck as several strings");
 }
 
 }  // namespace
@@ -317,7 +295,7 @@ CardDeck ReadCardTable(std::string_view bytes, std::string_view fileName,
   deck.Header = DeckHeader(options, header, rowHead, rowTranslation);
   deck.TrailingBar = header.TrailingBar;
   std::vector<std::size_t> lines;  // of each card
-  TakeCards(rows, columns, header.Html, deck, lines, refusals);
+  TakeCards(rows, columns, header.Html || options.Html, deck, lines, refusals);
   if (split.UnclosedQuoteLine != 0)
     AddRefusal(refusals, split.UnclosedQuoteLine, "a quoted field that never closes");
   EndIfRefused(refusals);

@@ -25,6 +25,7 @@ struct TableOptions {
   std::string TranslationLanguage;  // line, else Francais and English
   bool Header = false;              // the first row names the columns
   ListCharset Charset = ListCharset::Auto;
+  bool Html = false;   // --html: the fields are HTML, as "#html:true" says
   bool Split = false;  // --split: a deck may pass one calculator string
 };
 

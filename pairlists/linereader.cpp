@@ -7,14 +7,12 @@ constexpr int EndOfData = -1;
 
 // The next byte without taking it, refilling the buffer when it is used up.
 int Peek(LineReader& r) {
+  if (r.InMemory) {
+    if (r.WholeNext == r.Whole.size()) return EndOfData;
+    return static_cast<unsigned char>(r.Whole[r.WholeNext]);
+  }
   if (r.Next == r.Count) {
-    if (r.File >= 0) {
-      r.Count = FileRead(r.File, r.Buffer, sizeof r.Buffer);
-    } else {
-      r.Count = static_cast<std::uint16_t>(
-          r.Bytes.copy(reinterpret_cast<char*>(r.Buffer), sizeof r.Buffer));
-      r.Bytes.remove_prefix(r.Count);
-    }
+    r.Count = FileRead(r.File, r.Buffer, sizeof r.Buffer);
     r.Next = 0;
     if (r.Count == 0) return EndOfData;
   }
@@ -26,18 +24,32 @@ int Peek(LineReader& r) {
 void ReaderOpen(LineReader& reader, const Text& path) {
   reader.File = FileOpen(path, FileAccess::ReadOnly);
   reader.Count = reader.Next = 0;
+  reader.InMemory = false;
 }
 
 void ReaderOpenHost(LineReader& reader, const std::string& path) {
-  reader.File = FileOpenHost(path, FileAccess::ReadOnly);
-  reader.Count = reader.Next = 0;
+  FileHandle file = FileOpenHost(path, FileAccess::ReadOnly);
+  reader.Whole = FileReadWhole(file);
+  FileClose(file);
+  reader.InMemory = true;
+  reader.WholeNext = 0;
 }
 
-void ReaderOpenBytes(LineReader& reader, std::string_view bytes) {
-  reader.File = -1;
-  reader.Bytes = bytes;
-  reader.Count = reader.Next = 0;
+void ReaderOpenBytes(LineReader& reader, std::string bytes) {
+  reader.Whole = std::move(bytes);
+  reader.InMemory = true;
+  reader.WholeNext = 0;
 }
+
+namespace {
+
+// Takes the byte Peek gave.
+void Take(LineReader& r) {
+  if (r.InMemory) ++r.WholeNext;
+  else ++r.Next;
+}
+
+}  // namespace
 
 bool ReaderAtEnd(LineReader& reader) {
   int c = Peek(reader);
@@ -50,15 +62,15 @@ Text ReaderLine(LineReader& reader) {
        c != EndOfData && c != CR && c != LF && c != CtrlZ && line.size() < Text::Capacity;
        c = Peek(reader)) {
     line.Append(static_cast<unsigned char>(c));
-    ++reader.Next;
+    Take(reader);
   }
   // Past the line end: everything up to and including the next CR or LF, and
   // one LF right after a CR; never past a Ctrl-Z.
   for (int c = Peek(reader); c != EndOfData && c != CtrlZ; c = Peek(reader)) {
-    ++reader.Next;
+    Take(reader);
     if (c == LF) break;
     if (c == CR) {
-      if (Peek(reader) == LF) ++reader.Next;
+      if (Peek(reader) == LF) Take(reader);
       break;
     }
   }
@@ -66,5 +78,5 @@ Text ReaderLine(LineReader& reader) {
 }
 
 void ReaderClose(LineReader& reader) {
-  if (reader.File >= 0) FileClose(reader.File);
+  if (!reader.InMemory) FileClose(reader.File);
 }

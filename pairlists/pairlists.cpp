@@ -7,7 +7,9 @@
 #include "calctext/packager.h"
 #include "pairlists/arguments.h"
 #include "pairlists/cardtable.h"
+#include "pairlists/filekind.h"
 #include "pairlists/linereader.h"
+#include "pairlists/packagecards.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
@@ -22,6 +24,29 @@ namespace {
 
 const Text Prompt("Output filename (without extension) : ");
 const Text AnyFile("*.*");
+
+// A line of a UTF-8 list cut at 255 bytes loses the piece of a character it
+// cut through.
+Text WholeCharacters(Text line, bool utf8) {
+  if (!utf8 || line.size() < Text::Capacity) return line;
+  std::size_t start = line.size();
+  while (start > 0 && (line[start - 1] & 0xC0) == 0x80) --start;
+  if (start == 0) return line;
+  const unsigned char lead = line[start - 1];
+  const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (line.size() - (start - 1) < length) line.Truncate(start - 1);
+  return line;
+}
+
+// Only the first file's end ends the pairing; a missing translation is empty.
+void PairLines(LineReader& heads, LineReader& translations, CalcTextOut output, bool utf8) {
+  while (!ReaderAtEnd(heads)) {
+    Text head = WholeCharacters(ReaderLine(heads), utf8);
+    Text translation = WholeCharacters(ReaderLine(translations), utf8);
+    WriteEntryHead(output, head);
+    WritePiece(output, translation);
+  }
+}
 
 // The header of the two-list forms: the languages of --languages, as given.
 Text ListsHeader() {
@@ -60,38 +85,33 @@ void Package(const Output& output, const std::string& charset = "") {
   RunPackagerOnHost(output.Given, packing);
 }
 
-// The lists' bytes after a line has been taken: a UTF-8 list's line cut at
-// 255 bytes loses the piece of a character it cut through.
-Text WholeCharacters(Text line, bool utf8) {
-  if (!utf8 || line.size() < Text::Capacity) return line;
-  std::size_t start = line.size();
-  while (start > 0 && (line[start - 1] & 0xC0) == 0x80) --start;
-  if (start == 0) return line;
-  const unsigned char lead = line[start - 1];
-  const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  if (line.size() - (start - 1) < length) line.Truncate(start - 1);
-  return line;
-}
-
-// Only the first file's end ends the pairing; a missing translation is empty.
-void PairLines(LineReader& heads, LineReader& translations, FileHandle output, bool utf8) {
-  while (!ReaderAtEnd(heads)) {
-    Text head = WholeCharacters(ReaderLine(heads), utf8);
-    Text translation = WholeCharacters(ReaderLine(translations), utf8);
-    WriteEntryHead(output, head);
-    WritePiece(output, translation);
+// NAME.dat as write makes it: in the screen form each piece written to the
+// file as it is made; in the script form the whole text made in memory first,
+// then the file created and written in one request.
+template <typename Write>
+void WriteCalcTextFile(const Output& output, Write write) {
+  if (output.Given.empty()) {
+    FileHandle file = CreateOutput(output);
+    write(CalcTextOut(file));
+    FileClose(file);
+    return;
   }
+  std::string text;
+  write(CalcTextOut(text));
+  FileHandle file = CreateOutput(output);
+  FileWriteWhole(file, text);
+  FileClose(file);
 }
 
 void PairTwoLists(LineReader& first, LineReader& second, const Output& output, bool utf8 = false,
                   const std::string& packagerCharset = "") {
-  FileHandle file = CreateOutput(output);
-  WriteOpeningAndHeader(file, ListsHeader());
-  PairLines(first, second, file, utf8);
-  WriteClosingAndType(file);
+  WriteCalcTextFile(output, [&](CalcTextOut out) {
+    WriteOpeningAndHeader(out, ListsHeader());
+    PairLines(first, second, out, utf8);
+    WriteClosingAndType(out);
+  });
   ReaderClose(first);
   ReaderClose(second);
-  FileClose(file);
   Package(output, packagerCharset);
 }
 
@@ -110,6 +130,12 @@ std::string ShownName(const std::string& path) {
   return path == StandardInputName ? "standard input" : path;
 }
 
+bool HighBytes(std::string_view bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
 // A word list named on the command line, read whole, and the character set of
 // its bytes: UTF-16 decoded to UTF-8; else the set the user named; else UTF-8
 // when it holds UTF-8, code page 437 when it holds other bytes from 0x80 up,
@@ -118,12 +144,6 @@ struct GivenList {
   std::string Bytes;
   ListCharset Set = ListCharset::Auto;
 };
-
-bool HighBytes(std::string_view bytes) {
-  for (char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  return false;
-}
 
 GivenList ReadGivenList(const std::string& path, const PairlistsRequest& request) {
   GivenList list{ReadWholeInput(path), request.Reading.Charset};
@@ -166,34 +186,9 @@ void PairGivenLists(const PairlistsRequest& request, const Output& output) {
       request.CharsetGiven ? CharsetWord(set == ListCharset::Auto ? request.Reading.Charset : set)
                            : "";
   LineReader first, second;
-  ReaderOpenBytes(first, heads.Bytes);
-  ReaderOpenBytes(second, translations.Bytes);
+  ReaderOpenBytes(first, std::move(heads.Bytes));
+  ReaderOpenBytes(second, std::move(translations.Bytes));
   PairTwoLists(first, second, output, set == ListCharset::Utf8, told);
-}
-
-// A table of cards, read and checked whole before anything is written.
-void WriteTable(const std::string& bytes, const std::string& fileName, const Output& output) {
-  CardDeck deck = ReadCardTable(bytes, fileName, PairlistsRequested().Reading);
-  FileHandle file = CreateOutput(output);
-  WriteOpeningAndHeader(file, Text(deck.Header));
-  for (const Card& card : deck.Cards) {
-    WriteEntryHead(file, Text(card.Head));
-    WritePiece(file, Text(card.Translation));
-  }
-  if (deck.TrailingBar) WriteByte(file, CalcEntryBar);
-  WriteClosingAndType(file);
-  FileClose(file);
-  Package(output);
-}
-
-// The whole table in memory: the reader needs all of it at once.
-std::string WholeFile(FileHandle file) {
-  std::string bytes;
-  unsigned char buffer[32768];
-  for (std::uint16_t n; (n = FileRead(file, buffer, sizeof buffer)) > 0;)
-    bytes.append(reinterpret_cast<const char*>(buffer), n);
-  FileClose(file);
-  return bytes;
 }
 
 // The packager's character set for lists picked on the screen: the set the
@@ -203,13 +198,73 @@ std::string ScreenListsCharset(const PairlistsRequest& request) {
   return CharsetWord(request.Reading.Charset);
 }
 
+// The whole table in memory: the reader needs all of it at once. The screen
+// form reads it as DOS would, 32 KiB a request; the script form in one.
+std::string WholeFile(FileHandle file) {
+  std::string bytes;
+  unsigned char buffer[32768];
+  for (std::uint16_t n; (n = FileRead(file, buffer, sizeof buffer)) > 0;)
+    bytes.append(reinterpret_cast<const char*>(buffer), n);
+  FileClose(file);
+  return bytes;
+}
+
+[[noreturn]] void RefuseFile(const std::string& fileName, const std::string& reason) {
+  ErrorWrite("pairlists: " + fileName + ": " + reason + "\n");
+  EndProgram(1);
+}
+
+// The cards of the file picked as a table: a package's, or a text table's.
+CardDeck ReadCards(const std::string& bytes, const std::string& fileName) {
+  const PairlistsRequest& request = PairlistsRequested();
+  switch (KindOfFile(bytes)) {
+    case FileKind::Package: {
+      PackageContents contents;
+      ReadPackageFile(bytes, fileName, contents);
+      return PackageCards(contents, fileName, request.Package);
+    }
+    case FileKind::Table:
+      if (!request.Package.Decks.empty() || !request.Package.HeadField.empty())
+        RefuseFile(fileName,
+                   std::string("a text table, which has no ") +
+                       (request.Package.Decks.empty() ? "field names (its columns are numbers)"
+                                                      : "decks"));
+      return ReadCardTable(bytes, fileName, request.Reading);
+    case FileKind::Other: break;
+  }
+  RefuseFile(fileName, "not a table, an Anki package or a Mnemosyne card set");
+}
+
+// A table of cards, read and checked whole before anything is written.
+void WriteTable(const std::string& bytes, const std::string& fileName, const Output& output) {
+  CardDeck deck = ReadCards(bytes, fileName);
+  WriteCalcTextFile(output, [&](CalcTextOut out) {
+    WriteOpeningAndHeader(out, Text(deck.Header));
+    for (const Card& card : deck.Cards) WriteEntry(out, card.Head, card.Translation);
+    if (deck.TrailingBar) WriteByte(out, CalcEntryBar);
+    WriteClosingAndType(out);
+  });
+  Package(output);
+}
+
+// --list: what a package holds, on standard output; nothing is written.
+void ListPackage(const std::string& bytes, const std::string& fileName) {
+  if (KindOfFile(bytes) != FileKind::Package)
+    RefuseFile(fileName, "not an Anki package or a Mnemosyne card set, which --list lists");
+  PackageContents contents;
+  ReadPackageFile(bytes, fileName, contents);
+  ConsoleWrite(PackageListing(contents));
+}
+
 }  // namespace
 
 void PairlistsMain() {
   const PairlistsRequest& request = PairlistsRequested();
   if (RunsWithoutScreen()) {
     const Output output{{}, request.Name};
-    if (request.Table) WriteTable(ReadWholeInput(request.Heads), ShownName(request.Heads), output);
+    if (request.List) ListPackage(ReadWholeInput(request.Heads), ShownName(request.Heads));
+    else if (request.Table)
+      WriteTable(ReadWholeInput(request.Heads), ShownName(request.Heads), output);
     else PairGivenLists(request, output);
     EndProgram(0);
   }

@@ -25,6 +25,9 @@ volatile sig_atomic_t Raw = 0;
 volatile sig_atomic_t Held = 0;
 volatile sig_atomic_t Resized = 0;
 volatile sig_atomic_t Resumed = 0;
+// The signal mask of a key wait: the program's own, without the event
+// signals, which stay blocked outside the waits while the handlers are in.
+sigset_t WaitMask;
 volatile sig_atomic_t ReleaseFailed = 0;
 // After a failed read or write nothing more is written (giving back aside).
 bool Broken = false;
@@ -346,9 +349,19 @@ void TerminalSignalsInstall() {
   sigemptyset(&none);
   Handle(SIGCONT, HandleContinue, none, SA_RESTART);
   Handle(SIGWINCH, NoteResize, none, SA_RESTART);
+  // Blocked once here rather than around every wait: a key wait lets them in
+  // through its own mask, so a burst of keys costs no mask call per key.
+  sigset_t events;
+  sigemptyset(&events);
+  TerminalAddEventSignals(events);
+  Sys.Sigprocmask(SIG_BLOCK, &events, &WaitMask);
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sigismember(&events, sig)) sigdelset(&WaitMask, sig);
 }
 
 void TerminalSignalsSetAside() {
+  // A stop or a resize while the child runs reaches this program too.
+  Sys.Sigprocmask(SIG_SETMASK, &WaitMask, nullptr);
   ForEachEndingSignal([](int sig) { Disposition(sig, SIG_DFL); });
   Disposition(SIGTSTP, SIG_DFL);
   Disposition(SIGCONT, SIG_DFL);
@@ -364,6 +377,8 @@ void TerminalAddEventSignals(sigset_t& set) {
 }
 
 bool TerminalEventsPending() { return Resized || Resumed; }
+
+const sigset_t& TerminalWaitMask() { return WaitMask; }
 
 bool TerminalTakeEvents() {
   if (!Resized && !Resumed) return false;
