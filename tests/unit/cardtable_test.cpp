@@ -454,3 +454,39 @@ TEST(CardTable, HtmlCleaning) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Utf16Le(const std::u16string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  return bytes;
+}
+
+// The forms a user meets: Excel's "Unicode Text" (UTF-16LE with its mark,
+// tabs, CR LF, a header row) read with --header; Quizlet's " - " between term
+// and definition read with --separator=space is refused, not cut.
+TEST(CardTable, ExportForms) {
+  TableOptions header;
+  header.Header = true;
+  TableRead excel = Read(Utf16Le(u"Fran\u00E7ais\tEnglish\r\n\u00E9t\u00E9\tsummer\r\n"
+                                 u"\"le \"\"mot\"\"\"\tthe word\r\n"),
+                         header);
+  EXPECT_EQ(excel.Code, 0) << excel.Errors;
+  EXPECT_EQ(excel.Deck.Header, "T89:Fran\u00E7ais\\English");
+  EXPECT_EQ(CardsOf(excel.Deck),
+            (Cards{{"\u00E9t\u00E9", "summer"}, {"\"le \"\"mot\"\"\"", "the word"}}))
+      << "a tab table without header lines holds no quotes";
+
+  TableRead space = Read("chat - cat\nchien - dog\n", Separator(" "));
+  EXPECT_EQ(space.Code, 1);
+  EXPECT_EQ(space.Errors,
+            "pairlists: t.csv:1: the rows have 3 fields, and column 3 holds text a card would not "
+            "take; choose the head's and the translation's columns with --columns=H,T; "
+            "--separator=' - ' gives every row 2 fields\n");
+}
+
+}  // namespace
