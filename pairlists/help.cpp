@@ -12,6 +12,7 @@ const char Help[] =
     "  or:  pairlists [OPTION]... HEADS TRANSLATIONS NAME\n"
     "  or:  pairlists --table [OPTION]...\n"
     "  or:  pairlists --table [OPTION]... FILE NAME\n"
+    "  or:  pairlists --table --list FILE\n"
     "Makes a TI-89 string variable file NAME.89s (calculator folder \"main\") of\n"
     "word pairs: line n of one word list (the head) with line n of another (the\n"
     "translation), or each row of one flash-card table (--table).\n"
@@ -35,12 +36,22 @@ const char Help[] =
     "Windows-1252 when the table is not valid UTF-8. A row that cannot be taken is\n"
     "refused as FILE:LINE: reason, and nothing is written.\n"
     "\n"
+    "Packages, told apart from tables by their content: Anki's .apkg and .colpkg of\n"
+    "every version, and Mnemosyne's .cards. Each note gives one card, its note\n"
+    "type's first two fields; a cloze note one card per cloze number. HTML becomes\n"
+    "plain text; a note left empty by that is left out and counted.\n"
+    "\n"
     "  -t, --table              read one table of cards instead of two word lists\n"
     "      --separator=SEP      the table's separator: tab, comma, semicolon, pipe\n"
     "                           or space (default: the table's own, or guessed)\n"
     "      --columns=H,T        the table's head and translation columns, from 1\n"
     "                           (default: the first two that are not the deck's,\n"
-    "                           note type's, tags' or guid's)\n"
+    "                           note type's, tags' or guid's); for a package, field\n"
+    "                           numbers or names (--columns=Front,Back)\n"
+    "      --deck=NAME          a package's notes with a card in deck NAME or below\n"
+    "                           it (a Mnemosyne tag); repeatable (default: all)\n"
+    "      --list               print a package's decks and note types, write nothing\n"
+    "      --html               the table's fields are HTML, as \"#html:true\" says\n"
     "      --languages=HEAD,TRANSLATION\n"
     "                           the header's languages (default Francais,English);\n"
     "                           a name holds no \"\\\", \"|\" or \":\"\n"
@@ -72,9 +83,12 @@ const char Help[] =
     "  pairlists --table --languages=Deutsch,English wortschatz.tsv wortschatz\n"
     "  pairlists --table --split --archive 5000words.tsv words   then send words.89g\n"
     "  for f in *.tsv; do pairlists --table \"$f\" \"${f%.tsv}\"; done\n"
+    "  pairlists --table --split \"Français 5000.apkg\" fr5000\n"
+    "  pairlists --table --deck 'Langues::Français' collection.colpkg fr\n"
+    "  pairlists --table --list deck.apkg        decks, note types, fields, notes\n"
     "  Calcpack --show animaux.89s                what a variable file holds\n"
     "\n"
-    "Exit status: 0 done or left with Esc; 1 a table refused; 2 bad arguments; the\n"
+    "Exit status: 0 done or left with Esc; 1 a table or package refused; 2 bad arguments; the\n"
     "error number after a failed file operation (the line on standard error says\n"
     "what failed); the packager's status when packaging failed; 255 Ctrl-C at the\n"
     "screen. Without a screen, Ctrl-C ends the program by SIGINT.\n";
@@ -87,7 +101,10 @@ const ProgramInfo PairlistsProgram = {
     WithPackOptions({{"table", 't', false},
                      {"separator", 0, true},
                      {"columns", 0, true},
-                     {"languages", 0, true}}),
+                     {"languages", 0, true},
+                     {"deck", 0, true},
+                     {"list", 0, false},
+                     {"html", 0, false}}),
     PairlistsHeapLimit,
     PairlistsCheckArguments,
     PairlistsMain,

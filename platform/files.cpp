@@ -347,6 +347,37 @@ void FileWrite(FileHandle handle, const void* bytes, std::uint16_t count, Place 
   if (n < count) FailOnHandle(101, NamesOf(handle), at);
 }
 
+std::string FileReadWhole(FileHandle handle, Place at) {
+  struct stat st;
+  // One byte more than the file holds, so that one read finds the end.
+  std::size_t room = Sys.Fstat(handle, &st) == 0 && st.st_size > 0
+                         ? static_cast<std::size_t>(st.st_size) + 1
+                         : std::size_t(65536);
+  std::string bytes;
+  for (;;) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + room);
+    ssize_t n;
+    do n = Sys.Read(handle, bytes.data() + had, room);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) FailOnHandle(DosErrorFromErrno(errno), NamesOf(handle), at);
+    bytes.resize(had + static_cast<std::size_t>(n));
+    // A read of a regular file that stops short has reached its end; one that
+    // fills the room finds a file grown meanwhile, read on.
+    if (static_cast<std::size_t>(n) < room) return bytes;
+    room = bytes.size();
+  }
+}
+
+void FileWriteWhole(FileHandle handle, std::string_view bytes, Place at) {
+  if (bytes.empty()) return;
+  ssize_t n;
+  do n = Sys.Write(handle, bytes.data(), bytes.size());
+  while (n < 0 && errno == EINTR);
+  if (n < 0) FailOnHandle(DosErrorFromErrno(errno), NamesOf(handle), at);
+  if (static_cast<std::size_t>(n) < bytes.size()) FailOnHandle(101, NamesOf(handle), at);
+}
+
 void FileSeek(FileHandle handle, std::uint32_t position, Place at) {
   if (Sys.Lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0)
     FailOnHandle(DosErrorFromErrno(errno), NamesOf(handle), at);

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/hosterrors.h"
 #include "platform/runtime.h"
@@ -63,6 +64,14 @@ std::uint16_t FileRead(FileHandle handle, void* buffer, std::uint16_t count,
 // only fails with 5.
 void FileWrite(FileHandle handle, const void* bytes, std::uint16_t count,
                Place at = Place::current());
+// The script forms' whole reads and writes, of any length and in one host
+// call each (the screen forms keep the DOS calls above, whose failures leave
+// on disk what the DOS design says). FileReadWhole reads the rest of a
+// regular file, one byte more than its size in one read, which finds the
+// end; it fails as FileRead does. FileWriteWhole writes the bytes in one
+// write and fails as FileWrite does.
+std::string FileReadWhole(FileHandle handle, Place at = Place::current());
+void FileWriteWhole(FileHandle handle, std::string_view bytes, Place at = Place::current());
 // Function 42h from the start of the file; a position past the end is allowed.
 void FileSeek(FileHandle handle, std::uint32_t position, Place at = Place::current());
 // Function 3Eh. A close a signal interrupted has closed the handle (the host

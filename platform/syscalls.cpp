@@ -1,5 +1,6 @@
 #include "platform/syscalls.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -58,6 +59,10 @@ constexpr SysCalls HostFunctions = {
     ::sigprocmask,
     ::sigaltstack,
     ::raise,
+    ::readlink,
+    ::dlopen,
+    ::dlsym,
+    ::dlerror,
 };
 
 }  // namespace

@@ -5,9 +5,8 @@
 // back from SysDefaults() afterwards; the product itself never changes an
 // entry, and no product function holds a branch for tests.
 //
-// Out of the table's reach: the calls libtifiles and libticonv make inside
-// themselves (Calcpack's --show has libtifiles open and read the file again),
-// the standard C++ streams Calcpack writes its lines to, and the process's own
+// Out of the table's reach: the calls libticonv makes inside itself, the
+// standard C++ streams Calcpack writes its lines to, and the process's own
 // end (_exit), which nothing can stand in for.
 //
 // The entries are read from signal handlers too (writes, the terminal's
@@ -72,6 +71,11 @@ struct SysCalls {
   int (*Sigprocmask)(int how, const sigset_t* set, sigset_t* old);
   int (*Sigaltstack)(const stack_t* stack, stack_t* old);
   int (*Raise)(int sig);
+  ssize_t (*Readlink)(const char* path, char* bytes, std::size_t size);
+  // The parts of a program loaded when a run needs them.
+  void* (*Dlopen)(const char* path, int flags);
+  void* (*Dlsym)(void* library, const char* symbol);
+  char* (*Dlerror)();
 };
 
 // The calls every run makes.

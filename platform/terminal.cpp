@@ -50,6 +50,9 @@ struct TerminalState {
   // After a failed read or write nothing more is written (giving back aside).
   bool Broken = false;
   TerminalListener Listener;
+  // The signal mask of a key wait: the program's own, without the event
+  // signals, which stay blocked outside the waits while the handlers are in.
+  sigset_t WaitMask = {};
   // The stack the handlers run on, so that they run after a stack overflow too.
   alignas(16) char HandlerStack[64 * 1024];
 };
@@ -360,9 +363,19 @@ void TerminalSignalsInstall() {
   sigemptyset(&none);
   Handle(SIGCONT, HandleContinue, none, SA_RESTART);
   Handle(SIGWINCH, NoteResize, none, SA_RESTART);
+  // Blocked once here rather than around every wait: a key wait lets them in
+  // through its own mask, so a burst of keys costs no mask call per key.
+  sigset_t events;
+  sigemptyset(&events);
+  TerminalAddEventSignals(events);
+  Sys.Sigprocmask(SIG_BLOCK, &events, &Term.WaitMask);
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sigismember(&events, sig)) sigdelset(&Term.WaitMask, sig);
 }
 
 void TerminalSignalsSetAside() {
+  // A stop or a resize while the child runs reaches this program too.
+  Sys.Sigprocmask(SIG_SETMASK, &Term.WaitMask, nullptr);
   ForEachEndingSignal([](int sig) { Disposition(sig, SIG_DFL); });
   Disposition(SIGTSTP, SIG_DFL);
   Disposition(SIGCONT, SIG_DFL);
@@ -378,6 +391,8 @@ void TerminalAddEventSignals(sigset_t& set) {
 }
 
 bool TerminalEventsPending() { return Term.Reach.Resized || Term.Reach.Resumed; }
+
+const sigset_t& TerminalWaitMask() { return Term.WaitMask; }
 
 bool TerminalTakeEvents() {
   if (!Term.Reach.Resized && !Term.Reach.Resumed) return false;

@@ -29,15 +29,18 @@ import sys
 # The folders each folder may include, besides itself. The programs stand on
 # the shared layers; Calcpack on calctext and the host layer; the shared
 # command-line library (cmdline) needs nothing of ours, so every folder may
-# use it. Nothing includes upward, and no program folder includes another.
+# use it; the readers of flash-card packages (decks), a library pairlists
+# loads when it meets one, use the host layer at most. Nothing includes
+# upward, and no program folder includes another.
 LAYERS = {
     "cmdline": set(),
     "platform": {"cmdline"},
     "textui": {"platform", "cmdline"},
     "calctext": {"platform", "cmdline"},
+    "decks": {"platform"},
     "calcpack": {"calctext", "platform", "cmdline"},
     "dioexport": {"textui", "calctext", "platform", "cmdline"},
-    "pairlists": {"textui", "calctext", "platform", "cmdline"},
+    "pairlists": {"textui", "calctext", "decks", "platform", "cmdline"},
 }
 PROGRAMS = {"dioexport", "pairlists", "calcpack"}
 # Folders that hold no layer: the tests and tools may include anything.
