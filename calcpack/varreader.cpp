@@ -1,7 +1,9 @@
 #include "calcpack/varreader.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 
 #include <glib.h>
 
@@ -86,22 +88,40 @@ void CheckStringData(const Bytes& data, const std::string& path) {
     Refuse(path + ": the string object is damaged: it must begin with 0x00 and end with 0x00 0x2D");
 }
 
+// A question to libtifiles, which opens and reads the file again for each:
+// it answers "no" alike for a file that is not what it asks and for one it
+// could not open or read, and goes on past a failed read of its own. A call
+// that failed beneath it leaves errno set; the answer is then no answer, and
+// the run says that the file could not be read.
+template <class Question>
+auto LibraryAsks(const std::string& path, Question question) {
+  errno = 0;
+  const auto answer = question();
+  if (const int e = errno) Refuse("cannot read " + path + ": " + std::strerror(e));
+  return answer;
+}
+
 }  // namespace
 
 ReadVariable ReadVariableFile(const std::string& path) {
   InitLibrary();
   const Bytes file = ReadRegularFile(path, MaxFileLength, "a variable file");
-  if (!tifiles_file_is_ti(path.c_str()))
-    Refuse(path + " is not a calculator variable file (it has no TI file signature)");
-  const CalcModel extension = tifiles_file_get_model(path.c_str());
-  if (!tifiles_file_is_regular(path.c_str()) || !tifiles_calc_is_ti9x(extension))
+  const bool ti = LibraryAsks(path, [&] { return tifiles_file_is_ti(path.c_str()) != 0; });
+  if (!ti) Refuse(path + " is not a calculator variable file (it has no TI file signature)");
+  const CalcModel extension =
+      LibraryAsks(path, [&] { return tifiles_file_get_model(path.c_str()); });
+  const bool regular =
+      LibraryAsks(path, [&] { return tifiles_file_is_regular(path.c_str()) != 0; });
+  if (!regular || !tifiles_calc_is_ti9x(extension))
     Refuse(path + " is not a variable file of the TI-89 family (.89s, .9xs, .v2s)");
   CheckLength(file, path);
 
   FileContent* content = tifiles_content_create_regular(extension);
   // After a failed read the library has already freed the content.
-  if (content == nullptr || tifiles_file_read_regular(path.c_str(), content) != 0)
-    Refuse(path + " is not a variable file libtifiles can read");
+  const bool read = content != nullptr && LibraryAsks(path, [&] {
+                      return tifiles_file_read_regular(path.c_str(), content) == 0;
+                    });
+  if (!read) Refuse(path + " is not a variable file libtifiles can read");
   ReadVariable v;
   const unsigned entries = content->num_entries;
   const VarEntry* e = entries == 1 ? content->entries[0] : nullptr;

@@ -92,6 +92,7 @@ int RunTestRun(const char* name, const std::vector<std::string>& args, std::size
     body();
   } catch (const ProgramEnd& end) {
     code = end.ExitCode;
+    if (RunsWithoutScreen() && code != 0) FileEraseUnfinished();
   }
   // Nothing of an in-process run stays open, as the end of a process would
   // leave nothing.
@@ -107,6 +108,7 @@ int RunWithoutScreen(const ProgramInfo& program) {
     program.Body();
   } catch (const ProgramEnd& end) {
     code = end.ExitCode;
+    if (code != 0) FileEraseUnfinished();
   }
   HeapSetLimit(program.HeapLimit);
   return code;
