@@ -7,6 +7,7 @@
 
 #include "calcpack/calcchars.h"
 #include "calcpack/refusal.h"
+#include "calctext/calclength.h"
 #include "calctext/nearforms.h"
 #include "platform/codepage.h"
 
@@ -34,39 +35,6 @@ std::string CodePointName(char32_t cp) {
   return buf;
 }
 
-// The code points of the NFC form of valid UTF-8 bytes; the bytes' own code
-// points when the library refuses them.
-std::u32string Composed(const std::uint8_t* at, std::size_t length) {
-  std::u32string out;
-  gchar* nfc = g_utf8_normalize(reinterpret_cast<const gchar*>(at), static_cast<gssize>(length),
-                                G_NORMALIZE_NFC);
-  const std::string_view text = nfc != nullptr
-                                    ? std::string_view(nfc)
-                                    : std::string_view(reinterpret_cast<const char*>(at), length);
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t cp;
-    const std::size_t n = ::DecodeUtf8(text.substr(i), cp);
-    if (n == 0) break;
-    out.push_back(cp);
-    i += n;
-  }
-  g_free(nfc);
-  return out;
-}
-
-// The bytes of the combining marks (characters of a nonzero combining class)
-// that follow at `at`, before `end`.
-std::size_t CombiningMarksAfter(const Bytes& b, std::size_t at, std::size_t end) {
-  std::size_t length = 0;
-  while (at + length < end && b[at + length] >= 0x80) {
-    char32_t mark;
-    const std::size_t n = DecodeUtf8(b, at + length, end, mark);
-    if (n == 0 || g_unichar_combining_class(mark) == 0) break;
-    length += n;
-  }
-  return length;
-}
-
 // How a character outside ASCII is written: the calculator's code for it or
 // for its composed form (U+212B ANGSTROM SIGN is Å), else its near form.
 struct WrittenChar {
@@ -80,8 +48,7 @@ WrittenChar WrittenFormOf(char32_t cp, bool nearForms) {
   if (w.Code == NoCalcChar) {
     std::string utf8;
     AppendUtf8(utf8, cp);
-    const std::u32string composed =
-        Composed(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
+    const std::u32string composed = ComposedForm(utf8);
     if (composed.size() == 1 && composed[0] != cp) w.Code = CalcCharFor(composed[0]);
   }
   if (w.Code == NoCalcChar && nearForms) w.Near = NearFormOf(cp);
@@ -156,26 +123,21 @@ ConvertedObject ConvertObject(const Bytes& object, TextCharset set, const std::s
       out.Object.push_back('?');
     }
   };
-  for (std::size_t i = TextStart; i < end;) {
-    const std::uint8_t b = object[i];
-    if (set == TextCharset::Cp437) {
+  if (set == TextCharset::Cp437) {
+    for (std::size_t i = TextStart; i < end; ++i) {
+      const std::uint8_t b = object[i];
       write(b < 0x80 ? b : Cp437CodePoint(b), i, 1);
-      ++i;
-      continue;
     }
-    char32_t cp;
-    const std::size_t n = DecodeUtf8(object, i, end, cp);
-    if (n == 0)
-      Refuse(path + " is not valid UTF-8: the byte 0x" + HexByte(b) + " at offset " +
-             std::to_string(i) + " begins no character (try --charset=cp437)");
-    const std::size_t length = n + CombiningMarksAfter(object, i + n, end);
-    if (length == n) {
-      write(cp, i, n);
-    } else {
-      // A decomposed letter (e and U+0301) is one letter to the calculator.
-      for (char32_t c : Composed(object.data() + i, length)) write(c, i, length);
-    }
-    i += length;
+  } else {
+    // A decomposed letter (e and U+0301) is one letter to the calculator.
+    const std::string_view text(reinterpret_cast<const char*>(object.data()) + TextStart,
+                                end - TextStart);
+    const std::size_t stop = ForEachCalcChar(
+        text, [&](char32_t cp, std::size_t at, std::size_t n) { write(cp, TextStart + at, n); });
+    if (stop < text.size())
+      Refuse(path + " is not valid UTF-8: the byte 0x" +
+             HexByte(static_cast<std::uint8_t>(text[stop])) + " at offset " +
+             std::to_string(TextStart + stop) + " begins no character (try --charset=cp437)");
   }
   out.Object.insert(out.Object.end(), object.begin() + static_cast<std::ptrdiff_t>(end),
                     object.end());

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <ostream>
+#include <vector>
 
 #include "calcpack/calcchars.h"
+#include "calcpack/groupreader.h"
 #include "calcpack/refusal.h"
 #include "calcpack/safeprint.h"
 #include "calcpack/tableform.h"
@@ -19,26 +21,51 @@ std::string Hex4(std::uint16_t v) {
 
 }  // namespace
 
-void ShowVariableFile(const std::string& path, bool table, std::ostream& out) {
-  const ReadVariable v = ReadVariableFile(path);
-  // The object is 0x00, the text, 0x00, 0x2D; the calculator shows the text
-  // up to its first 0x00.
+namespace {
+
+// The text the calculator shows for a string object (0x00, the text, 0x00,
+// 0x2D): up to the text's first 0x00, in UTF-8.
+std::string ShownText(const ReadVariable& v) {
   const std::string_view framed(reinterpret_cast<const char*>(v.Object.data()), v.Object.size());
   const std::string_view calcText = framed.substr(1, framed.size() - 3);
-  const std::string text = CalcTextAsUtf8(calcText.substr(0, calcText.find('\0')));
-  const bool right = v.Stored == v.Computed;
-  if (table) {
-    out << TableOfText(text, path);
-  } else {
+  return CalcTextAsUtf8(calcText.substr(0, calcText.find('\0')));
+}
+
+// The parts of a split text as one: the first part whole, then the entries
+// of every other part, whose header is the same.
+std::string JoinedText(const std::vector<ReadVariable>& parts) {
+  std::string text;
+  for (const ReadVariable& v : parts) {
+    const std::string part = ShownText(v);
+    if (text.empty()) text = part;
+    else if (const std::size_t bar = part.find('|'); bar != std::string::npos)
+      text += part.substr(bar);
+  }
+  return text;
+}
+
+}  // namespace
+
+void ShowVariableFile(const std::string& path, bool table, std::ostream& out) {
+  const std::vector<ReadVariable> variables =
+      IsGroupPath(path) ? ReadGroupFile(path) : std::vector<ReadVariable>{ReadVariableFile(path)};
+  if (table) out << TableOfText(JoinedText(variables), path);
+  for (std::size_t k = 0; k < variables.size() && !table; ++k) {
+    const ReadVariable& v = variables[k];
+    if (variables.size() > 1)
+      out << (k == 0 ? "" : "\n") << "part " << k + 1 << " of " << variables.size() << "\n";
     out << "model: " << v.Model << "\n"
         << "folder: " << PrintableCalcName(v.Folder) << "\n"
         << "variable: " << PrintableCalcName(v.Name) << "\n"
         << "type: string (" << v.TypeName << ")\n"
-        << "text length: " << calcText.size() << " bytes\n"
-        << "checksum: " << Hex4(v.Stored) << (right ? " (right)" : " (wrong)") << "\n"
-        << PrintableText(text, LineBreaks::Kept) << "\n";
+        << "text length: " << v.Object.size() - 3 << " bytes\n"
+        << "checksum: " << Hex4(v.Stored) << (v.Stored == v.Computed ? " (right)" : " (wrong)")
+        << "\n"
+        << PrintableText(ShownText(v), LineBreaks::Kept) << "\n";
   }
-  if (!right)
-    Refuse(path + ": checksum: wrong (stored " + Hex4(v.Stored) + ", computed " + Hex4(v.Computed) +
-           ")");
+  for (const ReadVariable& v : variables)
+    if (v.Stored != v.Computed)
+      Refuse(path + ": checksum" +
+             (variables.size() > 1 ? " of " + PrintableCalcName(v.Name) : std::string()) +
+             ": wrong (stored " + Hex4(v.Stored) + ", computed " + Hex4(v.Computed) + ")");
 }

@@ -62,8 +62,8 @@ bool IsOurName(const char* name) {
 void RemoveStaleTempFiles(const std::string& folder) {
   DIR* dir = Sys.Opendir(folder.c_str());
   if (dir == nullptr) return;
-  const time_t hourAgo = std::time(nullptr) - 3600;
-  const uid_t me = geteuid();
+  const time_t hourAgo = Sys.Time(nullptr) - 3600;
+  const uid_t me = Sys.Geteuid();
   while (const dirent* e = Sys.Readdir(dir)) {
     if (!IsOurName(e->d_name)) continue;
     struct stat st;

@@ -1,6 +1,7 @@
-// A variable file read back for --show: with libtifiles, as the calculator
-// link software reads it, cross-checked against our own reading of its
-// layout, and refused with one line when it is not one whole string variable.
+// A variable file read back for --show, by our own reading of its layout
+// (varlayout.h), and refused with one line when it is not one whole string
+// variable. The tests read our files back with the link software's own
+// library instead, as a reader independent of ours.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,10 +9,10 @@
 #include "calcpack/varfile.h"
 
 struct ReadVariable {
-  std::string Model;  // libtifiles' name of the model: "TI89", "TI92+", "V200"
+  std::string Model;  // the link software's name of the model: "TI89", "TI92+", "V200"
   std::string Folder, Name;
   std::uint8_t Type = 0;
-  std::string TypeName;        // libtifiles' name of the type ("STR")
+  std::string TypeName;        // the link software's name of the type ("STR")
   Bytes Object;                // the string object: 0x00, the text, 0x00, 0x2D
   std::uint16_t Stored = 0;    // the checksum the file holds
   std::uint16_t Computed = 0;  // ours, over the length word and the object

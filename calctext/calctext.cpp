@@ -8,29 +8,51 @@ FileHandle CreateCalcText(const Text& outputName, Place at) {
   return FileCreateLocked(CalcTextName(outputName), at);
 }
 
-void WritePiece(FileHandle file, const Text& piece, Place at) {
-  if (piece.empty()) return;
-  FileWrite(file, piece.data(), static_cast<std::uint16_t>(piece.size()), at);
+namespace {
+
+void Put(CalcTextOut out, const unsigned char* bytes, std::size_t n, Place at) {
+  if (out.Whole != nullptr) out.Whole->append(reinterpret_cast<const char*>(bytes), n);
+  else FileWrite(out.File, bytes, static_cast<std::uint16_t>(n), at);
 }
 
-void WriteByte(FileHandle file, unsigned char byte, Place at) { FileWrite(file, &byte, 1, at); }
+}  // namespace
 
-void WriteOpeningAndHeader(FileHandle file, const Text& header, Place at) {
+void WritePiece(CalcTextOut out, const Text& piece, Place at) {
+  if (piece.empty()) return;
+  Put(out, piece.data(), piece.size(), at);
+}
+
+void WriteByte(CalcTextOut out, unsigned char byte, Place at) { Put(out, &byte, 1, at); }
+
+void WriteOpeningAndHeader(CalcTextOut out, const Text& header, Place at) {
   unsigned char piece[1 + Text::Capacity];
   piece[0] = CalcOpeningByte;
   std::memcpy(piece + 1, header.data(), header.size());
-  FileWrite(file, piece, static_cast<std::uint16_t>(1 + header.size()), at);
+  Put(out, piece, 1 + header.size(), at);
 }
 
-void WriteEntryHead(FileHandle file, const Text& head, Place at) {
+void WriteEntryHead(CalcTextOut out, const Text& head, Place at) {
   unsigned char piece[2 + Text::Capacity];
   piece[0] = CalcEntryBar;
   std::memcpy(piece + 1, head.data(), head.size());
   piece[1 + head.size()] = CalcHeadEnd;
-  FileWrite(file, piece, static_cast<std::uint16_t>(2 + head.size()), at);
+  Put(out, piece, 2 + head.size(), at);
 }
 
-void WriteClosingAndType(FileHandle file, Place at) {
+void WriteClosingAndType(CalcTextOut out, Place at) {
   const unsigned char piece[2] = {CalcClosingByte, CalcTypeByte};
-  FileWrite(file, piece, 2, at);
+  Put(out, piece, 2, at);
+}
+
+void WriteEntry(CalcTextOut out, std::string_view head, std::string_view body, Place at) {
+  if (out.Whole == nullptr) {
+    WriteEntryHead(out, Text(head), at);
+    WritePiece(out, Text(body), at);
+    return;
+  }
+  std::string& whole = *out.Whole;
+  whole.push_back(static_cast<char>(CalcEntryBar));
+  whole.append(head.substr(0, Text::Capacity));
+  whole.push_back(static_cast<char>(CalcHeadEnd));
+  whole.append(body.substr(0, Text::Capacity));
 }

@@ -2,12 +2,27 @@
 //
 //   0x00, header text, entries ("|" head ":" body), 0x00, 0x2D
 //
-// The file is written piece by piece, each piece by its own write request
-// and tested at once, with nothing buffered, so that after a failure the file
-// holds exactly the pieces written before it.
+// The screen forms write the file piece by piece, each piece by its own
+// write request and tested at once, with nothing buffered, so that after a
+// failure the file holds exactly the pieces written before it: the DOS
+// design's failure tables say what stays on disk after each failed call, and
+// the fault sweep checks it. The script forms build the same bytes in memory
+// and write them whole, in one request.
 #pragma once
+#include <string>
+#include <string_view>
+
 #include "platform/files.h"
 #include "platform/text.h"
+
+// Where the pieces go: a file, each piece written at once, or the end of a
+// text in memory.
+struct CalcTextOut {
+  FileHandle File = -1;
+  std::string* Whole = nullptr;
+  CalcTextOut(FileHandle file) : File(file) {}
+  CalcTextOut(std::string& whole) : Whole(&whole) {}
+};
 
 constexpr unsigned char CalcOpeningByte = 0x00;
 constexpr unsigned char CalcClosingByte = 0x00;
@@ -26,13 +41,17 @@ FileHandle CreateCalcText(const Text& outputName, Place at = Place::current());
 
 // Writes the piece's characters in one write request. An empty piece adds no
 // byte and makes no call to the file services.
-void WritePiece(FileHandle file, const Text& piece, Place at = Place::current());
+void WritePiece(CalcTextOut out, const Text& piece, Place at = Place::current());
 // One byte as a piece of its own.
-void WriteByte(FileHandle file, unsigned char byte, Place at = Place::current());
+void WriteByte(CalcTextOut out, unsigned char byte, Place at = Place::current());
 
 // The framing in whole pieces, for a writer that sends each of them in one
 // request: the opening byte with the header text; "|", the head and ":"
 // (2 to 257 bytes); the closing byte with the type byte.
-void WriteOpeningAndHeader(FileHandle file, const Text& header, Place at = Place::current());
-void WriteEntryHead(FileHandle file, const Text& head, Place at = Place::current());
-void WriteClosingAndType(FileHandle file, Place at = Place::current());
+void WriteOpeningAndHeader(CalcTextOut out, const Text& header, Place at = Place::current());
+void WriteEntryHead(CalcTextOut out, const Text& head, Place at = Place::current());
+void WriteClosingAndType(CalcTextOut out, Place at = Place::current());
+// One entry from host text: WriteEntryHead of the head, then WritePiece of the
+// body, each cut at Text::Capacity as a Text is; into memory without a Text.
+void WriteEntry(CalcTextOut out, std::string_view head, std::string_view body,
+                Place at = Place::current());

@@ -48,28 +48,33 @@ PackOptions Packing;
 
 // NAME.dat in two parts, each piece written as it is produced: the opening
 // byte and the header, then the entries and the closing bytes.
-void WriteExportHead(FileHandle output) {
+void WriteExportHead(CalcTextOut output) {
   WriteByte(output, CalcOpeningByte);
   WritePiece(output, Header);
 }
 
-void WriteExportBody(const Dictionary& dict, FileHandle output) {
+void WriteExportBody(const Dictionary& dict, CalcTextOut output) {
   ExportEntries(dict, output);
   WriteByte(output, CalcClosingByte);
   WriteByte(output, CalcTypeByte);
 }
 
-// The script form: the dictionary is opened before anything is made, so a
-// wrong path leaves nothing behind.
+// The script form: the dictionary is read whole before anything is made, so
+// a wrong path leaves nothing behind; the text is built in memory and written
+// in one request.
 void ExportNamedDictionary(Dictionary dict) {
   dict.File = FileOpenHost(DictionaryPath, FileAccess::ReadOnly);
+  const std::string whole = FileReadWhole(dict.File);
+  FileClose(dict.File);
+  dict.Whole = &whole;
   // The output is named after the dictionary, in the working folder.
   const std::string name = HostNamePart(DictionaryPath);
   CheckOutputName(name, Packing);
+  std::string text;
+  WriteExportHead(text);
+  WriteExportBody(dict, text);
   FileHandle output = FileCreateHostLocked(name + ".dat");
-  WriteExportHead(output);
-  WriteExportBody(dict, output);
-  FileClose(dict.File);
+  FileWriteWhole(output, text);
   FileClose(output);
   RunPackagerOnHost(name, Packing);
 }

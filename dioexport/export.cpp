@@ -3,7 +3,7 @@
 #include "calctext/calctext.h"
 #include "dioexport/fold.h"
 
-void ExportEntries(const Dictionary& dict, FileHandle output) {
+void ExportEntries(const Dictionary& dict, CalcTextOut output) {
   std::uint32_t record = 1;
   for (;;) {
     // A bar goes before every attempt to start an entry; when the attempt

@@ -1,7 +1,8 @@
 // The export loop: one entry per run of records whose folded head words are
-// equal, each piece written the moment it is produced.
+// equal, each piece written the moment it is produced (to the file, or to the
+// text in memory of the script form).
 #pragma once
+#include "calctext/calctext.h"
 #include "dioexport/records.h"
-#include "platform/files.h"
 
-void ExportEntries(const Dictionary& dict, FileHandle output);
+void ExportEntries(const Dictionary& dict, CalcTextOut output);

@@ -1,12 +1,20 @@
 #include "dioexport/records.h"
 
+#include <cstring>
+
 namespace {
 
 Text ReadField(const Dictionary& dict, std::uint32_t position) {
-  FileSeek(dict.File, position);
   unsigned char field[FieldSize];
-  std::uint16_t got = FileRead(dict.File, field, FieldSize);
-  if (got < FieldSize) return Text();
+  if (dict.Whole != nullptr) {
+    // As a seek and a read would find it: a field the data ends inside is empty.
+    if (position > dict.Whole->size() || dict.Whole->size() - position < FieldSize) return Text();
+    std::memcpy(field, dict.Whole->data() + position, FieldSize);
+  } else {
+    FileSeek(dict.File, position);
+    std::uint16_t got = FileRead(dict.File, field, FieldSize);
+    if (got < FieldSize) return Text();
+  }
   std::size_t n = FieldSize;
   while (n > 0 && field[n - 1] == 0x20) --n;
   return Text(field, n);

@@ -2,12 +2,16 @@
 // start of each record and a 20-byte head-word field at half the record size.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/text.h"
 
 struct Dictionary {
   FileHandle File = -1;
+  // The script form's dictionary, read whole: its fields are taken from
+  // here, not read from File by a seek and a read each.
+  const std::string* Whole = nullptr;
   std::int32_t HeaderOffset = 0;
   std::int32_t RecordSize = 0;
 };

@@ -18,9 +18,21 @@ char SeparatorNamed(const std::string& word) {
   EndWithUsage("invalid separator '" + word + "'; it is tab, comma, semicolon, pipe or space");
 }
 
-// "H,T": two column numbers from 1.
-void TakeColumns(const std::string& word, TableOptions& reading) {
+std::string WithoutEndBlanks(const std::string& s) {
+  const std::size_t first = s.find_first_not_of(" \t");
+  return first == std::string::npos ? "" : s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// "H,T": two column numbers from 1, or two field names of a package's note
+// types.
+void TakeColumns(const std::string& word, TableOptions& reading, PackageChoice& package) {
   std::size_t comma = word.find(',');
+  if (comma != std::string::npos && word.find(',', comma + 1) == std::string::npos &&
+      word.find_first_not_of("0123456789,") != std::string::npos) {
+    package.HeadField = WithoutEndBlanks(word.substr(0, comma));
+    package.TranslationField = WithoutEndBlanks(word.substr(comma + 1));
+    if (!package.HeadField.empty() && !package.TranslationField.empty()) return;
+  }
   auto number = [&](const std::string& digits) {
     if (digits.empty() || digits.size() > 6 ||
         digits.find_first_not_of("0123456789") != std::string::npos)
@@ -30,14 +42,10 @@ void TakeColumns(const std::string& word, TableOptions& reading) {
   int head = comma == std::string::npos ? 0 : number(word.substr(0, comma));
   int translation = comma == std::string::npos ? 0 : number(word.substr(comma + 1));
   if (head < 1 || translation < 1)
-    EndWithUsage("invalid columns '" + word + "'; they are two numbers from 1, as --columns=1,2");
-  reading.HeadColumn = head;
-  reading.TranslationColumn = translation;
-}
-
-std::string WithoutEndBlanks(const std::string& s) {
-  const std::size_t first = s.find_first_not_of(" \t");
-  return first == std::string::npos ? "" : s.substr(first, s.find_last_not_of(" \t") - first + 1);
+    EndWithUsage("invalid columns '" + word +
+                 "'; they are two numbers from 1, as --columns=1,2, or two field names");
+  reading.HeadColumn = package.HeadColumn = head;
+  reading.TranslationColumn = package.TranslationColumn = translation;
 }
 
 // "HEAD,TRANSLATION": two names that the calculator text can hold in its
@@ -76,28 +84,42 @@ bool PairlistsCheckArguments(const CommandLine& line) {
   Request = PairlistsRequest();
   Request.Table = HasOption(line, "table");
   if (!Request.Table)
-    for (const char* tableOnly : {"separator", "columns"})
+    for (const char* tableOnly : {"separator", "columns", "deck", "list", "html"})
       if (HasOption(line, tableOnly))
         EndWithUsage(std::string("--") + tableOnly + " is an option of --table");
   if (HasOption(line, "separator"))
     Request.Reading.Separator = SeparatorNamed(OptionValue(line, "separator"));
-  if (HasOption(line, "columns")) TakeColumns(OptionValue(line, "columns"), Request.Reading);
+  if (HasOption(line, "columns"))
+    TakeColumns(OptionValue(line, "columns"), Request.Reading, Request.Package);
+  for (const GivenOption& option : line.Options)
+    if (option.Long == "deck") {
+      if (option.Value.empty()) EndWithUsage("the deck name is empty");
+      Request.Package.Decks.push_back(option.Value);
+    }
+  Request.List = HasOption(line, "list");
+  Request.Reading.Html = HasOption(line, "html");
   if (HasOption(line, "languages")) {
     TakeLanguages(OptionValue(line, "languages"), Request.HeadLanguage,
                   Request.TranslationLanguage);
     Request.Reading.HeadLanguage = Request.HeadLanguage;
     Request.Reading.TranslationLanguage = Request.TranslationLanguage;
+    Request.Package.HeadLanguage = Request.HeadLanguage;
+    Request.Package.TranslationLanguage = Request.TranslationLanguage;
   }
 
   // With a screen nothing is named; without one, the files and the name.
   const std::vector<std::string>& operands = line.Operands;
   Request.Packing = TakePackOptions(line, operands.empty());
-  Request.Reading.Split = Request.Packing.Split;
-  const std::size_t wanted = Request.Table ? 2 : 3;
-  if (operands.empty()) return false;
+  Request.Reading.Split = Request.Package.Split = Request.Packing.Split;
+  const std::size_t wanted = Request.List ? 1 : Request.Table ? 2 : 3;
+  if (operands.empty()) {
+    if (Request.List) EndWithUsage("--list needs the package it lists");
+    return false;
+  }
   if (operands.size() < wanted) EndWithUsage("missing operand");
   if (operands.size() > wanted) EndWithUsage("extra operand '" + operands[wanted] + "'");
   Request.Heads = operands[0];
+  if (Request.List) return true;
   if (!Request.Table) Request.Translations = operands[1];
   TakeName(operands.back());
   return true;

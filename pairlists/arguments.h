@@ -7,10 +7,13 @@
 #include "calctext/packoptions.h"
 #include "cmdline/options.h"
 #include "pairlists/cardtable.h"
+#include "pairlists/packagecards.h"
 
 struct PairlistsRequest {
   bool Table = false;        // --table: one table of cards instead of two lists
   TableOptions Reading;      // --separator, --columns, --languages for the table
+  PackageChoice Package;     // --deck, --columns, --languages for a package
+  bool List = false;         // --list: the package's decks and note types, nothing written
   std::string HeadLanguage;  // --languages for the two lists; empty: the usual
   std::string TranslationLanguage;
   // Without a screen: the heads and translations (or the table alone), the

@@ -4,16 +4,13 @@
 
 #include <algorithm>
 
-#include "calctext/objectlimit.h"
-#include "pairlists/decklength.h"
+#include "pairlists/cardcheck.h"
 #include "pairlists/htmlclean.h"
 #include "pairlists/tableheader.h"
 #include "pairlists/tablerefusals.h"
 #include "pairlists/tabletext.h"
 
 namespace {
-
-constexpr std::size_t FieldMax = 255;
 
 struct Row {
   std::size_t Line = 0;  // where the row begins
@@ -146,17 +143,7 @@ std::string CardText(std::string_view field, bool html) {
 // Why a card cannot go to the calculator; empty when it can.
 std::string CardProblem(const Card& card) {
   if (AllBlank(card.Head)) return "empty head";
-  for (const auto& [name, text] : {std::pair<const char*, const std::string&>{"head", card.Head},
-                                   {"translation", card.Translation}}) {
-    if (text.size() > FieldMax)
-      return std::string("the ") + name + " is " + std::to_string(text.size()) +
-             " bytes long; a field holds at most " + std::to_string(FieldMax);
-    if (text.find('|') != std::string::npos)
-      return std::string("the ") + name + " holds \"|\", which separates the calculator's entries";
-  }
-  if (card.Head.find(':') != std::string::npos)
-    return "the head holds \":\", which ends a head in the calculator's text";
-  return {};
+  return CardTextProblem(card);
 }
 
 // The cards of the rows in file order, and the line of each; a row that
@@ -196,19 +183,10 @@ std::string DeckHeader(const TableOptions& options, const TableHeader& header) {
 // how many of its first cards fit.
 void CheckDeckLength(const CardDeck& deck, const std::vector<std::size_t>& lines,
                      TableRefusals& refusals) {
-  std::size_t total = CalcFramingLength + CalcTextLength(deck.Header);
-  std::size_t fit = deck.Cards.size();
-  for (std::size_t k = 0; k < deck.Cards.size(); ++k) {
-    const Card& card = deck.Cards[k];
-    total += CalcEntryMarksLength + CalcTextLength(card.Head) + CalcTextLength(card.Translation);
-    if (total > MaxObjectLength && fit == deck.Cards.size()) fit = k;
-  }
-  if (fit == deck.Cards.size()) return;
-  RefuseTable(refusals, lines[fit],
-              "the deck would take " + std::to_string(total) + " bytes, past the " +
-                  std::to_string(MaxObjectLength) + " a calculator string holds; the first " +
-                  std::to_string(fit) + " card" + (fit == 1 ? "" : "s") +
-                  " fit; --split writes the deck as several strings");
+  const DeckFit fit = FitInOneString(deck);
+  if (fit.Fits()) return;
+  RefuseTable(refusals, lines[fit.Fit],
+              DeckFitProblem(fit) + "; --split writes the deck as several strings");
 }
 
 }  // namespace
@@ -231,7 +209,8 @@ CardDeck ReadCardTable(std::string_view bytes, std::string_view fileName,
   CardDeck deck;
   deck.Header = DeckHeader(options, header);
   std::vector<std::size_t> lines;  // of each card
-  TakeCards(parsed.Rows, PickColumns(options, header), header.Html, deck, lines, refusals);
+  TakeCards(parsed.Rows, PickColumns(options, header), header.Html || options.Html, deck, lines,
+            refusals);
   if (parsed.BadQuoteLine != 0) AddRefusal(refusals, parsed.BadQuoteLine, "unbalanced quote");
   if (!parsed.Failure.empty()) AddRefusal(refusals, LineAt(text, text.size()), parsed.Failure);
   EndIfRefused(refusals);

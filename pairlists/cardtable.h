@@ -18,6 +18,7 @@ struct TableOptions {
   int TranslationColumn = 0;        // 0: the first two that are not Anki's own
   std::string HeadLanguage;         // from --languages; empty: the "#languages"
   std::string TranslationLanguage;  // line, else Francais and English
+  bool Html = false;                // --html: the fields are HTML, as "#html:true" says
   bool Split = false;               // --split: a deck may pass one calculator string
 };
 

@@ -1,34 +1,65 @@
 #include "pairlists/htmlclean.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 
+#include "pairlists/htmlentities.h"
 #include "platform/codepage.h"
 
 namespace {
 
 bool IsAsciiLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
-// A tag starts with "<" and a letter, "/" or "!"; its length up to and
-// including ">", or 0 when there is none.
-std::size_t TagLength(std::string_view s) {
-  if (s.size() < 2 || !(IsAsciiLetter(s[1]) || s[1] == '/' || s[1] == '!')) return 0;
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (Lower(s[i]) != prefix[i]) return false;
+  return true;
+}
+
+// Where the text after the first `close` (any case) from `from` begins, or the
+// end of s when there is none.
+std::size_t After(std::string_view s, std::size_t from, std::string_view close) {
+  for (std::size_t i = from; i + close.size() <= s.size(); ++i)
+    if (StartsWithNoCase(s.substr(i), close)) return i + close.size();
+  return s.size();
+}
+
+struct Markup {
+  std::size_t Length = 0;  // 0: s does not begin with markup
+  bool Blank = false;      // it shows as a blank
+};
+
+// A comment, a tag ("<" then a letter, "/", "!" or "?", up to ">"), a style
+// or script element whole, a sound or a typing box at the start of s.
+Markup MarkupAt(std::string_view s) {
+  if (s[0] == '[') {
+    if (s.substr(0, 7) == "[sound:") return {After(s, 7, "]"), false};
+    if (s.substr(0, 7) == "[[type:") return {After(s, 7, "]]"), false};
+    return {};
+  }
+  if (s[0] != '<' || s.size() < 2) return {};
+  if (s.substr(0, 4) == "<!--") return {After(s, 4, "-->"), false};
+  if (!(IsAsciiLetter(s[1]) || s[1] == '/' || s[1] == '!' || s[1] == '?')) return {};
   const std::size_t close = s.find('>');
-  return close == std::string_view::npos ? 0 : close + 1;
-}
-
-// True for <br>, <br/>, <div ...>, </div>: the tags that break a line.
-bool BreaksLine(std::string_view tag) {
+  if (close == std::string_view::npos) return {};
   std::size_t i = 1;
-  if (i < tag.size() && tag[i] == '/') ++i;
+  const bool closing = s[i] == '/';
+  if (closing) ++i;
   std::string name;
-  while (i < tag.size() && IsAsciiLetter(tag[i]))
-    name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(tag[i++]))));
-  return name == "br" || name == "div";
+  while (i < close && (IsAsciiLetter(s[i]) || std::isdigit(static_cast<unsigned char>(s[i]))))
+    name.push_back(Lower(s[i++]));
+  if (!closing && (name == "style" || name == "script"))
+    return {After(s, After(s, close + 1, "</" + name), ">"), false};
+  return {close + 1, name == "br" || name == "div"};
 }
 
-// The character of a numeric entity's digits ("233", "xE9"), or 0.
-char32_t NumericEntity(std::string_view digits) {
+// The character of a numeric entity's digits ("233", "xE9"), or none.
+bool NumericEntity(std::string_view digits, char32_t& cp) {
   int base = 10;
   if (!digits.empty() && (digits[0] == 'x' || digits[0] == 'X')) {
     base = 16;
@@ -36,69 +67,79 @@ char32_t NumericEntity(std::string_view digits) {
   }
   unsigned long value = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return 0;
-  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  return static_cast<char32_t>(value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return false;
+  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+  cp = static_cast<char32_t>(value);
+  return true;
 }
 
-// The text of a named entity we decode; empty for any other name.
-std::string_view NamedEntity(std::string_view name) {
-  const struct {
-    std::string_view Name, Text;
-  } entities[] = {{"amp", "&"},   {"lt", "<"},   {"gt", ">"},
-                  {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}};
-  for (const auto& e : entities)
-    if (e.Name == name) return e.Text;
-  return {};
+const char* NamedEntity(std::string_view name) {
+  const HtmlEntity* end = HtmlEntityTable + HtmlEntityCount;
+  const HtmlEntity* at =
+      std::lower_bound(HtmlEntityTable, end, name,
+                       [](const HtmlEntity& e, std::string_view n) { return e.Name < n; });
+  return at != end && at->Name == name ? at->Text : nullptr;
 }
 
-// Appends what the entity at the start of s stands for; its length, or 0
-// when s begins with none.
-std::size_t TakeEntity(std::string_view s, std::string& out) {
+bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+
+// The entity at the start of s ("&" ... ";"): its length, and its text, or
+// blank set for one that shows as a blank; 0 when s begins with none.
+std::size_t EntityAt(std::string_view s, std::string& text, bool& blank) {
   const std::size_t semicolon = s.find(';');
-  if (semicolon == std::string_view::npos || semicolon < 2 || semicolon > 10) return 0;
+  if (semicolon == std::string_view::npos || semicolon < 2 || semicolon > 40) return 0;
   const std::string_view name = s.substr(1, semicolon - 1);
+  text.clear();
+  blank = false;
   if (name[0] == '#') {
-    char32_t cp = NumericEntity(name.substr(1));
-    if (cp == 0) return 0;
-    AppendUtf8(out, cp);
+    char32_t cp = 0;
+    if (!NumericEntity(name.substr(1), cp)) return 0;
+    if (IsControl(cp) || cp == 0xA0) blank = true;
+    else AppendUtf8(text, cp);
     return semicolon + 1;
   }
-  std::string_view text = NamedEntity(name);
-  if (text.empty()) return 0;
-  out += text;
+  const char* named = NamedEntity(name);
+  if (named == nullptr) return 0;
+  if (std::strcmp(named, "\xC2\xA0") == 0 ||
+      (named[0] != '\0' && IsControl(static_cast<unsigned char>(named[0]))))
+    blank = true;
+  else text = named;
   return semicolon + 1;
 }
 
 }  // namespace
 
 std::string CleanHtml(std::string_view field) {
-  std::string out;
-  // Blanks, and tags that break a line, stand between two texts as one blank,
-  // as a browser shows them.
+  std::string out, entity;
   bool blankWanted = false;
+  auto put = [&](std::string_view text) {
+    if (blankWanted && !out.empty()) out.push_back(' ');
+    blankWanted = false;
+    out += text;
+  };
   for (std::size_t i = 0; i < field.size();) {
-    if (field[i] == ' ' || field[i] == '\t') {
+    const auto c = static_cast<unsigned char>(field[i]);
+    if (c == ' ' || c < 0x20 || c == 0x7F) {
       blankWanted = true;
       ++i;
       continue;
     }
-    if (field[i] == '<') {
-      if (std::size_t n = TagLength(field.substr(i))) {
-        blankWanted = blankWanted || BreaksLine(field.substr(i, n));
+    if (const Markup m = MarkupAt(field.substr(i)); m.Length != 0) {
+      blankWanted = blankWanted || m.Blank;
+      i += m.Length;
+      continue;
+    }
+    if (c == '&') {
+      bool blank = false;
+      if (const std::size_t n = EntityAt(field.substr(i), entity, blank)) {
+        if (blank) blankWanted = true;
+        else put(entity);
         i += n;
         continue;
       }
     }
-    if (blankWanted && !out.empty() && out.back() != ' ') out.push_back(' ');
-    blankWanted = false;
-    if (field[i] == '&') {
-      if (std::size_t n = TakeEntity(field.substr(i), out)) {
-        i += n;
-        continue;
-      }
-    }
-    out.push_back(field[i++]);
+    put(field.substr(i, 1));
+    ++i;
   }
   return out;
 }

@@ -1,12 +1,14 @@
-// The plain text of a field that a flash-card program exported as HTML: tags
-// removed, line-breaking tags and entities made into the characters they show.
+// The one text rule for a field that carries markup (every field of an Anki
+// or Mnemosyne package, and a table's fields with "#html:true" or --html):
+// the plain text that the flash-card program shows of it, on one line.
 #pragma once
 #include <string>
 #include <string_view>
 
-// Tags go. Runs of blanks and the tags <br> and <div> (opening or closing)
-// show as one blank between two texts and none at the ends, as a browser
-// shows them. The entities &amp; &lt; &gt; &quot; &#39; &apos; and numeric
-// ones (&#233; &#xE9;) become their characters, &nbsp; a blank; others stay
-// as written, as does a "<" that opens no tag.
+// <br>, <div> (opening or closing), line breaks, tabs and control characters
+// become a blank, runs of blanks one blank, and the ends are trimmed; tags and
+// comments go, <style> and <script> with their content; "[sound:...]" and
+// "[[type:...]]" go; every entity is decoded, named (&eacute;) or numeric
+// (&#233; &#xE9;), &nbsp; and control characters (&#10;, &#0;) as a blank; an
+// "&" or "<" that begins none is kept as it is.
 std::string CleanHtml(std::string_view field);

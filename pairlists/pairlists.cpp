@@ -6,7 +6,9 @@
 #include "calctext/packager.h"
 #include "pairlists/arguments.h"
 #include "pairlists/cardtable.h"
+#include "pairlists/filekind.h"
 #include "pairlists/linereader.h"
+#include "pairlists/packagecards.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
@@ -21,7 +23,7 @@ const Text Prompt("Output filename (without extension) : ");
 const Text AnyFile("*.*");
 
 // Only the first file's end ends the pairing; a missing translation is empty.
-void PairLines(LineReader& heads, LineReader& translations, FileHandle output) {
+void PairLines(LineReader& heads, LineReader& translations, CalcTextOut output) {
   while (!ReaderAtEnd(heads)) {
     Text head = ReaderLine(heads);
     Text translation = ReaderLine(translations);
@@ -59,18 +61,37 @@ void Package(const Output& output) {
   else RunPackagerOnHost(output.Given, PairlistsRequested().Packing);
 }
 
-void PairTwoLists(LineReader& first, LineReader& second, const Output& output) {
+// NAME.dat as write makes it: in the screen form each piece written to the
+// file as it is made; in the script form the whole text made in memory first,
+// then the file created and written in one request.
+template <typename Write>
+void WriteCalcTextFile(const Output& output, Write write) {
+  if (output.Given.empty()) {
+    FileHandle file = CreateOutput(output);
+    write(CalcTextOut(file));
+    FileClose(file);
+    return;
+  }
+  std::string text;
+  write(CalcTextOut(text));
   FileHandle file = CreateOutput(output);
-  WriteOpeningAndHeader(file, ListsHeader());
-  PairLines(first, second, file);
-  WriteClosingAndType(file);
+  FileWriteWhole(file, text);
+  FileClose(file);
+}
+
+void PairTwoLists(LineReader& first, LineReader& second, const Output& output) {
+  WriteCalcTextFile(output, [&](CalcTextOut out) {
+    WriteOpeningAndHeader(out, ListsHeader());
+    PairLines(first, second, out);
+    WriteClosingAndType(out);
+  });
   ReaderClose(first);
   ReaderClose(second);
-  FileClose(file);
   Package(output);
 }
 
-// The whole table in memory: the reader needs all of it at once.
+// The whole table in memory: the reader needs all of it at once. The screen
+// form reads it as DOS would, 32 KiB a request; the script form in one.
 std::string WholeFile(FileHandle file) {
   std::string bytes;
   unsigned char buffer[32768];
@@ -80,18 +101,57 @@ std::string WholeFile(FileHandle file) {
   return bytes;
 }
 
+std::string WholeHostFile(const std::string& path) {
+  FileHandle file = FileOpenHost(path, FileAccess::ReadOnly);
+  std::string bytes = FileReadWhole(file);
+  FileClose(file);
+  return bytes;
+}
+
+[[noreturn]] void RefuseFile(const std::string& fileName, const std::string& reason) {
+  ErrorWrite("pairlists: " + fileName + ": " + reason + "\n");
+  EndProgram(1);
+}
+
+// The cards of the file picked as a table: a package's, or a text table's.
+CardDeck ReadCards(const std::string& bytes, const std::string& fileName) {
+  const PairlistsRequest& request = PairlistsRequested();
+  switch (KindOfFile(bytes)) {
+    case FileKind::Package: {
+      PackageContents contents;
+      ReadPackageFile(bytes, fileName, contents);
+      return PackageCards(contents, fileName, request.Package);
+    }
+    case FileKind::Table:
+      if (!request.Package.Decks.empty() || !request.Package.HeadField.empty())
+        RefuseFile(fileName,
+                   std::string("a text table, which has no ") +
+                       (request.Package.Decks.empty() ? "field names (its columns are numbers)"
+                                                      : "decks"));
+      return ReadCardTable(bytes, fileName, request.Reading);
+    case FileKind::Other: break;
+  }
+  RefuseFile(fileName, "not a table, an Anki package or a Mnemosyne card set");
+}
+
 // A table of cards, read and checked whole before anything is written.
 void WriteTable(const std::string& bytes, const std::string& fileName, const Output& output) {
-  CardDeck deck = ReadCardTable(bytes, fileName, PairlistsRequested().Reading);
-  FileHandle file = CreateOutput(output);
-  WriteOpeningAndHeader(file, Text(deck.Header));
-  for (const Card& card : deck.Cards) {
-    WriteEntryHead(file, Text(card.Head));
-    WritePiece(file, Text(card.Translation));
-  }
-  WriteClosingAndType(file);
-  FileClose(file);
+  CardDeck deck = ReadCards(bytes, fileName);
+  WriteCalcTextFile(output, [&](CalcTextOut out) {
+    WriteOpeningAndHeader(out, Text(deck.Header));
+    for (const Card& card : deck.Cards) WriteEntry(out, card.Head, card.Translation);
+    WriteClosingAndType(out);
+  });
   Package(output);
+}
+
+// --list: what a package holds, on standard output; nothing is written.
+void ListPackage(const std::string& bytes, const std::string& fileName) {
+  if (KindOfFile(bytes) != FileKind::Package)
+    RefuseFile(fileName, "not an Anki package or a Mnemosyne card set, which --list lists");
+  PackageContents contents;
+  ReadPackageFile(bytes, fileName, contents);
+  ConsoleWrite(PackageListing(contents));
 }
 
 }  // namespace
@@ -100,9 +160,10 @@ void PairlistsMain() {
   const PairlistsRequest& request = PairlistsRequested();
   if (RunsWithoutScreen()) {
     const Output output{{}, request.Name};
-    if (request.Table) {
-      WriteTable(WholeFile(FileOpenHost(request.Heads, FileAccess::ReadOnly)), request.Heads,
-                 output);
+    if (request.List) {
+      ListPackage(WholeHostFile(request.Heads), request.Heads);
+    } else if (request.Table) {
+      WriteTable(WholeHostFile(request.Heads), request.Heads, output);
     } else {
       LineReader first, second;
       ReaderOpenHost(first, request.Heads);

@@ -15,49 +15,6 @@
 
 namespace {
 
-// The failure hook: one pending failure per kind of call.
-struct PendingFailure {
-  bool Active = false;
-  int HostErrno = 0;
-  int Skip = 0;
-};
-PendingFailure Pending[7], AnyCall;
-// Whether a failure fired, and on which kind of call the last one did.
-bool Fired = false;
-FileCall FiredCall = FileCall::Create;
-
-bool Take(PendingFailure& p, int& hostErrno) {
-  if (!p.Active) return false;
-  if (p.Skip > 0) {
-    --p.Skip;
-    return false;
-  }
-  p.Active = false;
-  hostErrno = p.HostErrno;
-  return true;
-}
-
-// True when this call is the one a test chose to fail; its host error is
-// then in hostErrno.
-bool InjectedFailure(FileCall call, int& hostErrno) {
-  if (!Take(Pending[static_cast<int>(call)], hostErrno) && !Take(AnyCall, hostErrno)) return false;
-  Fired = true;
-  FiredCall = call;
-  return true;
-}
-
-// An injected failure that stands for what a host call answered rather than
-// for a failed service: the call itself meets it. EINTR for the next open,
-// EWOULDBLOCK for the next lock.
-int Deferred = 0;
-
-// Takes a deferred failure of that host error.
-bool TakeDeferred(int hostErrno) {
-  if (Deferred != hostErrno) return false;
-  Deferred = 0;
-  return true;
-}
-
 // The names of every open handle, for the report of a failed call on it.
 struct HandleNames {
   bool Open = false;
@@ -84,24 +41,6 @@ HandleNames NamesOf(FileHandle handle) {
   RuntimeError(dosError, at);
 }
 
-void CheckInjected(FileCall call, FileHandle handle, Place at) {
-  int e;
-  if (InjectedFailure(call, e)) FailOnHandle(DosErrorFromErrno(e), NamesOf(handle), at);
-}
-
-// The same for a call on a name: the report names the file. An interrupted
-// open (and, for a locked create, a lock already held) is left to the host
-// call it stands for.
-void CheckInjectedOn(FileCall call, const Text& name, Place at, bool locking = false) {
-  int e;
-  if (!InjectedFailure(call, e)) return;
-  if ((e == EINTR && call != FileCall::Erase) || ((e == EWOULDBLOCK || e == ENOENT) && locking)) {
-    Deferred = e;
-    return;
-  }
-  RuntimeErrorOn(DosErrorFromErrno(e), FullDosPath(DosNameField(name)), "", at);
-}
-
 // A failed call on a named file: the report names its DOS and host names; a
 // file named by its host path alone (name null) has only that.
 [[noreturn]] void FailOn(int dosError, const Text* name, const std::string& host, Place at) {
@@ -111,22 +50,10 @@ void CheckInjectedOn(FileCall call, const Text& name, Place at, bool locking = f
   FailOn(dosError, &name, host, at);
 }
 
-// The same for an injected failure on a host path; an interrupted open is
-// left to the host call it stands for, as for a DOS name.
-void CheckInjectedOnHost(FileCall call, const std::string& host, Place at, bool locking = false) {
-  int e;
-  if (!InjectedFailure(call, e)) return;
-  if ((e == EINTR && call != FileCall::Erase) || ((e == EWOULDBLOCK || e == ENOENT) && locking)) {
-    Deferred = e;
-    return;
-  }
-  RuntimeErrorOn(DosErrorFromErrno(e), Text(), host, at);
-}
-
 // The host's open, tried again when a signal interrupted it.
 int OpenHost(const std::string& host, int flags) {
   for (;;) {
-    int fd = TakeDeferred(EINTR) ? (errno = EINTR, -1) : Sys.Open(host.c_str(), flags, 0666);
+    int fd = Sys.Open(host.c_str(), flags, 0666);
     if (fd >= 0 || errno != EINTR) return fd;
   }
 }
@@ -299,7 +226,6 @@ int CloseHost(int fd) {
 // An exclusive lock on the open file, taken without waiting: 0, or the host
 // error (EWOULDBLOCK when another run holds it).
 int LockHost(int fd) {
-  if (TakeDeferred(EWOULDBLOCK)) return EWOULDBLOCK;
   int r;
   do r = Sys.Flock(fd, LOCK_EX | LOCK_NB);
   while (r != 0 && errno == EINTR);
@@ -309,7 +235,6 @@ int LockHost(int fd) {
 // Whether the open file is still the one the name leads to (the run that held
 // it may have erased it between our open and our lock).
 bool StillNamed(int fd, const std::string& host) {
-  if (TakeDeferred(ENOENT)) return false;
   struct stat held, named;
   return Sys.Fstat(fd, &held) == 0 && Sys.Lstat(host.c_str(), &named) == 0 &&
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
@@ -340,43 +265,19 @@ Text DosNameField(const Text& name) {
   return field;
 }
 
-void FailFileCall(FileCall call, int hostErrno, int skip) {
-  Pending[static_cast<int>(call)] = PendingFailure{true, hostErrno, skip < 0 ? 0 : skip};
-}
-
-void FailAnyFileCall(int hostErrno, int skip) {
-  AnyCall = PendingFailure{true, hostErrno, skip < 0 ? 0 : skip};
-}
-
-bool InjectedFailureFired(FileCall& call) {
-  call = FiredCall;
-  return Fired;
-}
-
-void ClearFileFailures() {
-  for (auto& p : Pending) p = PendingFailure();
-  AnyCall = PendingFailure();
-  Deferred = 0;
-  Fired = false;
-}
-
 FileHandle FileCreate(const Text& name, Place at) {
-  CheckInjectedOn(FileCall::Create, name, at);
   return OpenRegular(&name, CreatePath(name, at), O_RDWR | O_CREAT | O_TRUNC, at);
 }
 
 FileHandle FileCreateHost(const std::string& path, Place at) {
-  CheckInjectedOnHost(FileCall::Create, path, at);
   return OpenRegular(nullptr, CreateHostPath(path, at), O_RDWR | O_CREAT | O_TRUNC, at);
 }
 
 FileHandle FileCreateLocked(const Text& name, Place at) {
-  CheckInjectedOn(FileCall::Create, name, at, true);
   return CreateLockedOn(&name, CreatePath(name, at), at);
 }
 
 FileHandle FileCreateHostLocked(const std::string& path, Place at) {
-  CheckInjectedOnHost(FileCall::Create, path, at, true);
   return CreateLockedOn(nullptr, CreateHostPath(path, at), at);
 }
 
@@ -461,18 +362,15 @@ bool FileIsThere(const Text& name) {
 }
 
 FileHandle FileOpen(const Text& name, FileAccess access, Place at) {
-  CheckInjectedOn(FileCall::Open, name, at);
   return OpenOn(&name, HostName(name, 2, at), access, at);
 }
 
 FileHandle FileOpenHost(const std::string& path, FileAccess access, Place at) {
-  CheckInjectedOnHost(FileCall::Open, path, at);
   if (path.empty()) FailOn(2, nullptr, path, at);
   return OpenOn(nullptr, path, access, at);
 }
 
 std::uint16_t FileRead(FileHandle handle, void* buffer, std::uint16_t count, Place at) {
-  CheckInjected(FileCall::Read, handle, at);
   ssize_t n;
   do n = Sys.Read(handle, buffer, count);
   while (n < 0 && errno == EINTR);
@@ -481,9 +379,6 @@ std::uint16_t FileRead(FileHandle handle, void* buffer, std::uint16_t count, Pla
 }
 
 void FileWrite(FileHandle handle, const void* bytes, std::uint16_t count, Place at) {
-  int e;
-  if (InjectedFailure(FileCall::Write, e))
-    FailOnHandle(e == 0 ? 101 : DosErrorFromErrno(e), NamesOf(handle), at);
   ssize_t n;
   do n = Sys.Write(handle, bytes, count);
   while (n < 0 && errno == EINTR);
@@ -496,35 +391,54 @@ void FileWrite(FileHandle handle, const void* bytes, std::uint16_t count, Place 
   if (n < count) FailOnHandle(101, NamesOf(handle), at);
 }
 
+std::string FileReadWhole(FileHandle handle, Place at) {
+  struct stat st;
+  // One byte more than the file holds, so that one read finds the end.
+  std::size_t room = Sys.Fstat(handle, &st) == 0 && st.st_size > 0
+                         ? static_cast<std::size_t>(st.st_size) + 1
+                         : std::size_t(65536);
+  std::string bytes;
+  for (;;) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + room);
+    ssize_t n;
+    do n = Sys.Read(handle, bytes.data() + had, room);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) FailOnHandle(DosErrorFromErrno(errno), NamesOf(handle), at);
+    bytes.resize(had + static_cast<std::size_t>(n));
+    // A read of a regular file that stops short has reached its end; one that
+    // fills the room finds a file grown meanwhile, read on.
+    if (static_cast<std::size_t>(n) < room) return bytes;
+    room = bytes.size();
+  }
+}
+
+void FileWriteWhole(FileHandle handle, std::string_view bytes, Place at) {
+  if (bytes.empty()) return;
+  ssize_t n;
+  do n = Sys.Write(handle, bytes.data(), bytes.size());
+  while (n < 0 && errno == EINTR);
+  if (n < 0) FailOnHandle(DosErrorFromErrno(errno), NamesOf(handle), at);
+  if (static_cast<std::size_t>(n) < bytes.size()) FailOnHandle(101, NamesOf(handle), at);
+}
+
 void FileSeek(FileHandle handle, std::uint32_t position, Place at) {
-  CheckInjected(FileCall::Seek, handle, at);
   if (Sys.Lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0)
     FailOnHandle(DosErrorFromErrno(errno), NamesOf(handle), at);
 }
 
 void FileClose(FileHandle handle, Place at) {
   HandleNames names = NamesOf(handle);
-  int e;
-  bool interrupted = InjectedFailure(FileCall::Close, e);
-  if (interrupted && e != EINTR) FailOnHandle(DosErrorFromErrno(e), names, at);
   if (names.Open) Names[handle] = HandleNames();
-  // An injected EINTR: the host closed the handle, then said it was
-  // interrupted.
+  // A close a signal interrupted has closed the handle all the same.
   int r = Sys.Close(handle);
-  if (interrupted && r == 0) r = (errno = EINTR, -1);
   if (r != 0 && errno != EINTR) FailOnHandle(DosErrorFromErrno(errno), names, at);
   if (handle == Writing.Handle) Writing.Handle = -1;
 }
 
-void FileErase(const Text& name, Place at) {
-  CheckInjectedOn(FileCall::Erase, name, at);
-  EraseOn(&name, HostName(name, 2, at), at);
-}
+void FileErase(const Text& name, Place at) { EraseOn(&name, HostName(name, 2, at), at); }
 
-void FileEraseHost(const std::string& path, Place at) {
-  CheckInjectedOnHost(FileCall::Erase, path, at);
-  EraseOn(nullptr, path, at);
-}
+void FileEraseHost(const std::string& path, Place at) { EraseOn(nullptr, path, at); }
 
 bool FileExistsHost(const std::string& path) {
   struct stat st;

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/hosterrors.h"
 #include "platform/runtime.h"
@@ -69,6 +70,14 @@ std::uint16_t FileRead(FileHandle handle, void* buffer, std::uint16_t count,
 // only fails with 5.
 void FileWrite(FileHandle handle, const void* bytes, std::uint16_t count,
                Place at = Place::current());
+// The script forms' whole reads and writes, of any length and in one host
+// call each (the screen forms keep the DOS calls above, whose failures leave
+// on disk what the DOS design says). FileReadWhole reads the rest of a
+// regular file, one byte more than its size in one read, which finds the
+// end; it fails as FileRead does. FileWriteWhole writes the bytes in one
+// write and fails as FileWrite does.
+std::string FileReadWhole(FileHandle handle, Place at = Place::current());
+void FileWriteWhole(FileHandle handle, std::string_view bytes, Place at = Place::current());
 // Function 42h from the start of the file; a position past the end is allowed.
 void FileSeek(FileHandle handle, std::uint32_t position, Place at = Place::current());
 // Function 3Eh. A close a signal interrupted has closed the handle (the host
@@ -95,21 +104,3 @@ Text DosNameField(const Text& name);
 // to it (up to a NUL). Deep host folders have DOS paths far longer than the
 // 79 characters DOS allowed, so nothing is cut but what a text cannot hold.
 Text DosCallText(const Text& text);
-
-// Tests: the (skip + 1)-th next call of the given kind fails with the given
-// host error (through DosErrorFromErrno) instead of reaching the host; the
-// hook is tested before the name is resolved. For Write, host error 0 stands
-// for a write that stored fewer bytes than asked (101); EINTR on an open or a
-// close stands for a host call a signal interrupted (the open is tried again,
-// the close has closed); on a locked create, EWOULDBLOCK stands for a name
-// another run holds locked and ENOENT for a file erased between its open and
-// its lock. A new FailFileCall of a kind replaces the pending one of that kind.
-enum class FileCall { Create, Open, Read, Write, Seek, Close, Erase };
-void FailFileCall(FileCall call, int hostErrno, int skip = 0);
-// The same for the (skip + 1)-th next call of any kind; a kind's own pending
-// failure is tested first.
-void FailAnyFileCall(int hostErrno, int skip = 0);
-// Whether an injected failure fired since ClearFileFailures, and on which kind
-// of call the last one fired.
-bool InjectedFailureFired(FileCall& call);
-void ClearFileFailures();

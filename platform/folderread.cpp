@@ -12,15 +12,6 @@
 
 namespace {
 
-struct PendingFolderFailure {
-  bool Active = false;
-  std::string HostFolder;
-  int HostErrno = 0;
-  int AfterEntries = -1;
-};
-PendingFolderFailure PendingRead;
-unsigned long FolderReads = 0;
-
 // The most a folder's size may set aside for its read at the start: what a
 // folder of a few hundred thousand entries takes.
 constexpr std::size_t MostForetoldBytes = std::size_t(16) << 20;
@@ -90,16 +81,11 @@ SharedScope Shared;
 
 std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder,
                                                  ListingDetail detail) {
-  ++FolderReads;
   auto listing = std::make_shared<FolderListing>();
   listing->HostFolder = hostFolder;
   listing->Detail = detail;
 
-  const PendingFolderFailure& failure = PendingRead;
-  bool injected = failure.Active && failure.HostFolder == hostFolder;
-  DIR* dir = nullptr;
-  if (injected && failure.AfterEntries < 0) errno = failure.HostErrno;
-  else dir = HostOpenDir(hostFolder);
+  DIR* dir = HostOpenDir(hostFolder);
   if (dir == nullptr) {
     if (errno == ENOENT || errno == ENOTDIR) listing->Missing = true;
     else listing->ReadError = DosErrorFromErrno(errno);
@@ -123,10 +109,6 @@ std::shared_ptr<FolderListing> ReadFolderListing(const std::string& hostFolder,
   std::string cp;
   int failedErrno = 0;
   for (;;) {
-    if (injected && entries.size() == static_cast<std::size_t>(failure.AfterEntries)) {
-      failedErrno = failure.HostErrno;
-      break;
-    }
     const dirent* d = HostReadDir(dir);
     if (d == nullptr) {
       if (errno != 0) failedErrno = errno;
@@ -194,11 +176,3 @@ void SharedListingsEnd() {
   // instead of staying resident while the chooser waits for a key.
   malloc_trim(0);
 }
-
-void FailFolderRead(const std::string& hostFolder, int hostErrno, int afterEntries) {
-  PendingRead = PendingFolderFailure{true, hostFolder, hostErrno, afterEntries};
-}
-
-void ClearFolderReadFailure() { PendingRead = PendingFolderFailure(); }
-
-unsigned long FolderReadCount() { return FolderReads; }

@@ -39,11 +39,3 @@ std::shared_ptr<const FolderListing> FolderListingOf(const std::string& hostFold
 // of a run ends any open scope.
 void SharedListingsBegin();
 void SharedListingsEnd();
-
-// Tests: every read of that host folder fails with the host error, at
-// opendir when afterEntries is negative, else readdir fails after handing out
-// that many entries, until cleared. A new call replaces the pending failure.
-void FailFolderRead(const std::string& hostFolder, int hostErrno, int afterEntries = -1);
-void ClearFolderReadFailure();
-// Tests: how many times a host folder has been read so far.
-unsigned long FolderReadCount();

@@ -8,26 +8,6 @@
 
 namespace {
 
-struct PendingListingFailure {
-  bool Active = false;
-  int HostErrno = 0;
-  int Skip = 0;
-};
-PendingListingFailure Pending;
-bool Fired = false;
-unsigned long Calls = 0;
-
-// Whether this call is the one to fail; errno is then set.
-bool Injected() {
-  ++Calls;
-  if (!Pending.Active) return false;
-  if (Pending.Skip-- > 0) return false;
-  errno = Pending.HostErrno;
-  Pending.Active = false;
-  Fired = true;
-  return true;
-}
-
 // The stat answers of the open scope: a scope walks few paths (the folders
 // of one path and the drive's root), so a list is enough.
 struct KeptStat {
@@ -52,25 +32,19 @@ int HostStat(const std::string& path, struct stat& st, bool followLinks) {
         return k.Error;
       }
   int error = 0;
-  if (Injected()) error = errno;
-  else if ((followLinks ? Sys.Stat(path.c_str(), &st) : Sys.Lstat(path.c_str(), &st)) != 0)
+  if ((followLinks ? Sys.Stat(path.c_str(), &st) : Sys.Lstat(path.c_str(), &st)) != 0)
     error = errno;
   if (Memo.Keep) Memo.Kept.push_back(KeptStat{path, followLinks, error, st});
   return error;
 }
 
 int HostStatAt(int dirFd, const char* name, struct stat& st, bool followLinks) {
-  if (Injected()) return errno;
   return Sys.Fstatat(dirFd, name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
-DIR* HostOpenDir(const std::string& path) {
-  if (Injected()) return nullptr;
-  return Sys.Opendir(path.c_str());
-}
+DIR* HostOpenDir(const std::string& path) { return Sys.Opendir(path.c_str()); }
 
 const dirent* HostReadDir(DIR* dir) {
-  if (Injected()) return nullptr;
   errno = 0;
   return Sys.Readdir(dir);
 }
@@ -88,17 +62,3 @@ void KeepHostStats(bool keep) {
   Memo.Kept.clear();
   Memo.Kept.shrink_to_fit();
 }
-
-void FailListingCall(int hostErrno, int skip) {
-  Pending = PendingListingFailure{true, hostErrno, skip < 0 ? 0 : skip};
-  Fired = false;
-}
-
-bool ListingFailureFired() { return Fired; }
-
-void ClearListingFailure() {
-  Pending = PendingListingFailure();
-  Fired = false;
-}
-
-unsigned long ListingCallCount() { return Calls; }

@@ -1,6 +1,6 @@
 // The host calls of a listing: the stats of a path walk, the open and read of
-// a folder and the type of an entry. They pass one fault hook, so that tests
-// can fail each in turn; inside a listing's scope a stat of a path is made
+// a folder and the type of an entry, through the table of host calls; inside
+// a listing's scope a stat of a path is made
 // once and its answer, a failure too, kept until the scope ends.
 #pragma once
 #include <dirent.h>
@@ -20,17 +20,9 @@ DIR* HostOpenDir(const std::string& path);
 const dirent* HostReadDir(DIR* dir);
 void HostCloseDir(DIR* dir);
 // The size in bytes the host gives an open folder, 0 when unknown: a hint for
-// the room a read sets aside, so it bypasses the fault hook.
+// the room a read sets aside.
 std::size_t HostFolderBytes(DIR* dir);
 
 // Starts or ends the keeping of stat answers (a listing's scope); either
 // forgets what was kept.
 void KeepHostStats(bool keep);
-
-// Tests: the (skip + 1)-th next listing call fails with the host error
-// instead of reaching the host (a readdir failure ends the read); whether it
-// fired; how many listing calls reached the hook so far.
-void FailListingCall(int hostErrno, int skip = 0);
-bool ListingFailureFired();
-void ClearListingFailure();
-unsigned long ListingCallCount();

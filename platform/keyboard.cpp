@@ -204,15 +204,17 @@ KeyDecoder TerminalDecoder;
 std::deque<int> Buffer;  // decoded codes not read yet (an extended key is two)
 bool BreakPending = false;
 std::int64_t LastBytes = 0;  // microseconds of the host's monotonic clock
-
-bool Scripted = false;
-std::deque<int> Script;
+std::int64_t LastLook = 0;   // of the last look at the terminal
+// A read or test with keys already taken in asks the terminal again only when
+// its last look is older than this: a burst of keys costs no call per key,
+// and a Ctrl-Break typed behind it is still seen within a millisecond.
+constexpr std::int64_t LookAgainUs = 1000;
 
 [[noreturn]] void CtrlBreak() {
   Buffer.clear();
   TerminalDecoder.Pending.clear();
   BreakPending = false;
-  if (!Scripted && TerminalFd() >= 0) Sys.Tcflush(TerminalFd(), TCIFLUSH);
+  if (TerminalFd() >= 0) Sys.Tcflush(TerminalFd(), TCIFLUSH);
   ConsoleWrite("^C\n");
   EndProgram(255);
 }
@@ -240,12 +242,9 @@ int MsSinceLastBytes() {
 // True when bytes were read.
 bool Pump(int timeoutMs) {
   const int fd = TerminalFd();
-  sigset_t events, old;
-  sigemptyset(&events);
-  TerminalAddEventSignals(events);
-  Sys.Sigprocmask(SIG_BLOCK, &events, &old);
+  // The event signals are blocked outside the waits, so none can slip in
+  // between this check and the wait, which lets them in with its own mask.
   if (TerminalEventsPending()) {
-    Sys.Sigprocmask(SIG_SETMASK, &old, nullptr);
     TerminalTakeEvents();
     return false;
   }
@@ -256,12 +255,9 @@ bool Pump(int timeoutMs) {
     ts.tv_nsec = (timeoutMs % 1000) * 1000000L;
     tsp = &ts;
   }
-  sigset_t during = old;
-  for (int sig = 1; sig < NSIG; ++sig)
-    if (sigismember(&events, sig)) sigdelset(&during, sig);
-  int rc = Sys.Ppoll(&p, 1, tsp, &during);  // the events come only inside the wait
+  int rc = Sys.Ppoll(&p, 1, tsp, &TerminalWaitMask());
   int err = errno;
-  Sys.Sigprocmask(SIG_SETMASK, &old, nullptr);
+  LastLook = MonotonicMicroseconds();
   if (rc < 0) {
     if (err == EINTR || err == EAGAIN) {
       TerminalTakeEvents();
@@ -271,7 +267,8 @@ bool Pump(int timeoutMs) {
   }
   if (rc == 0) return false;
   if (p.revents & POLLIN) {
-    char bytes[256];
+    // A held key or a paste comes in one read.
+    char bytes[4096];
     std::size_t got = TerminalRead(bytes, sizeof bytes);
     if (got == 0) return false;
     std::vector<int> codes;
@@ -303,7 +300,7 @@ void TakeWhatIsThere() {
 // waiting. The terminal is asked for them (without waiting) only once the
 // buffer is empty.
 void FlushBeforeKeyWait() {
-  if (Scripted || TerminalFd() < 0) return VideoFlush();
+  if (TerminalFd() < 0) return VideoFlush();
   if (Buffer.empty() && !BreakPending) TakeWhatIsThere();
   VideoFlushOrHold(!Buffer.empty() || BreakPending);
 }
@@ -313,10 +310,16 @@ bool Ready() {
   return !Buffer.empty();
 }
 
+// Takes in what the terminal has, unless keys are taken in already and it
+// was looked at a moment ago.
+void LookAtTerminal() {
+  if (Buffer.empty() || MonotonicMicroseconds() - LastLook >= LookAgainUs) TakeWhatIsThere();
+}
+
 // Until a code is in the buffer (or Ctrl-Break ends the program).
 void WaitOnTerminal() {
   for (;;) {
-    TakeWhatIsThere();
+    LookAtTerminal();
     if (Ready()) return;
     int timeout = -1;
     if (!TerminalDecoder.Pending.empty()) {
@@ -327,18 +330,9 @@ void WaitOnTerminal() {
   }
 }
 
-// Scripted keys and the keyless test run: true when the answer comes from there.
-bool FromScript() {
-  if (Scripted) {
-    if (Script.empty()) EndProgram(KeyScriptEnded);
-    if (Script.front() == KeyBreak) {
-      Script.pop_front();
-      CtrlBreak();
-    }
-    return true;
-  }
+// A run without a terminal has no keys: asking for one ends it.
+void NeedTerminal() {
   if (TerminalFd() < 0) EndProgram(KeyScriptEnded);
-  return false;
 }
 
 }  // namespace
@@ -356,11 +350,7 @@ void DecodeTimeout(KeyDecoder& decoder, std::vector<int>& codes) {
 
 std::uint8_t ReadKey() {
   FlushBeforeKeyWait();
-  if (FromScript()) {
-    int c = Script.front();
-    Script.pop_front();
-    return static_cast<std::uint8_t>(c);
-  }
+  NeedTerminal();
   WaitOnTerminal();
   int c = Buffer.front();
   Buffer.pop_front();
@@ -369,25 +359,24 @@ std::uint8_t ReadKey() {
 
 bool KeyPressed() {
   FlushBeforeKeyWait();
-  if (FromScript()) return true;
-  TakeWhatIsThere();
+  NeedTerminal();
+  LookAtTerminal();
   return Ready();
 }
 
 void WaitForKeyInput() {
   FlushBeforeKeyWait();
-  if (FromScript()) return;
+  NeedTerminal();
   WaitOnTerminal();
 }
 
-void KeyScript(std::vector<int> codes) {
-  Scripted = true;
-  Script.assign(codes.begin(), codes.end());
-  Buffer.clear();
-  BreakPending = false;
-}
+void KeysTyped(const std::vector<int>& codes) { Take(codes); }
 
-void KeyScriptClear() {
-  Scripted = false;
-  Script.clear();
+bool KeysWaiting() { return !Buffer.empty() || BreakPending; }
+
+void KeysForget() {
+  Buffer.clear();
+  TerminalDecoder = KeyDecoder();
+  BreakPending = false;
+  LastBytes = 0;
 }

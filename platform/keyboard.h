@@ -36,7 +36,13 @@ bool KeyPressed();
 // Blocks until KeyPressed would say yes (a waiting loop need not spin).
 void WaitForKeyInput();
 
-// Tests: the codes ReadKey gives from now on, in order (KeyBreak allowed).
-// When the script runs out a read ends the program with KeyScriptEnded.
-void KeyScript(std::vector<int> codes);
-void KeyScriptClear();
+// Takes key codes as typed, after those already waiting: what the terminal's
+// bytes decode to. A Ctrl-Break among them (KeyBreak) is seen at the next
+// read or test, whatever waits before it.
+void KeysTyped(const std::vector<int>& codes);
+// Whether taken codes (or a Ctrl-Break) wait to be read; the terminal is not
+// asked.
+bool KeysWaiting();
+// Forgets every key typed and not read, a pending Ctrl-Break with them: what
+// a run that ended early left, before the next run in the process starts.
+void KeysForget();

@@ -33,7 +33,11 @@ bool IsSlashC(const std::string& word) {
 }
 
 // Starts argv[0] (found on PATH when it holds no slash) with default signal
-// handling and the program's environment, and waits for it.
+// handling and the program's environment, and waits for it. Exec itself
+// gives the child the default action of every signal this program catches;
+// only the ones it ignores while the child runs (SIGINT and SIGQUIT) would
+// stay ignored, so those alone are reset. A signal this program was started
+// with ignored stays so, as a shell hands it on.
 ChildResult SpawnAndWait(const std::vector<std::string>& words) {
   std::vector<char*> argv;
   for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
@@ -43,7 +47,8 @@ ChildResult SpawnAndWait(const std::vector<std::string>& words) {
   posix_spawnattr_init(&attr);
   sigset_t defaults, none;
   sigemptyset(&defaults);
-  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGPIPE}) sigaddset(&defaults, sig);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGQUIT);
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &none);

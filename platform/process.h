@@ -16,8 +16,10 @@ Text EnvironmentValue(const char* name);
 
 // Runs a program the way the packager hand-off needs it. The terminal is given
 // back first and taken over again afterwards (a run without a screen has none
-// and keeps its own signal handling); the child gets default signal handling
-// while this program ignores SIGINT and SIGQUIT, as system(3) does.
+// and keeps its own signal handling); the child gets default signal handling,
+// and no signal blocked, while this program ignores SIGINT and SIGQUIT, as
+// system(3) does; a signal this program was started with ignored stays
+// ignored in the child.
 // The words are passed whole, each as one argument converted to UTF-8; no
 // shell ever parses them.
 // - program not empty: that program, its whole name, runs with the words as

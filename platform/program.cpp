@@ -11,6 +11,7 @@
 #include "platform/charset.h"
 #include "platform/files.h"
 #include "platform/folderread.h"
+#include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/syscalls.h"
 #include "platform/terminal.h"
@@ -25,15 +26,17 @@ void WriteReport(std::string_view line) {
   ConsoleWrite(line);
 }
 
-// Start-up shared by real and test runs.
-void StartUp(const char* name, const std::vector<std::string>& args, std::size_t heapLimit,
-             bool keepErrors) {
-  RuntimeStart(name, heapLimit, keepErrors, WriteReport);
+}  // namespace
+
+void ProgramStartUp(const char* name, const std::vector<std::string>& args, std::size_t heapLimit) {
+  RuntimeStart(name, heapLimit, WriteReport);
   SetCommandTail(args);
   // A run never answers from listings a run before it read.
   SharedListingsEnd();
-  // Nor does it inherit the handles and the lock of a run that ended early.
+  // Nor does it inherit the handles and the lock of a run that ended early,
+  // or keys typed in it.
   FileHandlesEnd();
+  KeysForget();
   // An ignored SIGCHLD, handed down by a parent, would make the wait for the
   // packager fail and its end unknown.
   struct sigaction dfl = {};
@@ -41,6 +44,8 @@ void StartUp(const char* name, const std::vector<std::string>& args, std::size_t
   sigemptyset(&dfl.sa_mask);
   Sys.Sigaction(SIGCHLD, &dfl, nullptr);
 }
+
+namespace {
 
 // Standard output for help and version: a failed write is said and ends
 // the program with exit code 1.
@@ -59,10 +64,10 @@ void WriteStandardOutput(const char* name, std::string_view text) {
 // A refused command line ends the program with exit code 2.
 void RefuseLine(const std::string& problem) { EndWithUsage(problem); }
 
-// The program's options with help and version, parsed; help and version are
-// answered here. Returns whether the run is one without a screen.
-bool TakeCommandLine(const ProgramInfo& program, const std::vector<std::string>& args,
-                     bool& answered) {
+}  // namespace
+
+bool ProgramTakeCommandLine(const ProgramInfo& program, const std::vector<std::string>& args,
+                            bool& answered) {
   std::vector<OptionSpec> options = program.Options;
   options.push_back({"help", 'h', false});
   options.push_back({"version", 0, false});
@@ -82,23 +87,7 @@ bool TakeCommandLine(const ProgramInfo& program, const std::vector<std::string>&
   return program.CheckArguments && program.CheckArguments(line);
 }
 
-int RunTestRun(const char* name, const std::vector<std::string>& args, std::size_t heapLimit,
-               const std::function<void()>& body) {
-  VideoSetTestMode(true);
-  ConsoleCaptured().clear();
-  StartUp(name, args, heapLimit, true);
-  int code = 0;
-  try {
-    body();
-  } catch (const ProgramEnd& end) {
-    code = end.ExitCode;
-    if (RunsWithoutScreen() && code != 0) FileEraseUnfinished();
-  }
-  // Nothing of an in-process run stays open, as the end of a process would
-  // leave nothing.
-  FileHandlesEnd();
-  return code;
-}
+namespace {
 
 // A run without a screen: no terminal, no handlers of ours.
 int RunWithoutScreen(const ProgramInfo& program) {
@@ -123,12 +112,12 @@ int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)()) {
 
 int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  StartUp(program.Name, args, program.HeapLimit, false);
+  ProgramStartUp(program.Name, args, program.HeapLimit);
   // A tool takes its whole command line as its tail; a program parses it.
   if (program.Help) {
     bool answered = false, script = false;
     try {
-      script = TakeCommandLine(program, args, answered);
+      script = ProgramTakeCommandLine(program, args, answered);
     } catch (const ProgramEnd& end) {
       return end.ExitCode;
     }
@@ -159,23 +148,10 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
     TerminalRelease();
     throw;
   }
-  TerminalRelease();
+  TerminalClose();
   HeapSetLimit(program.HeapLimit);
   // A terminal left in raw mode is a failure of its own (said on standard
   // error); an end that already failed keeps its code.
   if (TerminalReleaseFailed() && code == 0) code = 1;
   return code;
-}
-
-int RunTestProgram(const std::vector<std::string>& args, std::size_t heapLimit,
-                   const std::function<void()>& body) {
-  return RunTestRun("program", args, heapLimit, body);
-}
-
-int RunTestProgram(const std::vector<std::string>& args, const ProgramInfo& program) {
-  return RunTestRun(program.Name, args, program.HeapLimit, [&] {
-    bool answered = false;
-    RuntimeSetWithoutScreen(TakeCommandLine(program, args, answered));
-    if (!answered) program.Body();
-  });
 }

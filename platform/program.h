@@ -1,9 +1,8 @@
-// A program's main and its in-process form for tests: the start-up of every
-// service of the layer, the body, and the end. It sits above all of them and
-// hands the runtime what it needs from above.
+// A program's main: the start-up of every service of the layer, the body,
+// and the end; its start-up and command line also for runs made in-process. It sits above all of
+// them and hands the runtime what it needs from above.
 #pragma once
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,12 +34,12 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program);
 // tail is every argument.
 int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)());
 
-// The same for tests, in-process and without a terminal: the command tail is
-// the words joined by blanks, the screen exists only as VideoMemory, console
-// output is kept (ConsoleCaptured). Drives, key scripts and file failures are
-// set by the test beforehand. Returns the exit code.
-int RunTestProgram(const std::vector<std::string>& args, std::size_t heapLimit,
-                   const std::function<void()>& body);
-// A whole program in-process: its command line parsed and checked, then its
-// body (without a screen when the check says so).
-int RunTestProgram(const std::vector<std::string>& args, const ProgramInfo& program);
+// The start-up every run shares, before its command line is taken: the
+// runtime (name, heap limit, report writer), the command tail, nothing kept
+// of a run before (listings, handles, the lock), SIGCHLD at its default.
+void ProgramStartUp(const char* name, const std::vector<std::string>& args, std::size_t heapLimit);
+// The program's options with help and version, parsed; help and version are
+// answered (answered then true). Returns whether the run is one without a
+// screen.
+bool ProgramTakeCommandLine(const ProgramInfo& program, const std::vector<std::string>& args,
+                            bool& answered);

@@ -69,9 +69,6 @@ bool WithoutScreen = false;
 std::string FailedOn;
 std::string FailureMeaning;  // instead of the error number's words
 
-bool KeepErrors = false;  // tests: the error stream is kept, not written
-std::string KeptErrors;
-
 // Until a run starts: the report goes to standard output as it is.
 void WriteReportPlainly(std::string_view line) { WriteAll(1, line.data(), line.size()); }
 void (*ReportWriter)(std::string_view) = WriteReportPlainly;
@@ -113,8 +110,6 @@ std::size_t HeapListRoom(std::size_t slotSize, std::size_t blockSize) {
 }  // namespace
 
 [[noreturn]] void EndProgram(int exitCode) { throw ProgramEnd{exitCode}; }
-
-const std::vector<std::string>& SourceFileTable() { return SourceFiles; }
 
 std::uint16_t PlaceSegment(Place at) {
   std::string_view file = at.file_name();
@@ -167,24 +162,14 @@ bool WriteAll(int fd, const char* bytes, std::size_t n) {
   return true;
 }
 
-void ErrorWrite(std::string_view line) {
-  if (KeepErrors) {
-    KeptErrors.append(line);
-  } else {
-    WriteAll(2, line.data(), line.size());
-  }
-}
+void ErrorWrite(std::string_view line) { WriteAll(2, line.data(), line.size()); }
 
-std::string& ErrorsCaptured() { return KeptErrors; }
-
-void RuntimeStart(const char* name, std::size_t heapLimit, bool keepErrors,
+void RuntimeStart(const char* name, std::size_t heapLimit,
                   void (*reportWriter)(std::string_view line)) {
   ProgramName = name;
   WithoutScreen = false;
   FailedOn.clear();
   FailureMeaning.clear();
-  KeepErrors = keepErrors;
-  if (keepErrors) KeptErrors.clear();
   ReportWriter = reportWriter ? reportWriter : WriteReportPlainly;
   HeapReset(heapLimit);
 }

@@ -1,10 +1,12 @@
 // The runtime: every end of a program, the failed-check report, the error
 // stream and the heap account. It sits below every other service of the layer
-// and calls none of them; what it needs from above is handed down.
+// and calls none of them: it uses only the code page (names in its lines), the
+// words for error numbers, the table of host calls and the shared texts of
+// the command line; what it needs from above is handed down.
 //
 // Every end of a program travels as one exception, ProgramEnd, caught in
-// RunProgram (the programs' main) or RunTestProgram (tests run whole programs
-// in-process), both in program.h. Nothing is undone on the way out: no
+// RunProgram (the programs' main, program.h) or by whatever else runs a
+// program's body in-process. Nothing is undone on the way out: no
 // destructor removes a file or changes the directory back.
 #pragma once
 #include <cstddef>
@@ -23,8 +25,8 @@ struct ProgramEnd {
   int ExitCode;
 };
 
-// Exit code a test sees when a program asked for a key after its key script
-// ran out; no real program ends with it.
+// Exit code of a run that asked for a key with no terminal to read it from
+// (a test's, whose keys ran out); no real program ends with it.
 constexpr int KeyScriptEnded = -1;
 
 // Ordinary end: nothing is written.
@@ -44,21 +46,19 @@ constexpr int KeyScriptEnded = -1;
 // error's words and names ("pairlists: race.dat is in use by another run").
 [[noreturn]] void RuntimeErrorSaying(int errorNumber, const std::string& explanation, Place at);
 
-// The error stream: explanations and the refusal of bad arguments. Standard
-// error in a real run; kept in tests, where ErrorsCaptured holds it.
+// The error stream: explanations and the refusal of bad arguments, written
+// to standard error.
 void ErrorWrite(std::string_view line);
-std::string& ErrorsCaptured();
 
 // Writes every byte to the descriptor, again where a signal interrupted the
 // write; false when the host refused it (the rest is not written). Safe in
 // a signal handler.
 bool WriteAll(int fd, const char* bytes, std::size_t n);
 
-// The start of a run: the program's name for explanations, the heap limit
-// (every block of a run before is freed), and whether the error stream is
-// kept (tests). `reportWriter` writes the report line of a failed check at
-// the console, under the window. A run starts with a screen.
-void RuntimeStart(const char* name, std::size_t heapLimit, bool keepErrors,
+// The start of a run: the program's name for explanations and the heap limit
+// (every block of a run before is freed). `reportWriter` writes the report line of a failed check
+// at the console, under the window. A run starts with a screen.
+void RuntimeStart(const char* name, std::size_t heapLimit,
                   void (*reportWriter)(std::string_view line));
 
 // SSSS is the number of the source file (its index in the runtime's table of
@@ -66,8 +66,6 @@ void RuntimeStart(const char* name, std::size_t heapLimit, bool keepErrors,
 std::uint16_t PlaceSegment(Place at);
 std::uint16_t PlaceOffset(Place at);
 std::string RuntimeReport(int errorNumber, Place at);
-// The table of source files, for the README and the test that keeps it whole.
-const std::vector<std::string>& SourceFileTable();
 
 // Heap account: requests are rounded up to multiples of 8 bytes; a request
 // that would pass the program's limit ends it with runtime error 203.

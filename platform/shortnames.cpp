@@ -349,90 +349,104 @@ void SortByHostName(FolderListing& listing, std::vector<std::uint32_t>& places) 
   for (std::uint32_t place : places) std::memset(entries[place].Name, ' ', sizeof(std::uint32_t));
 }
 
-}  // namespace
+// The names an alias must not take, folded: true for an alias given, false
+// for a real name. Every alias holds a "~", so a real name without one never
+// stands in the way.
+using TakenNames = FlatTable<bool>;
 
-void GiveAliases(const std::shared_ptr<FolderListing>& read) {
-  FolderListing& listing = *read;
-  bool whole = listing.ReadError == 0;
-  // The names that need an alias, in the order of their host names: the
-  // order in which aliases are numbered and looked up.
+// Pass 1: the places of the entries that need an alias (no DOS name yet), in
+// the order of their host names, the order in which aliases are numbered and
+// looked up; kept in the listing's AliasedByHost.
+std::vector<std::uint32_t>& EntriesNeedingAliases(FolderListing& listing) {
   std::vector<std::uint32_t>& needed = listing.AliasedByHost;
   needed.clear();
   needed.reserve(std::count_if(listing.Entries.begin(), listing.Entries.end(),
                                [](const ListedEntry& e) { return e.NameLen == 0; }));
   for (std::uint32_t i = 0; i < listing.Entries.size(); ++i)
     if (listing.Entries[i].NameLen == 0) needed.push_back(i);
-  if (needed.empty()) {
-    // Nothing to remember: the folder's earlier aliases are of names gone.
-    if (whole) Forget(listing.HostFolder);
-    return;
-  }
   SortByHostName(listing, needed);
-  FolderAliases& memory = RememberIn(listing.HostFolder);
-  // The names taken in the folder, folded: its real DOS names, then every
-  // alias given.
-  // The names an alias must not take, folded: true for an alias given, false
-  // for a real name. Every alias holds a "~", so a real name without one
-  // never stands in the way.
-  FlatTable<bool> taken;
+  return needed;
+}
+
+// Pass 2: the real DOS names of the folder that look like aliases, which no
+// alias may take.
+TakenNames RealNamesWithTilde(const FolderListing& listing) {
+  TakenNames taken;
   for (const ListedEntry& e : listing.Entries) {
     if (e.NameLen == 0 || !std::memchr(e.Name, '~', e.NameLen)) continue;
     taken.Put(KeyOf(std::string_view(e.Name, e.NameLen)), false);
   }
-  auto isPlain = [&](const NameKey& k) {
-    bool* alias = taken.Find(k);
-    return alias && !*alias;
-  };
+  return taken;
+}
 
-  // An alias once given stays with its name while the name exists, as a
-  // short name stored on a DOS disk does. The names still without one after
-  // this pass get a new one below.
+// Pass 3: an alias once given stays with its name while the name exists and
+// no real name has taken it, as a short name stored on a DOS disk does. The
+// entries given one here keep it; the others stay without a name.
+void KeepRememberedAliases(FolderListing& listing, const std::vector<std::uint32_t>& needed,
+                           const FolderAliases& memory, TakenNames& taken) {
   for (std::uint32_t i : needed) {
     ListedEntry& e = listing.Entries[i];
     std::string_view remembered = memory.Find(listing.HostName(e));
+    if (remembered.empty()) continue;
     NameKey k = KeyOf(remembered);
-    if (!remembered.empty() && !isPlain(k)) {
-      SetName(e, remembered);
-      e.Aliased = true;
-      taken.Put(k, true);
+    bool* alias = taken.Find(k);
+    if (alias && !*alias) continue;  // a real name has it now
+    SetName(e, remembered);
+    e.Aliased = true;
+    taken.Put(k, true);
+  }
+}
+
+// The numbering of new aliases, stem by stem. An alias numbered below 10
+// keeps its whole stem, so no other new alias can be the same (a stem gives
+// each number once, and from 10 on the "~" is followed by two digits or
+// more): it need not be kept among the taken names. From 10 on the base is
+// cut, and two stems can give the same alias, but only with the same
+// extension and the same first character: until a second stem so alike turns
+// up (StemsAlike), no new alias is kept; when one does, those from ~10 on
+// given so far are added.
+struct AliasNumbering {
+  FlatTable<unsigned> NextNumber;  // per stem, the number its next alias tries
+  FlatTable<bool> KindsSeen;       // the first character and extension of every stem
+  bool StemsAlike;
+};
+
+// The next number of a stem; for a stem not seen before also whether its kind
+// makes the stems alike, and then the aliases from ~10 on given so far (to
+// needed[upTo]) are taken.
+unsigned& NumberOfStem(AliasNumbering& numbering, const AliasStem& stem,
+                       const FolderListing& listing, const std::vector<std::uint32_t>& needed,
+                       std::size_t upTo, TakenNames& taken) {
+  NameKey stemKey = KeyOf(stem);
+  if (unsigned* counter = numbering.NextNumber.Find(stemKey)) return *counter;
+  AliasStem kind = stem;
+  kind.BaseLen = 1;
+  if (!numbering.StemsAlike && !numbering.KindsSeen.Has(KeyOf(kind))) {
+    numbering.KindsSeen.Put(KeyOf(kind), true);
+  } else if (!numbering.StemsAlike) {
+    numbering.StemsAlike = true;
+    for (std::size_t g = 0; g < upTo; ++g) {
+      const ListedEntry& given = listing.Entries[needed[g]];
+      std::string_view name(given.Name, given.NameLen);
+      if (NumberedFromTen(name)) taken.Put(KeyOf(name), true);
     }
   }
+  return numbering.NextNumber.Put(stemKey, 1);
+}
 
-  // New aliases in the order of the sorted host names, numbered per stem,
-  // never the name of another entry. An alias numbered below 10 keeps its
-  // whole stem, so no other new alias can be the same (a stem gives each
-  // number once, and from 10 on the "~" is followed by two digits or more):
-  // it need not be kept in the table. From 10 on the base is cut, and two
-  // stems can give the same alias, but only with the same extension and the
-  // same first character: until a second stem so alike turns up, no new
-  // alias is kept; when one does, those from ~10 on given so far are added.
-  FlatTable<unsigned> nextNumber;
-  FlatTable<bool> kindsSeen;
+// Pass 4: new aliases for the entries still without a name, in the order of
+// the sorted host names, each the first of its stem from the stem's next
+// number on that no taken name holds.
+void NumberNewAliases(FolderListing& listing, const std::vector<std::uint32_t>& needed,
+                      TakenNames& taken) {
   // A number of seven digits leaves no base at all: every stem of the
   // extension is then alike.
-  bool stemsAlike = 2 * listing.Entries.size() >= 1000000;
-  for (std::size_t j = 0; whole && j < needed.size(); ++j) {
+  AliasNumbering numbering{{}, {}, 2 * listing.Entries.size() >= 1000000};
+  for (std::size_t j = 0; j < needed.size(); ++j) {
     ListedEntry& e = listing.Entries[needed[j]];
     if (e.NameLen) continue;  // it keeps the alias it was given before
     AliasStem stem = StemOf(listing.HostName(e));
-    NameKey stemKey = KeyOf(stem);
-    unsigned* counter = nextNumber.Find(stemKey);
-    if (!counter) {
-      AliasStem kind = stem;
-      kind.BaseLen = 1;
-      if (!stemsAlike && !kindsSeen.Has(KeyOf(kind))) {
-        kindsSeen.Put(KeyOf(kind), true);
-      } else if (!stemsAlike) {
-        stemsAlike = true;
-        for (std::size_t g = 0; g < j; ++g) {
-          const ListedEntry& given = listing.Entries[needed[g]];
-          std::string_view name(given.Name, given.NameLen);
-          if (NumberedFromTen(name)) taken.Put(KeyOf(name), true);
-        }
-      }
-      counter = &nextNumber.Put(stemKey, 1);
-    }
-    unsigned& n = *counter;
+    unsigned& n = NumberOfStem(numbering, stem, listing, needed, j, taken);
     char alias[12];
     std::uint8_t len = AliasName(stem, n, alias);
     NameKey k = KeyOf(std::string_view(alias, len));
@@ -440,25 +454,47 @@ void GiveAliases(const std::shared_ptr<FolderListing>& read) {
       len = AliasName(stem, ++n, alias);
       k = KeyOf(std::string_view(alias, len));
     }
-    if (n >= 10 && stemsAlike) taken.Put(k, true);
+    if (n >= 10 && numbering.StemsAlike) taken.Put(k, true);
     ++n;
     SetName(e, std::string_view(alias, len));
     e.Aliased = true;
   }
-  if (!whole) {
-    // The entries left without a name go; the others move up to close the
-    // gaps, and their places in the host order move with them.
-    std::erase_if(needed, [&](std::uint32_t i) { return listing.Entries[i].NameLen == 0; });
-    std::vector<std::uint32_t> moved(listing.Entries.size());
-    std::uint32_t kept = 0;
-    for (std::uint32_t i = 0; i < listing.Entries.size(); ++i) {
-      moved[i] = kept;
-      if (listing.Entries[i].NameLen) listing.Entries[kept++] = listing.Entries[i];
-    }
-    listing.Entries.resize(kept);
-    for (std::uint32_t& i : needed) i = moved[i];
+}
+
+// After a failed read, in place of pass 4: the entries left without a name
+// go; the others move up to close the gaps, and their places in the host
+// order move with them.
+void DropEntriesWithoutName(FolderListing& listing, std::vector<std::uint32_t>& needed) {
+  std::erase_if(needed, [&](std::uint32_t i) { return listing.Entries[i].NameLen == 0; });
+  std::vector<std::uint32_t> moved(listing.Entries.size());
+  std::uint32_t kept = 0;
+  for (std::uint32_t i = 0; i < listing.Entries.size(); ++i) {
+    moved[i] = kept;
+    if (listing.Entries[i].NameLen) listing.Entries[kept++] = listing.Entries[i];
+  }
+  listing.Entries.resize(kept);
+  for (std::uint32_t& i : needed) i = moved[i];
+}
+
+}  // namespace
+
+void GiveAliases(const std::shared_ptr<FolderListing>& read) {
+  FolderListing& listing = *read;
+  const bool whole = listing.ReadError == 0;
+  std::vector<std::uint32_t>& needed = EntriesNeedingAliases(listing);
+  if (needed.empty()) {
+    // Nothing to remember: the folder's earlier aliases are of names gone.
+    if (whole) Forget(listing.HostFolder);
     return;
   }
+  FolderAliases& memory = RememberIn(listing.HostFolder);
+  TakenNames taken = RealNamesWithTilde(listing);
+  KeepRememberedAliases(listing, needed, memory, taken);
+  if (!whole) {
+    DropEntriesWithoutName(listing, needed);
+    return;
+  }
+  NumberNewAliases(listing, needed, taken);
   // Only names that exist are remembered: those of this listing.
   memory = FolderAliases();
   memory.Whole = read;

@@ -1,5 +1,6 @@
 #include "platform/syscalls.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -49,13 +50,19 @@ constexpr SysCalls HostFunctions = {
     ::poll,
     ::ppoll,
     ::clock_gettime,
+    ::time,
     ::getenv,
+    ::geteuid,
     ::posix_spawnp,
     ::waitpid,
     ::sigaction,
     ::sigprocmask,
     ::sigaltstack,
     ::raise,
+    ::readlink,
+    ::dlopen,
+    ::dlsym,
+    ::dlerror,
 };
 
 }  // namespace

@@ -5,9 +5,8 @@
 // back from SysDefaults() afterwards; the product itself never changes an
 // entry, and no product function holds a branch for tests.
 //
-// Out of the table's reach: the calls libtifiles and libticonv make inside
-// themselves (Calcpack's --show has libtifiles open and read the file again),
-// the standard C++ streams Calcpack writes its lines to, and the process's own
+// Out of the table's reach: the calls libticonv makes inside itself, the
+// standard C++ streams Calcpack writes its lines to, and the process's own
 // end (_exit), which nothing can stand in for.
 //
 // The entries are read from signal handlers too (writes, the terminal's
@@ -63,7 +62,9 @@ struct SysCalls {
   int (*Ppoll)(struct pollfd* fds, nfds_t n, const struct timespec* timeout, const sigset_t* mask);
   // The process: the clock, the environment, children and signals.
   int (*ClockGettime)(clockid_t clock, struct timespec* now);
+  time_t (*Time)(time_t* now);
   char* (*Getenv)(const char* name);
+  uid_t (*Geteuid)();
   int (*PosixSpawnp)(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
                      const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]);
   pid_t (*Waitpid)(pid_t pid, int* status, int options);
@@ -71,6 +72,11 @@ struct SysCalls {
   int (*Sigprocmask)(int how, const sigset_t* set, sigset_t* old);
   int (*Sigaltstack)(const stack_t* stack, stack_t* old);
   int (*Raise)(int sig);
+  ssize_t (*Readlink)(const char* path, char* bytes, std::size_t size);
+  // The parts of a program loaded when a run needs them.
+  void* (*Dlopen)(const char* path, int flags);
+  void* (*Dlsym)(void* library, const char* symbol);
+  char* (*Dlerror)();
 };
 
 // The calls every run makes.

@@ -25,14 +25,12 @@ volatile sig_atomic_t Raw = 0;
 volatile sig_atomic_t Held = 0;
 volatile sig_atomic_t Resized = 0;
 volatile sig_atomic_t Resumed = 0;
+// The signal mask of a key wait: the program's own, without the event
+// signals, which stay blocked outside the waits while the handlers are in.
+sigset_t WaitMask;
 volatile sig_atomic_t ReleaseFailed = 0;
 // After a failed read or write nothing more is written (giving back aside).
 bool Broken = false;
-// The failure hooks of the tests: restores still to fail, and with what.
-volatile sig_atomic_t FailRestores = 0;
-volatile sig_atomic_t FailRestoreError = 0;
-int FailRead = 0;
-int FailWrite = 0;
 
 TerminalListener Listener;
 
@@ -102,14 +100,7 @@ void SayReleaseFailed(int error) {
   WriteAll(2, line, n);
 }
 
-int RestoreModes() {
-  if (FailRestores > 0) {
-    FailRestores = FailRestores - 1;
-    errno = FailRestoreError;
-    return -1;
-  }
-  return Sys.Tcsetattr(Fd, TCSANOW, &Saved);
-}
+int RestoreModes() { return Sys.Tcsetattr(Fd, TCSANOW, &Saved); }
 
 // Async-signal-safe. Raw counts from before the modes are set, so that a
 // signal in between gives back what may already be raw. From the background
@@ -292,13 +283,7 @@ int TerminalFd() { return Fd; }
 void TerminalWrite(const char* bytes, std::size_t n) {
   if (Fd < 0 || Broken) return;
   while (n > 0) {
-    ssize_t done;
-    if (FailWrite) {
-      errno = std::exchange(FailWrite, 0);
-      done = -1;
-    } else {
-      done = Sys.Write(Fd, bytes, n);
-    }
+    ssize_t done = Sys.Write(Fd, bytes, n);
     if (done < 0) {
       if (errno == EINTR) continue;
       EndWithFailure("write to", errno);
@@ -309,13 +294,7 @@ void TerminalWrite(const char* bytes, std::size_t n) {
 }
 
 std::size_t TerminalRead(char* bytes, std::size_t n) {
-  ssize_t got;
-  if (FailRead) {
-    errno = std::exchange(FailRead, 0);
-    got = -1;
-  } else {
-    got = Sys.Read(Fd, bytes, n);
-  }
+  ssize_t got = Sys.Read(Fd, bytes, n);
   if (got > 0) return static_cast<std::size_t>(got);
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
   if (got == 0) TerminalHungUp();
@@ -349,6 +328,14 @@ void TerminalRelease() {
 
 bool TerminalReleaseFailed() { return ReleaseFailed != 0; }
 
+void TerminalClose() {
+  if (Fd < 0) return;
+  GiveBack();
+  Held = 0;
+  Sys.Close(Fd);
+  Fd = -1;
+}
+
 void TerminalTakeOver() {
   if (Fd < 0 || Raw) return;
   EnterRaw();
@@ -371,9 +358,19 @@ void TerminalSignalsInstall() {
   sigemptyset(&none);
   Handle(SIGCONT, HandleContinue, none, SA_RESTART);
   Handle(SIGWINCH, NoteResize, none, SA_RESTART);
+  // Blocked once here rather than around every wait: a key wait lets them in
+  // through its own mask, so a burst of keys costs no mask call per key.
+  sigset_t events;
+  sigemptyset(&events);
+  TerminalAddEventSignals(events);
+  Sys.Sigprocmask(SIG_BLOCK, &events, &WaitMask);
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sigismember(&events, sig)) sigdelset(&WaitMask, sig);
 }
 
 void TerminalSignalsSetAside() {
+  // A stop or a resize while the child runs reaches this program too.
+  Sys.Sigprocmask(SIG_SETMASK, &WaitMask, nullptr);
   ForEachEndingSignal([](int sig) { Disposition(sig, SIG_DFL); });
   Disposition(SIGTSTP, SIG_DFL);
   Disposition(SIGCONT, SIG_DFL);
@@ -390,6 +387,8 @@ void TerminalAddEventSignals(sigset_t& set) {
 
 bool TerminalEventsPending() { return Resized || Resumed; }
 
+const sigset_t& TerminalWaitMask() { return WaitMask; }
+
 bool TerminalTakeEvents() {
   if (!Resized && !Resumed) return false;
   Resized = 0;
@@ -398,10 +397,3 @@ bool TerminalTakeEvents() {
   if (Listener.Repaint) Listener.Repaint();
   return true;
 }
-
-void TerminalFailModeRestores(int error, int count) {
-  FailRestoreError = error;
-  FailRestores = count;
-}
-
-void TerminalFailNext(bool reads, int error) { (reads ? FailRead : FailWrite) = error; }

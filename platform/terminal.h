@@ -57,30 +57,27 @@ void TerminalSetParking(std::string_view bytes);
 // the program is to end with a non-zero exit code (TerminalReleaseFailed).
 void TerminalRelease();
 bool TerminalReleaseFailed();
+// Gives the terminal back and closes it: a later TerminalOpen opens it anew.
+void TerminalClose();
 // Takes it over again after a child program ran, and learns its size.
 void TerminalTakeOver();
 
-// Installs the handlers. Every signal that can be caught and whose default
-// action ends the process gives the terminal back and ends the process with
-// that signal; SIGINT (the DOS Ctrl-C) gives it back and ends with 255. The
-// faults run on a stack of their own, so that a stack overflow is handled too.
-// SIGTSTP (Ctrl-Z) gives the terminal back and stops; SIGCONT takes it again
-// and has everything drawn anew at the next key wait, as a resize has.
+// Installs the handlers and blocks the event signals. Every signal that can be caught and whose
+// default action ends the process gives the terminal back and ends the process with that signal;
+// SIGINT (the DOS Ctrl-C) gives it back and ends with 255. The faults run on a stack of their own,
+// so that a stack overflow is handled too. SIGTSTP (Ctrl-Z) gives the terminal back and stops;
+// SIGCONT takes it again and has everything drawn anew at the next key wait, as a resize has.
 void TerminalSignalsInstall();
-// Back to the default handling (SIGINT and SIGQUIT ignored), for the time a
-// child runs.
+// Back to the default handling (SIGINT and SIGQUIT ignored) and the event
+// signals let in, for the time a child runs.
 void TerminalSignalsSetAside();
 
-// The signals that TerminalTakeEvents answers. A key wait blocks them from its
-// check of TerminalEventsPending until the wait itself lets them in.
+// The signals that TerminalTakeEvents answers. TerminalSignalsInstall blocks
+// them until TerminalSignalsSetAside; a key wait checks TerminalEventsPending,
+// then lets them in only inside the wait itself, with TerminalWaitMask.
 void TerminalAddEventSignals(sigset_t& set);
 bool TerminalEventsPending();
+const sigset_t& TerminalWaitMask();
 // After a resize or a stop: tells the listener the size, then has it repaint.
 // True when there was one.
 bool TerminalTakeEvents();
-
-// Tests: the next `count` attempts to give the terminal its modes back fail
-// with the error number `error` (EINTR, EIO, ...) before the modes are set.
-void TerminalFailModeRestores(int error, int count);
-// Tests: the next read (reads true) or write of the terminal fails with `error`.
-void TerminalFailNext(bool reads, int error);

@@ -21,10 +21,6 @@ constexpr int Columns = 80;
 constexpr int Rows = 25;
 constexpr char TooSmallNotice[] = "Make the terminal at least 80 x 24";
 
-bool TestMode = false;
-std::vector<std::string>* Capture = nullptr;
-std::string Captured;
-
 // The terminal's size, as the terminal layer last learned it.
 int TermColumns = Columns;
 int TermRows = Rows;
@@ -60,15 +56,10 @@ std::int64_t HeldSince = 0;  // microseconds of the host's monotonic clock
 // second, so that a held key still moves the screen.
 constexpr std::int64_t LongestHoldMicroseconds = 33333;
 
-bool Presenting() { return Capture || (!TestMode && TerminalFd() >= 0); }
+bool Presenting() { return TerminalFd() >= 0; }
 
 void Send(const char* bytes, std::size_t n) {
-  if (n == 0) return;
-  if (Capture) {
-    Capture->emplace_back(bytes, n);
-  } else {
-    TerminalWrite(bytes, n);
-  }
+  if (n > 0) TerminalWrite(bytes, n);
 }
 
 // Rows of VideoMemory the terminal can show: 25, or 24 on a 24-row terminal.
@@ -408,16 +399,6 @@ void VideoConsoleMovedCursor() {
 
 void ConsoleWrite(std::string_view bytes) {
   VideoFlush();
-  if (TestMode) {
-    Captured.append(bytes);
-  } else {
-    WriteAll(1, bytes.data(), bytes.size());
-  }
+  WriteAll(1, bytes.data(), bytes.size());
   VideoConsoleMovedCursor();
 }
-
-std::string& ConsoleCaptured() { return Captured; }
-
-void VideoSetTestMode(bool on) { TestMode = on; }
-
-void VideoCaptureFlushes(std::vector<std::string>* writes) { Capture = writes; }

@@ -62,10 +62,8 @@ void VideoParkCursor();
 std::string AttributeSgr(std::uint8_t attribute);
 
 // Direct console output (the error report, "^C"): flushes the screen first,
-// then writes to standard output; in tests it is kept instead.
+// then writes to standard output.
 void ConsoleWrite(std::string_view bytes);
-std::string& ConsoleCaptured();
-void VideoSetTestMode(bool on);  // no terminal, console output kept
 
 // Something other than the presenter (console output, a child program) wrote
 // at the terminal's cursor, so the terminal's cursor is where that output left
@@ -74,8 +72,3 @@ void VideoSetTestMode(bool on);  // no terminal, console output kept
 // the next ClearScreen or SetCursor. The colours the terminal draws in count
 // as unknown. ConsoleWrite calls it, and the hand-off once the child ended.
 void VideoConsoleMovedCursor();
-
-// Tests: while set, every flush appends the bytes of its one write to
-// *writes instead of writing them to the terminal (also in test mode, which
-// otherwise makes a flush do nothing). nullptr ends the capture.
-void VideoCaptureFlushes(std::vector<std::string>* writes);

@@ -1,10 +1,24 @@
 #!/usr/bin/env python3
-"""The modules of the host layer include each other in one direction only.
+"""The folders of the tree include each other along a table, and the modules
+of the host layer include each other in one direction only.
 
-A module is a header with its source file (files.h and files.cpp). Reads the
-`#include "platform/..."` lines of every file of platform/, makes the graph
-of modules, and fails naming every circle: each pair that includes each
-other, and each larger set of modules that reach one another.
+Every `#include "..."` (and `#include <...>` naming a file of ours) of every
+.h and .cpp file of the source folders is read and resolved as the compiler
+resolves it: first beside the including file, then from the top of the tree.
+So `#include "video.h"` in platform/terminal.cpp is platform/video.h, as much
+as `#include "platform/video.h"` is.
+
+Fails, naming every fault:
+- an include from one folder into another that LAYERS does not allow
+  (upward, or sideways between the program folders);
+- a folder with sources that LAYERS does not name;
+- a circle among the modules of platform/: each pair that includes each
+  other, and each larger set of modules that reach one another. A module is a
+  header with its source file (files.h and files.cpp), known by its base name
+  wherever it lies under platform/.
+
+A file belongs to the folder at the top of the tree that holds it, so
+platform/console/video.h is of platform/ like platform/video.h.
 
   tests/include_circles.py SOURCE_ROOT
 """
@@ -12,17 +26,117 @@ import os
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s+"platform/([A-Za-z0-9_]+)\.h"', re.M)
+# The folders each folder may include, besides itself. The programs stand on
+# the shared layers; Calcpack on calctext and the host layer; the shared
+# command-line library (cmdline) needs nothing of ours, so every folder may
+# use it; the readers of flash-card packages (decks), a library pairlists
+# loads when it meets one, use the host layer at most. Nothing includes
+# upward, and no program folder includes another.
+LAYERS = {
+    "cmdline": set(),
+    "platform": {"cmdline"},
+    "textui": {"platform", "cmdline"},
+    "calctext": {"platform", "cmdline"},
+    "decks": {"platform"},
+    "calcpack": {"calctext", "platform", "cmdline"},
+    "dioexport": {"textui", "calctext", "platform", "cmdline"},
+    "pairlists": {"textui", "calctext", "decks", "platform", "cmdline"},
+}
+PROGRAMS = {"dioexport", "pairlists", "calcpack"}
+# Folders that hold no layer: the tests and tools may include anything.
+NOT_LAYERS = {"tests", "tools", "debian", "man", "examples", "scripts"}
+# The folder whose modules must include each other in one direction only.
+MODULE_FOLDER = "platform"
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+(?:"([^"]+)"|<([^>]+)>)', re.M)
+SOURCE_ENDINGS = (".h", ".cpp")
 
 
-def module_graph(folder):
-    graph = {}
-    for name in sorted(os.listdir(folder)):
-        base, ext = os.path.splitext(name)
-        if ext not in (".h", ".cpp"):
+def source_files(root):
+    """The source files of the tree, as paths from its top with "/"."""
+    found = []
+    for top in sorted(os.listdir(root)):
+        if top.startswith(".") or top.startswith("build") or top in NOT_LAYERS:
             continue
-        with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
-            used = set(INCLUDE.findall(f.read()))
+        if not os.path.isdir(os.path.join(root, top)):
+            continue
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            for name in sorted(files):
+                if name.endswith(SOURCE_ENDINGS):
+                    path = os.path.relpath(os.path.join(folder, name), root)
+                    found.append(path.replace(os.sep, "/"))
+    return found
+
+
+def resolve(root, including, written, quoted, known):
+    """The file of the tree an include names, or None for one not of ours."""
+    candidates = []
+    if quoted:
+        candidates.append(os.path.normpath(os.path.join(os.path.dirname(including), written)))
+    candidates.append(os.path.normpath(written))
+    for c in candidates:
+        c = c.replace(os.sep, "/")
+        if c in known:
+            return c
+    return None
+
+
+def includes_of(root, files):
+    """For each file, the files of ours it includes."""
+    known = set(files)
+    edges = {}
+    for path in files:
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        targets = set()
+        for quoted, angled in INCLUDE.findall(text):
+            target = resolve(root, path, quoted or angled, bool(quoted), known)
+            if target and target != path:
+                targets.add(target)
+        edges[path] = targets
+    return edges
+
+
+def folder_of(path):
+    return path.split("/", 1)[0]
+
+
+def module_of(path):
+    return os.path.splitext(os.path.basename(path))[0]
+
+
+def folder_faults(files, edges):
+    faults = []
+    for folder in sorted({folder_of(p) for p in files} - set(LAYERS)):
+        faults.append("%s/: a folder of sources that the table of layers (LAYERS in "
+                      "tests/include_circles.py) does not name" % folder)
+    for path in files:
+        here = folder_of(path)
+        if here not in LAYERS:
+            continue
+        for target in sorted(edges[path]):
+            there = folder_of(target)
+            if there == here or there in LAYERS[here]:
+                continue
+            if here in LAYERS.get(there, set()):
+                why = "upward"
+            elif here in PROGRAMS and there in PROGRAMS:
+                why = "sideways, between two programs"
+            else:
+                why = "not along the table of layers"
+            faults.append("%s includes %s: %s/ may not include %s/ (%s)" %
+                          (path, target, here, there, why))
+    return faults
+
+
+def module_graph(files, edges):
+    graph = {}
+    for path in files:
+        if folder_of(path) != MODULE_FOLDER:
+            continue
+        base = module_of(path)
+        used = {module_of(t) for t in edges[path] if folder_of(t) == MODULE_FOLDER}
         graph.setdefault(base, set()).update(used - {base})
         for u in used:
             graph.setdefault(u, set())
@@ -85,19 +199,31 @@ def one_circle(graph, group):
     return path + [start]
 
 
-def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    graph = module_graph(os.path.join(root, "platform"))
-    groups = strongly_connected(graph)
+def module_faults(graph):
+    faults = []
     pairs = sorted({tuple(sorted((a, b))) for a in graph for b in graph[a] if a in graph[b]})
     for a, b in pairs:
-        print("platform/: %s and %s include each other" % (a, b))
-    for group in groups:
-        print("platform/: a circle through %d modules (%s): %s" %
-              (len(group), ", ".join(group), " -> ".join(one_circle(graph, group))))
-    if groups:
+        faults.append("%s/: %s and %s include each other" % (MODULE_FOLDER, a, b))
+    for group in strongly_connected(graph):
+        faults.append("%s/: a circle through %d modules (%s): %s" %
+                      (MODULE_FOLDER, len(group), ", ".join(group),
+                       " -> ".join(one_circle(graph, group))))
+    return faults
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
+    files = source_files(root)
+    edges = includes_of(root, files)
+    graph = module_graph(files, edges)
+    faults = folder_faults(files, edges) + module_faults(graph)
+    for fault in faults:
+        print(fault)
+    if faults:
         sys.exit(1)
-    print("platform/: %d modules, no circle" % len(graph))
+    folders = sorted({folder_of(p) for p in files})
+    print("%d folders, every include along the table of layers; %s/: %d modules, no circle" %
+          (len(folders), MODULE_FOLDER, len(graph)))
 
 
 if __name__ == "__main__":

@@ -338,9 +338,16 @@ void DrawList(ChooserList& list) {
   for (std::uint16_t r = 0; r <= list.LastRow; ++r) {
     std::size_t index = std::size_t(list.TopIndex) + r;
     if (index > list.Count) break;
-    Text row = Text(" ") + EntryText(list, static_cast<std::uint16_t>(index)) + Text(" ");
-    PutText(list.BoxLeft + 2, list.BoxTop + 1 + r, row, ListColour,
-            r == list.CursorRow ? CursorBack : ListBack);
+    // The row's characters made in place: every key of a held Down draws
+    // the rows again, so no Text is built and joined for them.
+    unsigned char chars[EntryLength];
+    EntryChars(list.Entries, SlotRef(list.Entries, index - 1), chars);
+    unsigned char row[EntryLength + 2];
+    row[0] = ' ';
+    std::memcpy(row + 1, chars, EntryLength);
+    row[EntryLength + 1] = ' ';
+    PutChars(list.BoxLeft + 2, list.BoxTop + 1 + r, row, sizeof row, ListColour,
+             r == list.CursorRow ? CursorBack : ListBack);
   }
 }
 

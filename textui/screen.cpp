@@ -54,9 +54,14 @@ void VLine(std::uint16_t x, std::uint16_t y1, std::uint16_t y2, unsigned char ch
 
 void PutText(std::uint16_t x, std::uint16_t y, const Text& text, std::uint8_t foreground,
              std::uint8_t background) {
+  PutChars(x, y, text.data(), text.size(), foreground, background);
+}
+
+void PutChars(std::uint16_t x, std::uint16_t y, const unsigned char* chars, std::size_t n,
+              std::uint8_t foreground, std::uint8_t background) {
   unsigned offset = CellOffset(x, y);
-  for (std::size_t i = 0; i < text.size(); ++i, offset += 2)
-    Store(offset, CellValue(text[i], foreground, background));
+  for (std::size_t i = 0; i < n; ++i, offset += 2)
+    Store(offset, CellValue(chars[i], foreground, background));
 }
 
 void FramedBox(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,

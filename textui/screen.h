@@ -38,6 +38,9 @@ void VLine(std::uint16_t x, std::uint16_t y1, std::uint16_t y2, unsigned char ch
            std::uint8_t foreground, std::uint8_t background);
 void PutText(std::uint16_t x, std::uint16_t y, const Text& text, std::uint8_t foreground,
              std::uint8_t background);
+// The n characters at chars, as PutText writes a Text of them.
+void PutChars(std::uint16_t x, std::uint16_t y, const unsigned char* chars, std::size_t n,
+              std::uint8_t foreground, std::uint8_t background);
 // The whole rectangle: solid colour b inside, a ring of CurrentFrame's
 // characters in frame colour f on b around it.
 void FramedBox(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,

@@ -222,15 +222,16 @@ TEST_F(FaultNames, EachFaultIsNamedAndEachInterruptedCallMadeAgain) {
       {"/dev/tty opened while interrupted", "dioexport", screen, Esc, "openat", "",
        First("/dev/tty"), "EINTR", 0, "", nullptr},
   };
-  // Each of libtifiles' own opens of the file shown, after Calcpack's.
-  for (std::size_t n = 2; n <= 13; ++n)
-    rows.push_back({"Calcpack --show, libtifiles' open " + std::to_string(n) + " fails",
+  // The file shown is read once, by Calcpack itself: a failed read is a read
+  // error, never a file of the wrong kind.
+  for (const char* call : {"read", "newfstatat"})
+    rows.push_back({std::string("Calcpack --show, its ") + call + " fails",
                     "Calcpack",
                     {"--show", "x.89s"},
                     nullptr,
-                    "openat",
+                    call,
                     "x.89s",
-                    Nth("x.89s", n),
+                    First(std::string("^") + call),
                     "EIO",
                     1,
                     "Calcpack: cannot read x.89s: Input/output error",

@@ -16,6 +16,7 @@
 #include "platform/terminal.h"
 #include "platform/video.h"
 #include "support/pty.h"
+#include "support/seams/terminalfaults.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "platform/program.h"
 #include "platform/runtime.h"
 #include "scratch.h"
+#include "support/seams/testprogram.h"
 
 namespace {
 

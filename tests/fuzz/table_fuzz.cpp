@@ -3,18 +3,22 @@
 // place, and exit code 1; a taken table gives a header of two language names
 // and cards whose fields are valid UTF-8 of at most 255 bytes, a head never
 // empty and holding neither "|" nor ":", a translation without "|", and a
-// deck that fits the calculator's string.
+// deck that fits the calculator's string, counted as Calcpack counts it: its
+// length is the one Calcpack's conversion of the written text gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "calcpack/charset.h"
 #include "pairlists/cardtable.h"
 #include "pairlists/decklength.h"
 #include "pairlists/pairlists.h"
 #include "platform/program.h"
 #include "platform/runtime.h"
+#include "support/seams/capture.h"
+#include "support/seams/testprogram.h"
 
 namespace {
 
@@ -48,6 +52,9 @@ void CheckDeck(const CardDeck& deck) {
       deck.Header.size() > 255 || !ValidUtf8(deck.Header))
     std::abort();
   std::size_t length = CalcFramingLength + CalcTextLength(deck.Header);
+  // The calculator text file as pairlists writes it.
+  std::string written(1, '\0');
+  written += deck.Header;
   for (const Card& card : deck.Cards) {
     const std::string& h = card.Head;
     const std::string& t = card.Translation;
@@ -56,9 +63,15 @@ void CheckDeck(const CardDeck& deck) {
     if (h.find_first_of("|:") != std::string::npos || t.find('|') != std::string::npos)
       std::abort();
     if (h.find('\0') != std::string::npos || t.find('\0') != std::string::npos) std::abort();
-    length += CalcEntryMarksLength + CalcTextLength(h) + CalcTextLength(t);
+    length += CalcEntryLength(h, t);
+    written += "|" + h + ":" + t;
   }
   if (deck.Cards.empty() || length > MaxText) std::abort();
+  written += std::string("\0-", 2);
+  const Bytes object(written.begin(), written.end());
+  if (ConvertObject(object, ResolveCharset(object, TextCharset::Auto), "t.dat").Object.size() !=
+      length)
+    std::abort();
 }
 
 }  // namespace

@@ -28,8 +28,10 @@ list_files() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC
 
 # The expected files of one kind of install (tree or deb), sorted.
 expected_files() {
+  local multiarch
+  multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
   awk -v kind="$1" '/^#/ {next} NF == 1 {print $1} NF == 2 && $1 == kind {print $2}' \
-    "$here/files.txt" | LC_ALL=C sort
+    "$here/files.txt" | sed "s|@MULTIARCH@|$multiarch|" | LC_ALL=C sort
 }
 
 same_list() {
@@ -177,7 +179,7 @@ check_programs() {
   # The files read: the compiler's dependency lists and the linked libraries.
   find "$out" -name '*.o.d' -exec cat {} + | tr ' \\' '\n\n' | grep '^/' |
     grep -v "^$source/\|^$out/" >"$work/read" || true
-  for prog in dioexport pairlists Calcpack; do
+  for prog in dioexport pairlists Calcpack pairlists-decks.so; do
     ldd "$out/$prog" | sed -n 's|.* => \(/[^ ]*\) .*|\1|p'
   done >>"$work/read"
   # dpkg knows a file by the path its package gave, which on a merged /usr

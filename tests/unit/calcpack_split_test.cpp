@@ -4,6 +4,7 @@
 // leave nothing behind, and the rules of calculator names themselves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,49 @@ TEST(CalcpackSplit, RefusalsWriteNothing) {
   EXPECT_NE(run.Err.find("entry 11 (\"long\")"), std::string::npos) << run.Err;
   for (const char* left : {"big.89s", "big1.89s", "big.89g", "one1.89s", "one.89g"})
     EXPECT_FALSE(PathExists(dir / left)) << left;
+}
+
+// --show reads a group file part by part, and --show --table gives every
+// entry of every part once, under one languages line; a damaged group is
+// refused.
+TEST(CalcpackSplit, ShowReadsAGroupFilePartByPart) {
+  TempDir dir;
+  WriteBytes(dir / "big.dat", BigText(4000));
+  ASSERT_EQ(Calcpack(dir.Path, {"--split", "big.dat", "big.89s", "main"}).ExitCode, 0);
+  Detached run = Calcpack(dir.Path, {"--show", "big.89g"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Out.rfind("part 1 of 2\nmodel: TI89\nfolder: main\nvariable: big1\n", 0), 0u);
+  EXPECT_NE(run.Out.find("\npart 2 of 2\nmodel: TI89\nfolder: main\nvariable: big2\n"),
+            std::string::npos);
+  EXPECT_EQ(run.Out.find("(wrong)"), std::string::npos);
+
+  run = Calcpack(dir.Path, {"--show", "--table", "big.89g"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 4001);
+  EXPECT_EQ(run.Out.rfind("#languages:Francais,English\nmot0\tword 0", 0), 0u);
+  EXPECT_NE(run.Out.find("\nmot3999\tword 3999"), std::string::npos);
+
+  const std::string group = ReadBytes(dir / "big.89g");
+  std::string wrongSum = group;
+  wrongSum.back() = static_cast<char>(wrongSum.back() ^ 1);
+  std::string outside = group;
+  outside.replace(0x5C, 4,
+                  std::string("\xFF\xFF\xFF\x00", 4));  // the second variable's data offset
+  const struct {
+    const char* What;
+    std::string Bytes;
+    const char* Says;
+  } damaged[] = {
+      {"cut short", group.substr(0, group.size() - 10), "is not a whole group file"},
+      {"wrong checksum", wrongSum, "checksum of big2: wrong"},
+      {"data outside the file", outside, "the data of big2 lies outside it"},
+  };
+  for (const auto& d : damaged) {
+    WriteBytes(dir / "bad.89g", d.Bytes);
+    run = Calcpack(dir.Path, {"--show", "bad.89g"});
+    EXPECT_EQ(run.ExitCode, 1) << d.What;
+    EXPECT_NE(run.Err.find(d.Says), std::string::npos) << d.What << ": " << run.Err;
+  }
 }
 
 TEST(CalcNames, FoldedFromUtf8AndCodePage437) {

@@ -13,6 +13,8 @@
 #include "pairlists/pairlists.h"
 #include "platform/program.h"
 #include "platform/runtime.h"
+#include "support/seams/capture.h"
+#include "support/seams/testprogram.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -297,8 +299,17 @@ TEST(CardTable, CalculatorLengthOfText) {
       {"s\u0153ur", 5},  // œ as oe
       {"\u65E5", 1},     // a character the calculator lacks: one "?"
       {"\xF0\x9F\x98\x80", 1},
+      {"q\u0301", 2},  // a mark that composes with nothing: q and "?"
+      {"\u0301", 1},   // a mark with no letter before it: "?"
+      // ASCII around the others: a mark after a run of ASCII, a bad byte.
+      {"ab e\u0301t\u00E9 s\u0153ur\xFFz", 14},
+      {"\u2019abc\u2019", 5},
   };
   for (const auto& c : cases) EXPECT_EQ(CalcTextLength(c.Text), c.Length) << c.Text;
+  // A mark at the start of a field joins the ":" before it; U+0344 composes
+  // there into two marks.
+  EXPECT_EQ(CalcEntryLength("a", "\u0344"), 5u);
+  EXPECT_EQ(CalcEntryLength("a", "b"), 4u);
 }
 
 TEST(CardTable, HtmlCleaning) {
@@ -317,9 +328,19 @@ TEST(CardTable, HtmlCleaning) {
       {"a&nbsp;b", "a b"},
       {"  a \t  b  ", "a b"},
       {"&#233;t&#xE9;", "\u00E9t\u00E9"},
-      {"&eacute; &#0; &#xD800; &#x110000; &amp a & b",
-       "&eacute; &#0; &#xD800; &#x110000; &amp a & b"},
+      {"&eacute; &#0; &#xD800; &#x110000; &amp a & b", "\u00E9 &#xD800; &#x110000; &amp a & b"},
       {"3 < 4, a<b", "3 < 4, a<b"},
+      {"AT&T &hellip;&euro;&NotEqualTilde;", "AT&T \u2026\u20AC\u2242\u0338"},
+      {"a&#10;b&#13;c&#0;d&NewLine;e&Tab;f&#x85;g", "a b c d e f g"},
+      {"a\x01"
+       "b\x7f",
+       "a b"},
+      {"<style>b { color: red }</style>x<script>if (a < b) go();</script>y", "xy"},
+      {"<!-- a > b -->x<!-- unclosed", "x"},
+      {"la [sound:chat.mp3]chatte", "la chatte"},
+      {"{{Front}}[[type:Back]]", "{{Front}}"},
+      {"[sound:x.mp3]", ""},
+      {"&lt;br&gt;", "<br>"},
   };
   for (const auto& c : cases) EXPECT_EQ(CleanHtml(c.Html), c.Text) << c.Html;
 }

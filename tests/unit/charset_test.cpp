@@ -14,6 +14,7 @@
 #include "platform/video.h"
 #include "support/hex.h"
 #include "support/pty.h"
+#include "support/seams/capture.h"
 #include "textui/screen.h"
 
 namespace {
@@ -75,7 +76,7 @@ std::string Cells(const Emulator& e, int row, int from, int to) {
 struct CharsetTest : testing::Test {
   std::vector<std::string> writes;
   void SetUp() override {
-    VideoSetTestMode(true);
+    CaptureOutput(true);
     VideoSetTerminalSize(80, 25);
     VideoCaptureFlushes(&writes);
   }

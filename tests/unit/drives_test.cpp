@@ -19,6 +19,9 @@
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "support/hex.h"
+#include "support/seams/capture.h"
+#include "support/seams/listingfaults.h"
+#include "support/seams/testprogram.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -12,6 +12,9 @@
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "support/hex.h"
+#include "support/seams/capture.h"
+#include "support/seams/keyscript.h"
+#include "support/seams/testprogram.h"
 
 namespace {
 
@@ -235,7 +238,7 @@ TEST(Decoder, WaitAfterCrMakesLfAKey) {
 class KeyScriptTest : public testing::Test {
  protected:
   void SetUp() override {
-    VideoSetTestMode(true);
+    CaptureOutput(true);
     ConsoleCaptured().clear();
   }
   void TearDown() override { KeyScriptClear(); }

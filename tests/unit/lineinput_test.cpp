@@ -11,6 +11,8 @@
 #include "platform/program.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
+#include "support/seams/keyscript.h"
+#include "support/seams/testprogram.h"
 #include "textui/lineinput.h"
 #include "textui/screen.h"
 

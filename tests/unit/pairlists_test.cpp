@@ -17,6 +17,10 @@
 #include "platform/program.h"
 #include "platform/video.h"
 #include "support/hex.h"
+#include "support/seams/capture.h"
+#include "support/seams/filefaults.h"
+#include "support/seams/keyscript.h"
+#include "support/seams/testprogram.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -14,6 +14,8 @@
 #include "platform/program.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
+#include "support/seams/capture.h"
+#include "support/seams/testprogram.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -40,7 +42,18 @@ TEST(Runtime, PlacesDifferPerCheck) {
 // Every source file of the layers that can end a program must have its own
 // number, or two checks in different files could share a place.
 TEST(Runtime, EverySourceFileHasANumber) {
-  const auto& table = SourceFileTable();
+  // The table as the runtime's source holds it, one quoted name a line.
+  std::ifstream runtime(std::filesystem::path(SOURCE_ROOT) / "platform/runtime.cpp");
+  std::string source((std::istreambuf_iterator<char>(runtime)), std::istreambuf_iterator<char>());
+  const std::size_t start = source.find("SourceFiles = {");
+  ASSERT_NE(start, std::string::npos);
+  const std::string body = source.substr(start, source.find("};", start) - start);
+  std::vector<std::string> table;
+  const std::regex quoted("\"([^\"]+)\"");
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), quoted);
+       it != std::sregex_iterator(); ++it)
+    table.push_back((*it)[1]);
+  ASSERT_GT(table.size(), 10u);
   std::set<std::string> known(table.begin(), table.end());
   EXPECT_EQ(known.size(), table.size()) << "a file is listed twice";
   std::regex check(

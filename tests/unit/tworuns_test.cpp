@@ -20,6 +20,10 @@
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "support/packagerpath.h"
+#include "support/seams/capture.h"
+#include "support/seams/filefaults.h"
+#include "support/seams/keyscript.h"
+#include "support/seams/testprogram.h"
 #include "support/tempdir.h"
 #include "support/tifiles_read.h"
 

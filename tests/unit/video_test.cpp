@@ -13,6 +13,7 @@
 #include "platform/video.h"
 #include "support/hex.h"
 #include "support/pty.h"
+#include "support/seams/capture.h"
 #include "textui/screen.h"
 
 namespace {
@@ -26,7 +27,7 @@ void SetCell(int column, int row, std::uint8_t ch, std::uint8_t attribute) {
 class VideoTest : public testing::Test {
  protected:
   void SetUp() override {
-    VideoSetTestMode(true);
+    CaptureOutput(true);
     ConsoleCaptured().clear();
     VideoSetTerminalSize(80, 25);
     VideoCaptureFlushes(&writes);
@@ -416,7 +417,7 @@ TEST_F(VideoTest, ParkedUntilTheNextDrawing) {
 }
 
 TEST(VideoTestMode, FlushWithoutCaptureDoesNothing) {
-  VideoSetTestMode(true);
+  CaptureOutput(true);
   ConsoleCaptured().clear();
   ClearScreen();
   VideoFlush();  // no terminal: nothing happens, nothing breaks

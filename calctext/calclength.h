@@ -1,0 +1,44 @@
+// The characters a UTF-8 text becomes on the calculator, and so how many
+// bytes it takes there: one counting, shared by the programs that refuse a
+// deck too long before writing it and by Calcpack that writes it.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/codepage.h"
+
+// The bytes of the combining marks (characters of a nonzero combining class)
+// at the start of s.
+std::size_t CombiningMarksAt(std::string_view s);
+
+// The code points of the NFC form of valid UTF-8; its own code points when
+// the composing library refuses it.
+std::u32string ComposedForm(std::string_view utf8);
+
+// Calls take(codePoint, offset, length) for each character the calculator is
+// sent for utf8, in order: a character followed by combining marks (e and
+// U+0301) is composed first, and each character of the composed form comes
+// with the offset and length of the bytes it was made of. Stops at the first
+// byte that begins no valid UTF-8 character and gives its offset;
+// utf8.size() when the whole text was read.
+template <class Take>
+std::size_t ForEachCalcChar(std::string_view utf8, Take&& take) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t cp;
+    const std::size_t n = DecodeUtf8(utf8.substr(i), cp);
+    if (n == 0) return i;
+    const std::size_t length = n + CombiningMarksAt(utf8.substr(i + n));
+    if (length == n) take(cp, i, n);
+    else
+      for (char32_t c : ComposedForm(utf8.substr(i, length))) take(c, i, length);
+    i += length;
+  }
+  return utf8.size();
+}
+
+// The bytes of UTF-8 text in the calculator's character set, as Calcpack
+// writes it with near forms: each character it is sent is one byte (its own
+// code, or "?" when it has none), a character with a near form the length of
+// that form. A byte that is not UTF-8 counts as one.
+std::size_t CalcTextLength(std::string_view utf8);

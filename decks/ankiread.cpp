@@ -1,0 +1,300 @@
+#include "decks/ankiread.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "decks/casefold.h"
+#include "decks/zstdread.h"
+
+namespace {
+
+using RefuseCall = void (*)(const std::string& reason);
+
+[[noreturn]] void Refuse(RefuseCall refuse, const std::string& reason) {
+  refuse(reason);
+  std::abort();
+}
+
+// ---- The collection's member ------------------------------------------------
+
+const char* const CollectionNames[] = {nullptr, "collection.anki2", "collection.anki21",
+                                       "collection.anki21b"};
+constexpr int NewestVersion = 3;
+
+// The texts of the one note of the collection that Anki writes beside the
+// real one for versions that cannot read the real one.
+const char* const PlaceholderTexts[] = {
+    "Please update to the latest Anki version, then import the .colpkg/.apkg file again.",
+    "This file requires a newer version of Anki.",
+};
+
+bool ReadVarint(std::string_view s, std::size_t& at, std::uint64_t& value) {
+  value = 0;
+  for (int shift = 0; shift < 64 && at < s.size(); shift += 7) {
+    const auto b = static_cast<unsigned char>(s[at++]);
+    value |= std::uint64_t{b & 0x7Fu} << shift;
+    if ((b & 0x80) == 0) return true;
+  }
+  return false;
+}
+
+// ---- The database -------------------------------------------------------------
+
+int CompareUnicase(void*, int aLength, const void* a, int bLength, const void* b) {
+  return CompareFolded(std::string_view(static_cast<const char*>(a), aLength),
+                       std::string_view(static_cast<const char*>(b), bLength));
+}
+
+struct Collection {
+  sqlite3* Db = nullptr;
+  std::string Image;  // the database file, which SQLite reads in place
+  std::string Member;
+  RefuseCall RefuseWith = nullptr;
+  ~Collection() { sqlite3_close(Db); }
+};
+
+[[noreturn]] void RefuseDatabase(const Collection& c, const std::string& what) {
+  Refuse(c.RefuseWith, c.Member + ": " + what + ": " + sqlite3_errmsg(c.Db));
+}
+
+void OpenCollection(Collection& c) {
+  // A database left in WAL mode opens from memory only as a rollback one.
+  if (c.Image.size() > 19 && c.Image[18] == 2 && c.Image[19] == 2) c.Image[18] = c.Image[19] = 1;
+  if (sqlite3_open_v2(":memory:", &c.Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    RefuseDatabase(c, "the database does not open");
+  const auto size = static_cast<sqlite3_int64>(c.Image.size());
+  if (sqlite3_deserialize(c.Db, "main", reinterpret_cast<unsigned char*>(c.Image.data()), size,
+                          size, SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
+    RefuseDatabase(c, "the database does not open");
+  sqlite3_create_collation_v2(c.Db, "unicase", SQLITE_UTF8, nullptr, CompareUnicase, nullptr);
+}
+
+struct Statement {
+  sqlite3_stmt* S = nullptr;
+  ~Statement() { sqlite3_finalize(S); }
+};
+
+// Runs sql, calling row for each row; what names the reading in a refusal.
+template <typename Row>
+void EachRow(const Collection& c, const char* sql, const std::string& what, Row row) {
+  Statement st;
+  if (sqlite3_prepare_v2(c.Db, sql, -1, &st.S, nullptr) != SQLITE_OK) RefuseDatabase(c, what);
+  int status;
+  while ((status = sqlite3_step(st.S)) == SQLITE_ROW) row(st.S);
+  if (status != SQLITE_DONE) RefuseDatabase(c, what);
+}
+
+std::string_view ColumnText(sqlite3_stmt* s, int column) {
+  const void* bytes = sqlite3_column_blob(s, column);
+  const int n = sqlite3_column_bytes(s, column);
+  return bytes ? std::string_view(static_cast<const char*>(bytes), n) : std::string_view();
+}
+
+bool HasTable(const Collection& c, const char* name) {
+  bool found = false;
+  Statement st;
+  if (sqlite3_prepare_v2(c.Db, "select 1 from sqlite_master where type = 'table' and name = ?", -1,
+                         &st.S, nullptr) != SQLITE_OK)
+    RefuseDatabase(c, "the database cannot be read");
+  sqlite3_bind_text(st.S, 1, name, -1, SQLITE_STATIC);
+  const int status = sqlite3_step(st.S);
+  if (status == SQLITE_ROW) found = true;
+  else if (status != SQLITE_DONE) RefuseDatabase(c, "the database cannot be read");
+  return found;
+}
+
+std::vector<std::string> SplitFields(std::string_view flds) {
+  std::vector<std::string> fields;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = flds.find('\x1f', at);
+    fields.emplace_back(flds.substr(at, end == std::string_view::npos ? flds.npos : end - at));
+    if (end == std::string_view::npos) return fields;
+    at = end + 1;
+  }
+}
+
+bool IsPlaceholder(const Collection& c) {
+  std::int64_t notes = 0;
+  bool placeholder = false;
+  EachRow(c, "select flds from notes limit 2", "the notes cannot be read", [&](sqlite3_stmt* s) {
+    ++notes;
+    const std::string_view flds = ColumnText(s, 0);
+    for (const char* text : PlaceholderTexts)
+      if (flds.find(text) != std::string_view::npos) placeholder = true;
+  });
+  return notes == 1 && placeholder;
+}
+
+// ---- Decks and note types -------------------------------------------------------
+
+struct Ids {
+  std::map<std::int64_t, std::size_t> Decks, Types;
+};
+
+void AddDeck(PackageContents& contents, Ids& ids, std::int64_t id, std::string name) {
+  ids.Decks[id] = contents.Decks.size();
+  contents.Decks.push_back(std::move(name));
+}
+
+// The older schema: the note types and decks are JSON in the one row of col.
+void ReadJsonSchema(const Collection& c, PackageContents& contents, Ids& ids) {
+  EachRow(c,
+          "select cast(m.key as integer), json_extract(m.value, '$.name'),"
+          " json_extract(m.value, '$.type') from col, json_each(col.models) m",
+          "the note types (col.models) cannot be read", [&](sqlite3_stmt* s) {
+            PackageNoteType type;
+            type.Name = ColumnText(s, 1);
+            if (sqlite3_column_int(s, 2) == 1) type.Cloze = ClozeSyntax::Anki;
+            ids.Types[sqlite3_column_int64(s, 0)] = contents.Types.size();
+            contents.Types.push_back(std::move(type));
+          });
+  EachRow(c,
+          "select cast(m.key as integer), json_extract(f.value, '$.name') from col,"
+          " json_each(col.models) m, json_each(m.value, '$.flds') f"
+          " order by 1, json_extract(f.value, '$.ord')",
+          "the note types' fields (col.models) cannot be read", [&](sqlite3_stmt* s) {
+            auto at = ids.Types.find(sqlite3_column_int64(s, 0));
+            if (at != ids.Types.end())
+              contents.Types[at->second].Fields.emplace_back(ColumnText(s, 1));
+          });
+  EachRow(c,
+          "select cast(d.key as integer), json_extract(d.value, '$.name') from col,"
+          " json_each(col.decks) d",
+          "the decks (col.decks) cannot be read", [&](sqlite3_stmt* s) {
+            AddDeck(contents, ids, sqlite3_column_int64(s, 0), std::string(ColumnText(s, 1)));
+          });
+}
+
+// The newer schema: tables of note types, fields and decks; the levels of a
+// deck's name are joined by 0x1F there.
+void ReadTableSchema(const Collection& c, PackageContents& contents, Ids& ids) {
+  EachRow(c, "select id, name, config from notetypes", "the note types cannot be read",
+          [&](sqlite3_stmt* s) {
+            PackageNoteType type;
+            type.Name = ColumnText(s, 1);
+            // The config's first field is the kind, 1 for cloze: bytes 08 01.
+            if (ColumnText(s, 2).substr(0, 2) == std::string_view("\x08\x01", 2))
+              type.Cloze = ClozeSyntax::Anki;
+            ids.Types[sqlite3_column_int64(s, 0)] = contents.Types.size();
+            contents.Types.push_back(std::move(type));
+          });
+  EachRow(c, "select ntid, name from fields order by ntid, ord", "the fields cannot be read",
+          [&](sqlite3_stmt* s) {
+            auto at = ids.Types.find(sqlite3_column_int64(s, 0));
+            if (at != ids.Types.end())
+              contents.Types[at->second].Fields.emplace_back(ColumnText(s, 1));
+          });
+  EachRow(c, "select id, name from decks", "the decks cannot be read", [&](sqlite3_stmt* s) {
+    std::string name;
+    for (char ch : ColumnText(s, 1))
+      if (ch == '\x1f') name += "::";
+      else name.push_back(ch);
+    AddDeck(contents, ids, sqlite3_column_int64(s, 0), std::move(name));
+  });
+}
+
+// ---- Notes and cards --------------------------------------------------------------
+
+void ReadNotes(const Collection& c, PackageContents& contents, const Ids& ids) {
+  EachRow(c, "select id, mid, flds from notes order by id", "the notes cannot be read",
+          [&](sqlite3_stmt* s) {
+            PackageNote note;
+            note.Id = sqlite3_column_int64(s, 0);
+            const std::string_view flds = ColumnText(s, 2);
+            if (flds.find('\0') != std::string_view::npos)
+              Refuse(c.RefuseWith, c.Member + ": note " + std::to_string(note.Id) +
+                                       ": its fields hold a NUL byte");
+            auto type = ids.Types.find(sqlite3_column_int64(s, 1));
+            if (type == ids.Types.end())
+              Refuse(c.RefuseWith, c.Member + ": note " + std::to_string(note.Id) +
+                                       " is of a note type the collection does not hold");
+            note.Type = type->second;
+            note.Fields = SplitFields(flds);
+            contents.Notes.push_back(std::move(note));
+          });
+  // A card in a filtered deck counts in its home deck.
+  std::vector<PackageNote>& notes = contents.Notes;
+  EachRow(
+      c, "select nid, case when odid != 0 then odid else did end from cards",
+      "the cards cannot be read", [&](sqlite3_stmt* s) {
+        const std::int64_t nid = sqlite3_column_int64(s, 0);
+        auto note = std::lower_bound(notes.begin(), notes.end(), nid,
+                                     [](const PackageNote& n, std::int64_t v) { return n.Id < v; });
+        auto deck = ids.Decks.find(sqlite3_column_int64(s, 1));
+        if (note == notes.end() || note->Id != nid || deck == ids.Decks.end()) return;
+        if (std::find(note->Decks.begin(), note->Decks.end(), deck->second) == note->Decks.end())
+          note->Decks.push_back(deck->second);
+      });
+}
+
+std::string CollectionImage(std::string_view zip, const ZipMember& member, RefuseCall refuse) {
+  if (member.Name != CollectionNames[3]) return UnpackMember(zip, member, refuse);
+  const std::string frame = UnpackMember(zip, member, refuse);
+  return DecodeZstd(frame, member.Name, UnpackLimit(frame.size()), refuse);
+}
+
+}  // namespace
+
+int AnkiMetaVersion(std::string_view meta) {
+  std::size_t at = 0;
+  while (at < meta.size()) {
+    std::uint64_t key = 0, value = 0;
+    if (!ReadVarint(meta, at, key)) return 0;
+    switch (key & 7) {
+      case 0:
+        if (!ReadVarint(meta, at, value)) return 0;
+        if (key >> 3 == 1) return value > 1000 ? 1000 : static_cast<int>(value);
+        break;
+      case 1: at += 8; break;
+      case 5: at += 4; break;
+      case 2:
+        if (!ReadVarint(meta, at, value) || value > meta.size() - std::min(at, meta.size()))
+          return 0;
+        at += value;
+        break;
+      default: return 0;
+    }
+  }
+  return 0;
+}
+
+bool IsAnkiPackage(const std::vector<ZipMember>& members) {
+  for (const char* name : {"meta", "collection.anki2", "collection.anki21", "collection.anki21b"})
+    if (FindMember(members, name)) return true;
+  return false;
+}
+
+void ReadAnkiPackage(std::string_view zip, const std::vector<ZipMember>& members, RefuseCall refuse,
+                     PackageContents& contents) {
+  int version = 0;
+  if (const ZipMember* meta = FindMember(members, "meta")) {
+    version = AnkiMetaVersion(UnpackMember(zip, *meta, refuse));
+    if (version > NewestVersion)
+      Refuse(refuse, "a package of version " + std::to_string(version) +
+                         ", from an Anki newer than pairlists knows (it reads 1 to 3)");
+  }
+  if (version == 0) version = FindMember(members, CollectionNames[2]) ? 2 : 1;
+  const ZipMember* member = FindMember(members, CollectionNames[version]);
+  if (member == nullptr)
+    Refuse(refuse,
+           std::string("an Anki package without its collection ") + CollectionNames[version]);
+
+  Collection c;
+  c.RefuseWith = refuse;
+  c.Member = member->Name;
+  c.Image = CollectionImage(zip, *member, refuse);
+  OpenCollection(c);
+  if (IsPlaceholder(c))
+    Refuse(refuse, c.Member +
+                       " is only the note Anki writes for versions that cannot read the"
+                       " package (\"Please update ...\"), and the package holds no other"
+                       " collection pairlists reads");
+  Ids ids;
+  if (HasTable(c, "notetypes")) ReadTableSchema(c, contents, ids);
+  else ReadJsonSchema(c, contents, ids);
+  ReadNotes(c, contents, ids);
+  contents.Kind = "Anki package";
+}

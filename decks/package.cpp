@@ -1,0 +1,25 @@
+#include "decks/package.h"
+
+#include <cstdlib>
+
+#include "decks/ankiread.h"
+#include "decks/mnemosyneread.h"
+#include "decks/zipread.h"
+
+void ReadPackage(const PackageRequest& request, PackageContents& contents) {
+  const std::vector<ZipMember> members = ReadZipDirectory(request.Bytes, request.Refuse);
+  if (IsAnkiPackage(members)) {
+    ReadAnkiPackage(request.Bytes, members, request.Refuse, contents);
+  } else if (IsMnemosyneCardSet(members)) {
+    ReadMnemosyneCardSet(request.Bytes, members, request.Refuse, contents);
+  } else {
+    request.Refuse("a zip that holds neither an Anki collection nor a Mnemosyne card set");
+    std::abort();
+  }
+}
+
+// The one symbol the program looks up when it loads the readers.
+extern "C" __attribute__((visibility("default"))) void CalctoolsReadPackage(
+    const PackageRequest* request, PackageContents* contents) {
+  ReadPackage(*request, *contents);
+}

@@ -1,0 +1,63 @@
+// What a flash-card program's package holds, as the readers of this folder
+// take it out: the decks, the note types with their fields, and each note's
+// fields and the decks its cards are in. Anki's packages (.apkg, .colpkg) and
+// Mnemosyne's card sets (.cards) are zips; which one a zip is, its members say.
+//
+// The readers are a library of their own, loaded by the program only when it
+// meets a zip (they bring SQLite, zlib, zstd and expat with them). A package
+// that cannot be read is refused through the caller's Refuse, which never
+// returns; nothing of the package is written anywhere.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class ClozeSyntax {
+  None,       // a note type of fields to pick from
+  Anki,       // {{c1::answer::hint}} in the first field
+  Mnemosyne,  // [answer] or [answer:hint] in the first field
+};
+
+struct PackageNoteType {
+  std::string Name;
+  ClozeSyntax Cloze = ClozeSyntax::None;
+  std::vector<std::string> Fields;  // in order
+  // The fields a card shows by default, from 0.
+  std::size_t HeadField = 0, TranslationField = 1;
+};
+
+struct PackageNote {
+  std::int64_t Id = 0;
+  std::size_t Type = 0;             // index in PackageContents::Types
+  std::vector<std::string> Fields;  // as the note type orders them, markup kept
+  std::vector<std::size_t> Decks;   // indexes in PackageContents::Decks, each once
+};
+
+struct PackageContents {
+  const char* Kind = "";           // "Anki package", "Mnemosyne card set"
+  std::vector<std::string> Decks;  // full names, levels joined by "::"
+  std::vector<PackageNoteType> Types;
+  std::vector<PackageNote> Notes;  // in the order of their ids
+};
+
+struct PackageRequest {
+  std::string_view Bytes;  // the whole zip
+  // Ends the run with one line that says why; never returns.
+  void (*Refuse)(const std::string& reason) = nullptr;
+};
+
+// Whether bytes begin as a zip does (a local header, or the end record of an
+// empty zip).
+inline bool LooksLikeZip(std::string_view bytes) {
+  return bytes.substr(0, 4) == "PK\3\4" || bytes.substr(0, 4) == "PK\5\6";
+}
+
+// Reads the package: an Anki collection or a Mnemosyne card set.
+void ReadPackage(const PackageRequest& request, PackageContents& contents);
+
+// The name the program loads the readers by, and the symbol it calls.
+constexpr const char* PackageReaderFile = "pairlists-decks.so";
+constexpr const char* PackageReaderSymbol = "CalctoolsReadPackage";
+using PackageReaderCall = void (*)(const PackageRequest*, PackageContents*);

@@ -1,0 +1,11 @@
+// What a file picked as a table is, told by its bytes and never by its name:
+// a zip (an Anki package or a Mnemosyne card set, as its members say), text
+// (a table in UTF-8, Windows-1252 or UTF-16), or neither.
+#pragma once
+#include <string_view>
+
+enum class FileKind { Table, Package, Other };
+
+// Text holds no 0x00 byte, unless it is UTF-16: a byte order mark first, or
+// 0x00 bytes on every other byte of its start, as in UTF-16 of Latin letters.
+FileKind KindOfFile(std::string_view bytes);

@@ -1,0 +1,33 @@
+// The cards of a flash-card program's package (Anki or Mnemosyne, read by
+// the readers in decks/): the notes of the decks asked for, each once, in
+// the order of their ids; two fields of a normal note, one card per cloze
+// number of a cloze note; every field made plain text by the one text rule.
+// A note whose head or translation comes out empty is left out and counted
+// on the error stream; a card the calculator cannot hold refuses the package.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decks/package.h"
+#include "pairlists/cardtable.h"
+
+struct PackageChoice {
+  std::vector<std::string> Decks;                 // --deck, as given; empty: every note
+  int HeadColumn = 0;                             // --columns by number, from 1; 0: by name or
+  int TranslationColumn = 0;                      // the note type's first two
+  std::string HeadField, TranslationField;        // --columns by name
+  std::string HeadLanguage, TranslationLanguage;  // --languages; empty: the fields' names
+  bool Split = false;  // --split: the deck may pass one calculator string
+};
+
+CardDeck PackageCards(const PackageContents& contents, std::string_view fileName,
+                      const PackageChoice& choice);
+
+// --list: each deck with its note count (its subdecks' notes included), each
+// note type with its kind, fields and note count.
+std::string PackageListing(const PackageContents& contents);
+
+// Reads a package through the readers' library, loaded at the first call;
+// a package refused ends the program: "pairlists: FILE: reason", exit 1.
+void ReadPackageFile(std::string_view bytes, std::string_view fileName, PackageContents& contents);

@@ -1,0 +1,138 @@
+// pairlists --table on packages as learners share them, run as a script:
+// Anki's of every generation and a Mnemosyne card set, --deck and --list,
+// the reader library loaded from beside the program, and the files that are
+// neither a table nor a package.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/deckfixtures.h"
+#include "support/detached.h"
+#include "support/tempdir.h"
+
+namespace {
+
+struct PackageRun : ::testing::Test {
+  TempDir Root;
+  std::string Dir = Root / "work", Record = Root / "record";
+
+  void SetUp() override {
+    MakeDirs(Dir);
+    MakeDirs(Record);
+  }
+  Detached Run(std::vector<std::string> args) {
+    DetachedOptions o;
+    o.WorkDir = Dir;
+    o.Env = {{"COMSPEC", BUILD_ROOT "/recordinterpreter"}, {"RECORD_DIR", Record}};
+    return RunWithoutTerminal(BUILD_ROOT "/pairlists", args, o);
+  }
+  // The calculator text handed to the packager, its framing bytes dropped.
+  std::string Text() const {
+    const std::string dat = ReadBytes(Record + "/copy.dat");
+    return dat.size() < 3 ? "" : dat.substr(1, dat.size() - 3);
+  }
+};
+
+TEST_F(PackageRun, ColpkgOfTheNewestGenerationByDeck) {
+  WriteBytes(Dir + "/collection.colpkg",
+             MakeZip({{"meta", MetaMember(3), false},
+                      {"collection.anki2", PlaceholderImage(11)},
+                      {"collection.anki21b",
+                       ZstdFrame(CollectionImage(SampleCollection(), 18), false), false},
+                      {"media", "", false},
+                      {"0", "image bytes", false}}));
+  Detached run = Run({"--table", "--deck", "Langues::Français", "collection.colpkg", "fr"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(ReadBytes(Record + "/args"), "/C\nCalcpack\nfr.dat\nfr.89s\nmain\n");
+  EXPECT_EQ(Text(),
+            "T89:Français\\English|le chat:the cat|le chien:the dog"
+            "|Le [animal] dort sur le lit.:chat|Le chat dort sur le [...].:lit");
+  // Nothing of the package was unpacked beside it.
+  EXPECT_EQ(ReadBytes(Dir + "/0"), "");
+  EXPECT_FALSE(PathExists(Dir + "/collection.anki21b"));
+}
+
+TEST_F(PackageRun, SplitTakesADeckPastOneString) {
+  FixtureCollection c = SampleCollection();
+  for (int k = 0; k < 400; ++k) {
+    c.Notes.push_back({2000 + k, 100, {std::string(100, 'a'), std::string(100, 'b')}});
+    c.Cards.push_back({2000 + k, 10});
+  }
+  WriteBytes(Dir + "/Français 5000.apkg", MakeZip({{"collection.anki21", CollectionImage(c, 11)}}));
+  Detached whole = Run({"--table", "Français 5000.apkg", "fr5000"});
+  EXPECT_EQ(whole.ExitCode, 1);
+  EXPECT_NE(whole.Err.find("--split writes the deck as several strings"), std::string::npos)
+      << whole.Err;
+  EXPECT_FALSE(PathExists(Record + "/args"));
+  Detached split = Run({"--table", "--split", "Français 5000.apkg", "fr5000"});
+  EXPECT_EQ(split.ExitCode, 0) << split.Err;
+  EXPECT_EQ(ReadBytes(Record + "/args"), "/C\nCalcpack\n--split\nfr5000.dat\nfr5000.89s\nmain\n");
+  const std::string text = Text();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '|'), 405);  // one before each entry
+}
+
+TEST_F(PackageRun, ListWritesNothing) {
+  WriteBytes(Dir + "/deck.apkg",
+             MakeZip({{"collection.anki2", PlaceholderImage(11, true)},
+                      {"collection.anki21", CollectionImage(SampleCollection(), 11)}}));
+  Detached run = Run({"--table", "--list", "deck.apkg"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Out, SampleListing);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_FALSE(PathExists(Record + "/args"));
+}
+
+TEST_F(PackageRun, MnemosyneCardSetWithTagsAsDecks) {
+  const std::string xml =
+      "<openSM2sync number_of_entries=\"6\">"
+      "<log type=\"10\" o_id=\"t1\"><name>Espa&#241;ol::Casa</name></log>\n"
+      "<log type=\"16\" o_id=\"f1\"><f>la casa</f><b>the house&lt;br&gt;home</b></log>\n"
+      "<log type=\"16\" o_id=\"f2\"><text>La [casa:house] es [grande]</text></log>\n"
+      "<log type=\"16\" o_id=\"f3\"><f>otro</f><b>other</b></log>\n"
+      "<log type=\"6\" o_id=\"c1\" card_t=\"1\" fact=\"f1\" tags=\"t1\"/>\n"
+      "<log type=\"6\" o_id=\"c2\" card_t=\"5\" fact=\"f2\" tags=\"t1\"/>\n"
+      "<log type=\"6\" o_id=\"c3\" card_t=\"1\" fact=\"f3\" tags=\"\"/>\n"
+      "</openSM2sync>\n";
+  WriteBytes(Dir + "/set.cards", MakeZip({{"cards.xml", xml}, {"METADATA", "tags:x\n"}}));
+  Detached run = Run({"--table", "--deck=español", "set.cards", "es"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(Text(),
+            "T89:f\\b|la casa:the house home|La [house] es grande:casa|La casa es [...]:grande");
+}
+
+TEST_F(PackageRun, FilesThatAreNeitherTableNorPackage) {
+  WriteBytes(Dir + "/a.out", std::string("\x7f"
+                                         "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0",
+                                         18));
+  WriteBytes(Dir + "/broken.apkg", "PK\3\4 cut short");
+  const struct {
+    const char* File;
+    const char* Err;
+  } cases[] = {
+      {"a.out", "pairlists: a.out: not a table, an Anki package or a Mnemosyne card set\n"},
+      {"broken.apkg",
+       "pairlists: broken.apkg: a truncated zip: its directory at the end is missing\n"},
+  };
+  for (const auto& c : cases) {
+    Detached run = Run({"--table", c.File, "out"});
+    EXPECT_EQ(run.ExitCode, 1) << c.File;
+    EXPECT_EQ(run.Err, c.Err);
+    EXPECT_FALSE(PathExists(Dir + "/out.dat")) << c.File;
+    EXPECT_FALSE(PathExists(Record + "/args")) << c.File;
+  }
+  WriteBytes(Dir + "/t.txt", "chat\tcat\n");
+  Detached deck = Run({"--table", "--deck=x", "t.txt", "out"});
+  EXPECT_EQ(deck.ExitCode, 1);
+  EXPECT_EQ(deck.Err, "pairlists: t.txt: a text table, which has no decks\n");
+}
+
+TEST_F(PackageRun, HtmlOptionCleansATableWithoutHeaderLines) {
+  // Mnemosyne's tab-separated export puts <br> in its fields.
+  WriteBytes(Dir + "/export.txt", "la casa<br>el hogar\tthe house &amp; home\n");
+  Detached run = Run({"--table", "--html", "export.txt", "casa"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(Text(), "T89:Francais\\English|la casa el hogar:the house & home");
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// The package reader on any bytes, and the cards of what it reads: it ends;
+// a refused package gives one line, "pairlists: FILE: ..." and exit code 1;
+// a package read gives notes whose note types and decks exist, and cards of
+// that the calculator's text can hold.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "decks/package.h"
+#include "pairlists/packagecards.h"
+#include "pairlists/pairlists.h"
+#include "platform/program.h"
+#include "platform/runtime.h"
+#include "support/seams/capture.h"
+#include "support/seams/testprogram.h"
+
+namespace {
+
+void RefuseHere(const std::string& reason) {
+  ErrorWrite("pairlists: f.apkg: " + reason + "\n");
+  EndProgram(1);
+}
+
+void CheckContents(const PackageContents& c) {
+  for (const PackageNote& n : c.Notes) {
+    if (n.Type >= c.Types.size()) std::abort();
+    for (std::size_t d : n.Decks)
+      if (d >= c.Decks.size()) std::abort();
+  }
+}
+
+void CheckDeck(const CardDeck& deck) {
+  if (deck.Cards.empty()) std::abort();
+  for (const Card& card : deck.Cards) {
+    if (card.Head.empty() || card.Head.size() > 255 || card.Translation.size() > 255) std::abort();
+    if (card.Head.find_first_of("|:") != std::string::npos) std::abort();
+    if (card.Translation.find('|') != std::string::npos) std::abort();
+    if (card.Head.find('\0') != std::string::npos ||
+        card.Translation.find('\0') != std::string::npos)
+      std::abort();
+  }
+}
+
+void CheckRefusal(const std::string& errors) {
+  if (errors.rfind("pairlists: ", 0) != 0 || errors.back() != '\n') std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  PackageContents contents;
+  int code = RunTestProgram({}, PairlistsHeapLimit, [&] {
+    PackageRequest request;
+    request.Bytes = bytes;
+    request.Refuse = RefuseHere;
+    ReadPackage(request, contents);
+  });
+  if (code == 1) {
+    CheckRefusal(ErrorsCaptured());
+    return 0;
+  }
+  if (code != 0) std::abort();
+  CheckContents(contents);
+  CardDeck deck;
+  code = RunTestProgram({}, PairlistsHeapLimit,
+                        [&] { deck = PackageCards(contents, "f.apkg", PackageChoice{}); });
+  if (code == 0) CheckDeck(deck);
+  else if (code == 1) CheckRefusal(ErrorsCaptured());
+  else std::abort();
+  return 0;
+}
