@@ -62,8 +62,7 @@ Bytes ReadInputFile(const std::string& path, std::size_t limit, const std::strin
     if (Sys.Stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) &&
         !S_ISCHR(st.st_mode))
       Refuse("cannot read " + shown + ": it is " + KindOf(st.st_mode) + ", not " + kind);
-    do fd = Sys.Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
-    while (fd < 0 && errno == EINTR);
+    fd = RetriedOnSignal([&] { return Sys.Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0); });
     if (fd < 0) Refuse("cannot open " + shown + ": " + std::strerror(errno));
   }
   auto fail = [&](int err) {

@@ -6,6 +6,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/runtime.h"
 #include "platform/video.h"
 
 namespace {
@@ -36,9 +37,11 @@ bool PackagingFailed(const ChildResult& child) {
 }
 
 // The user's only output must not be erased after a failed packaging, and the
-// message must not promise a file the packager took away. Without a screen, a
-// packager that a signal ended ends this program by the same signal, so that
-// a script's loop stops as it would for the packager itself.
+// message must not promise a file the packager took away. Without a screen the
+// message goes to standard error, with the packager's own (standard output
+// may be what failed it), and a packager that a signal ended ends this
+// program by the same signal, so that a script's loop stops as it would for
+// the packager itself.
 [[noreturn]] void EndAfterFailedPackaging(const ChildResult& child, const std::string& dat,
                                           bool kept) {
   std::string why =

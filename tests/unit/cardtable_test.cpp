@@ -418,6 +418,15 @@ TEST(CardTable, CalculatorLengthOfText) {
   // there into two marks.
   EXPECT_EQ(CalcEntryLength("a", "\u0344"), 5u);
   EXPECT_EQ(CalcEntryLength("a", "b"), 4u);
+  // Fields counted on their own come to what the entry made whole counts.
+  const std::pair<std::string, std::string> entries[] = {{"e\u0301t\u00E9", "\u2019s"},
+                                                         {"\u0153uf", ""},
+                                                         {"", "q\u0301"},
+                                                         {"\u0301x", "y"},
+                                                         {"a", "\xFF"}};
+  for (const auto& [head, translation] : entries)
+    EXPECT_EQ(CalcEntryLength(head, translation), CalcTextLength("|" + head + ":" + translation))
+        << head << ":" << translation;
 }
 
 TEST(CardTable, HtmlCleaning) {
