@@ -47,23 +47,27 @@ std::string ShownPath(const std::string& path) {
 
 bool IsStandardInput(const std::string& path) { return path == StandardInput; }
 
-bool IsRegularFile(const std::string& path) {
-  struct stat st;
-  return !IsStandardInput(path) && Sys.Stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-Bytes ReadInputFile(const std::string& path, std::size_t limit, const std::string& kind) {
+Bytes ReadInputFile(const std::string& path, std::size_t limit, const std::string& kind,
+                    bool* regular) {
   const std::string shown = ShownPath(path);
   int fd = 0;
+  if (regular != nullptr) *regular = false;
   if (!IsStandardInput(path)) {
     // A FIFO is opened once its writer is there and read to the writer's end,
     // as a pipe is; a folder, a socket or a block device is refused unread.
-    struct stat st;
-    if (Sys.Stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) &&
-        !S_ISCHR(st.st_mode))
-      Refuse("cannot read " + shown + ": it is " + KindOf(st.st_mode) + ", not " + kind);
     fd = RetriedOnSignal([&] { return Sys.Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0); });
     if (fd < 0) Refuse("cannot open " + shown + ": " + std::strerror(errno));
+    struct stat st;
+    if (RetriedOnSignal([&] { return Sys.Fstat(fd, &st); }) != 0) {
+      const int err = errno;
+      Sys.Close(fd);
+      Refuse("cannot read " + shown + ": " + std::strerror(err));
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) {
+      Sys.Close(fd);
+      Refuse("cannot read " + shown + ": it is " + KindOf(st.st_mode) + ", not " + kind);
+    }
+    if (regular != nullptr) *regular = S_ISREG(st.st_mode);
   }
   auto fail = [&](int err) {
     if (!IsStandardInput(path)) Sys.Close(fd);

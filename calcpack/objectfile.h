@@ -15,8 +15,6 @@ constexpr std::size_t MaxSplitTextFileLength = MaxSplitParts * MaxTextFileLength
 // The name "-" stands for standard input; messages call it so.
 inline constexpr const char* StandardInput = "-";
 bool IsStandardInput(const std::string& path);
-// A regular file by that name (not standard input, a pipe, a FIFO).
-bool IsRegularFile(const std::string& path);
 std::string ShownPath(const std::string& path);
 
 // The file's bytes; at most limit + 1 of them are read (MaxTextFileLength, or
@@ -27,8 +25,11 @@ std::string ShownPath(const std::string& path);
 Bytes ReadObjectFile(const std::string& path, std::size_t limit = MaxTextFileLength);
 
 // The first limit + 1 bytes (at most) of the file at path, refused as
-// ReadObjectFile refuses; kind names what the file should have been.
-Bytes ReadInputFile(const std::string& path, std::size_t limit, const std::string& kind);
+// ReadObjectFile refuses; kind names what the file should have been. regular,
+// when given, tells whether it was a regular file (not a pipe, a FIFO, a
+// device or standard input).
+Bytes ReadInputFile(const std::string& path, std::size_t limit, const std::string& kind,
+                    bool* regular = nullptr);
 
 // Refuses (exit 1, naming path) anything but a string object: empty, longer
 // than limit, a first byte other than 0x00, an end other than

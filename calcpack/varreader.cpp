@@ -31,9 +31,10 @@ void CheckStringData(const Bytes& data, const std::string& path) {
 }  // namespace
 
 ReadVariable ReadVariableFile(const std::string& given) {
-  const Bytes file = ReadInputFile(given, MaxFileLength, "a variable file");
+  bool regular = false;
+  const Bytes file = ReadInputFile(given, MaxFileLength, "a variable file", &regular);
   const std::string path = ShownPath(given);
-  VariableFileLayout layout = ReadVariableLayout(file, path, IsRegularFile(given));
+  VariableFileLayout layout = ReadVariableLayout(file, path, regular);
   const std::size_t entries = layout.Variables.size();
   if (entries != 1)
     Refuse(path + " holds " + std::to_string(entries) + " variables; one string is shown");

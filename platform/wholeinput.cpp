@@ -32,9 +32,20 @@ std::string ReadWholeInput(const std::string& path, Place at) {
     }
     // Blocking: a FIFO is opened once its writer is there, and read to the
     // writer's end.
-    do fd = Sys.Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
-    while (fd < 0 && errno == EINTR);
+    fd = RetriedOnSignal([&] { return Sys.Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0); });
     if (fd < 0) FailOnPath(errno, path, at);
+    // What was opened is what is read: a name that became a folder meanwhile
+    // says so as well.
+    struct stat opened;
+    if (RetriedOnSignal([&] { return Sys.Fstat(fd, &opened); }) != 0) {
+      const int e = errno;
+      Sys.Close(fd);
+      FailOnPath(e, path, at);
+    }
+    if (S_ISDIR(opened.st_mode)) {
+      Sys.Close(fd);
+      RuntimeErrorSaying(5, FolderGivenAsFile(path), at);
+    }
   }
   std::string bytes;
   char buffer[65536];

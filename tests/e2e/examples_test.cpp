@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 // A command line of ours: it starts one of the programs, or feeds or loops
 // over them.
 bool IsExampleCommand(const std::string& line) {
-  for (const char* start : {"dioexport", "pairlists", "Calcpack", "cat ", "for "}) {
+  if (line.rfind("for ", 0) == 0)
+    return line.find(" in ") != std::string::npos && line.find("; do ") != std::string::npos;
+  for (const char* start : {"dioexport", "pairlists", "Calcpack", "cat "}) {
     const std::string s = start;
     if (line.rfind(s, 0) == 0 &&
         (s.back() == ' ' || line.size() == s.size() || line[s.size()] == ' '))
