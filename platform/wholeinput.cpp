@@ -10,7 +10,15 @@
 
 namespace {
 
+// A missing file whose folder is missing too is a missing path (3), as the
+// file services count it.
 [[noreturn]] void FailOnPath(int hostErrno, const std::string& path, Place at) {
+  const std::size_t slash = path.rfind('/');
+  struct stat st;
+  if (hostErrno == ENOENT && slash != std::string::npos &&
+      (Sys.Stat(slash == 0 ? "/" : path.substr(0, slash).c_str(), &st) != 0 ||
+       !S_ISDIR(st.st_mode)))
+    hostErrno = ENOTDIR;
   RuntimeErrorOn(DosErrorFromErrno(hostErrno), Text(), path, at);
 }
 

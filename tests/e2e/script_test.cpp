@@ -136,6 +136,10 @@ TEST_F(ScriptRun, FailedFileCallIsExplainedWithoutTheReport) {
        2},
       {"pairlists", {"francais.txt", "gone.txt", "x"}, "pairlists: file not found: gone.txt\n", 2},
       {"pairlists", {"-t", "gone.tsv", "x"}, "pairlists: file not found: gone.tsv\n", 2},
+      {"pairlists",
+       {"../nowhere/fr.txt", "english.txt", "x"},
+       "pairlists: path not found: ../nowhere/fr.txt\n",
+       3},
   };
   for (const Case& c : cases) {
     Detached run = Run(c.Program, c.Args);
