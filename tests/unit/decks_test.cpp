@@ -142,8 +142,8 @@ TEST(MnemosyneCardSet, FactsTagsAndCardTypes) {
                 "3 Cloze deletion: La [casa:house] es [grande]| [Langues::Español;]",
                 "4 card type 99: uno| one| []"}));
   const PackageNoteType& vocabulary = read.Contents.Types[1];
-  EXPECT_EQ(vocabulary.Fields[vocabulary.HeadField], "f");
-  EXPECT_EQ(vocabulary.Fields[vocabulary.TranslationField], "m_1");
+  EXPECT_EQ(vocabulary.Fields[vocabulary.HeadField], "Foreign word or phrase");
+  EXPECT_EQ(vocabulary.Fields[vocabulary.TranslationField], "Meaning");
   EXPECT_EQ(read.Contents.Types[2].Cloze, ClozeSyntax::Mnemosyne);
 }
 
