@@ -197,15 +197,16 @@ void ReadMnemosyneCardSet(std::string_view zip, const std::vector<ZipMember>& me
     if (!fact.Carded) continue;
     PackageNote note;
     note.Id = number;
-    note.Type = TypeOf(fact, types, keys, contents);
+    note.Type = static_cast<std::uint32_t>(TypeOf(fact, types, keys, contents));
     for (const std::string& key : keys[note.Type]) {
       auto field = std::find_if(fact.Fields.begin(), fact.Fields.end(),
                                 [&](const auto& f) { return f.first == key; });
-      note.Fields.push_back(field == fact.Fields.end() ? std::string() : field->second);
+      if (field != fact.Fields.end()) note.Fields += field->second;
+      note.Fields.push_back('\x1f');
     }
     for (const std::string& tag : fact.Tags) {
       auto deck = deckOf.find(tag);
-      if (deck != deckOf.end()) note.Decks.push_back(deck->second);
+      if (deck != deckOf.end()) note.Decks.push_back(static_cast<std::uint32_t>(deck->second));
     }
     contents.Notes.push_back(std::move(note));
   }
