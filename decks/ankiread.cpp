@@ -228,6 +228,11 @@ void ReadNotes(const Collection& c, PackageContents& contents, const Ids& ids) {
 
 std::string CollectionImage(std::string_view zip, const ZipMember& member, RefuseCall refuse) {
   if (member.Name != CollectionNames[3]) return UnpackMember(zip, member, refuse);
+  // Anki stores the frame as it is; it is decoded in place then.
+  if (member.Method == 0) {
+    const std::string_view frame = PackedBytes(zip, member, refuse);
+    return DecodeZstd(frame, member.Name, UnpackLimit(frame.size()), refuse);
+  }
   const std::string frame = UnpackMember(zip, member, refuse);
   return DecodeZstd(frame, member.Name, UnpackLimit(frame.size()), refuse);
 }
