@@ -75,10 +75,10 @@ bool NumericEntity(std::string_view digits, char32_t& cp) {
 
 const char* NamedEntity(std::string_view name) {
   const HtmlEntity* end = HtmlEntityTable + HtmlEntityCount;
-  const HtmlEntity* at =
-      std::lower_bound(HtmlEntityTable, end, name,
-                       [](const HtmlEntity& e, std::string_view n) { return e.Name < n; });
-  return at != end && at->Name == name ? at->Text : nullptr;
+  const HtmlEntity* at = std::lower_bound(
+      HtmlEntityTable, end, name,
+      [](const HtmlEntity& e, std::string_view n) { return std::string_view(e.Name) < n; });
+  return at != end && std::string_view(at->Name) == name ? at->Text : nullptr;
 }
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
