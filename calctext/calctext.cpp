@@ -43,3 +43,16 @@ void WriteClosingAndType(CalcTextOut out, Place at) {
   const unsigned char piece[2] = {CalcClosingByte, CalcTypeByte};
   Put(out, piece, 2, at);
 }
+
+void WriteEntry(CalcTextOut out, std::string_view head, std::string_view body, Place at) {
+  if (out.Whole == nullptr) {
+    WriteEntryHead(out, Text(head), at);
+    WritePiece(out, Text(body), at);
+    return;
+  }
+  std::string& whole = *out.Whole;
+  whole.push_back(static_cast<char>(CalcEntryBar));
+  whole.append(head.substr(0, Text::Capacity));
+  whole.push_back(static_cast<char>(CalcHeadEnd));
+  whole.append(body.substr(0, Text::Capacity));
+}

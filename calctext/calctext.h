@@ -10,6 +10,7 @@
 // and write them whole, in one request.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/text.h"
@@ -50,3 +51,7 @@ void WriteByte(CalcTextOut out, unsigned char byte, Place at = Place::current())
 void WriteOpeningAndHeader(CalcTextOut out, const Text& header, Place at = Place::current());
 void WriteEntryHead(CalcTextOut out, const Text& head, Place at = Place::current());
 void WriteClosingAndType(CalcTextOut out, Place at = Place::current());
+// One entry from host text: WriteEntryHead of the head, then WritePiece of the
+// body, each cut at Text::Capacity as a Text is; into memory without a Text.
+void WriteEntry(CalcTextOut out, std::string_view head, std::string_view body,
+                Place at = Place::current());

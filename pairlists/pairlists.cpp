@@ -139,10 +139,7 @@ void WriteTable(const std::string& bytes, const std::string& fileName, const Out
   CardDeck deck = ReadCards(bytes, fileName);
   WriteCalcTextFile(output, [&](CalcTextOut out) {
     WriteOpeningAndHeader(out, Text(deck.Header));
-    for (const Card& card : deck.Cards) {
-      WriteEntryHead(out, Text(card.Head));
-      WritePiece(out, Text(card.Translation));
-    }
+    for (const Card& card : deck.Cards) WriteEntry(out, card.Head, card.Translation);
     WriteClosingAndType(out);
   });
   Package(output);
