@@ -32,10 +32,10 @@ struct PackageNoteType {
 // fields as one string, as the collection does.
 struct PackageNote {
   std::int64_t Id = 0;
-  std::uint32_t Type = 0;               // index in PackageContents::Types
-  std::string Fields;                   // as the note type orders them, each
-                                        // ended by 0x1F, markup kept
-  std::vector<std::uint32_t> Decks;     // indexes in PackageContents::Decks, each once
+  std::uint32_t Type = 0;            // index in PackageContents::Types
+  std::string Fields;                // as the note type orders them, each
+                                     // ended by 0x1F, markup kept
+  std::vector<std::uint32_t> Decks;  // indexes in PackageContents::Decks, each once
 };
 
 // Field k of a note (from 0); empty past its last.
