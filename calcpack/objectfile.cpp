@@ -43,10 +43,11 @@ Bytes ReadObjectFile(const std::string& path, std::size_t limit) {
 
 Bytes ReadRegularFile(const std::string& path, std::size_t limit, const std::string& kind) {
   // O_NONBLOCK: opening a FIFO with no writer would wait for one.
-  int fd = Sys.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+  int fd =
+      RetriedOnSignal([&] { return Sys.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0); });
   if (fd < 0) Refuse("cannot open " + path + ": " + std::strerror(errno));
   struct stat st;
-  if (Sys.Fstat(fd, &st) != 0) {
+  if (RetriedOnSignal([&] { return Sys.Fstat(fd, &st); }) != 0) {
     int err = errno;
     Sys.Close(fd);
     Refuse("cannot read " + path + ": " + std::strerror(err));

@@ -37,8 +37,14 @@ mode_t NewFileMode() {
 
 }  // namespace
 
-void WriteFileInPlace(const std::string& path, const Bytes& bytes) {
+void WriteFileInPlace(const std::string& path, const Bytes& bytes,
+                      const std::function<void()>& beforeRename) {
   const std::string folder = FolderOf(path);
+  // A folder under the name would fail the rename only after the run said
+  // the file was written.
+  struct stat st;
+  if (Sys.Lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    Refuse("cannot write " + path + ": " + std::strerror(EISDIR));
   RemoveStaleTempFiles(folder);
   TempFileGuard temp;
   int fd = temp.Create(folder, O_CLOEXEC);
@@ -48,7 +54,9 @@ void WriteFileInPlace(const std::string& path, const Bytes& bytes) {
            std::strerror(err));
   }
 
-  if (Sys.Fchmod(fd, NewFileMode()) != 0) FailAndRemove(fd, temp, path, errno);
+  const mode_t mode = NewFileMode();
+  if (RetriedOnSignal([&] { return Sys.Fchmod(fd, mode); }) != 0)
+    FailAndRemove(fd, temp, path, errno);
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = Sys.Write(fd, bytes.data() + done, bytes.size() - done);
@@ -57,9 +65,19 @@ void WriteFileInPlace(const std::string& path, const Bytes& bytes) {
     if (n == 0) FailAndRemove(fd, temp, path, ENOSPC);
     done += static_cast<std::size_t>(n);
   }
-  if (Sys.Fsync(fd) != 0) FailAndRemove(fd, temp, path, errno);
-  int closed = Sys.Close(fd);
-  if (closed != 0) FailAndRemove(-1, temp, path, errno);
+  if (RetriedOnSignal([&] { return Sys.Fsync(fd); }) != 0) FailAndRemove(fd, temp, path, errno);
+  // A close a signal interrupted has closed, and the bytes are on the disk.
+  if (Sys.Close(fd) != 0 && errno != EINTR) FailAndRemove(-1, temp, path, errno);
+  if (beforeRename) {
+    try {
+      beforeRename();
+    } catch (const PackRefusal&) {
+      const int saved = errno;
+      temp.Remove();
+      errno = saved;
+      throw;
+    }
+  }
   if (temp.RenameTo(path) != 0) FailAndRemove(-1, temp, path, errno);
 
   // The rename itself reaches the disk with the folder; a folder that cannot

@@ -1,6 +1,8 @@
 #include "calcpack/packager.h"
 
+#include <cerrno>
 #include <csignal>
+#include <functional>
 #include <ostream>
 
 #include "calcpack/charset.h"
@@ -36,12 +38,15 @@ std::string GroupPathFor(const std::string& outPath) {
   return group;
 }
 
+// What the run says it wrote, said before the last file is put in place.
+using Saying = std::function<void(std::vector<std::string>&)>;
+
 // Writes the parts as OUT1.89s ... OUTn.89s and the group file holding them
-// all; a failed write removes the files this run wrote before it. Gives the
-// lines that say what was written.
-std::vector<std::string> WriteParts(const std::vector<Bytes>& parts, const std::string& outPath,
-                                    const std::string& folder, const std::string& stem,
-                                    CalcForm form, std::uint8_t attribute) {
+// all; a failed write removes the files this run wrote before it. The lines
+// that say what was written go to say before the group file's rename.
+void WriteParts(const std::vector<Bytes>& parts, const std::string& outPath,
+                const std::string& folder, const std::string& stem, CalcForm form,
+                std::uint8_t attribute, const Saying& say) {
   const OutParts out = SplitOutPath(outPath);
   std::vector<GroupVariable> variables;
   std::vector<std::string> lines, written;
@@ -58,14 +63,27 @@ std::vector<std::string> WriteParts(const std::vector<Bytes>& parts, const std::
     }
     const std::string group = GroupPathFor(outPath);
     const Bytes file = BuildGroupFile(variables, folder, form, attribute);
-    WriteFileInPlace(group, file);
     lines.push_back("Calcpack: " + group + ": group of " + std::to_string(variables.size()) +
                     " strings in folder " + folder + ", " + std::to_string(file.size()) + " bytes");
+    WriteFileInPlace(group, file, [&] { say(lines); });
   } catch (const PackRefusal&) {
+    const int saved = errno;
     for (const std::string& path : written) Sys.Unlink(path.c_str());
+    errno = saved;
     throw;
   }
-  return lines;
+}
+
+// Standard output written and flushed: a line saying that a file was written
+// must have been said before the file is put in place, or the file is not.
+void CheckSaid(std::ostream& out, const std::string& outPath) {
+  errno = 0;
+  out.flush();
+  if (out) return;
+  // The stream keeps no errno: the failed write beneath it set it last.
+  // RunCalcpack reports the write error from it, then this refusal.
+  if (errno == 0) errno = EIO;
+  Refuse(outPath + " was not replaced, as the line saying it was written could not be");
 }
 
 void Pack(const std::string& in, const std::string& outPath, const std::string& folder,
@@ -93,26 +111,29 @@ void Pack(const std::string& in, const std::string& outPath, const std::string& 
            " not in the calculator's character set; nothing written (--strict)");
   }
 
-  const std::uint8_t attribute = options.Archive ? ArchivedAttribute : 0;
-  std::vector<std::string> done;
-  if (split) {
-    done =
-        WriteParts(SplitObject(converted.Object, in), outPath, folder, name.Name, form, attribute);
+  // Once the bytes are on the disk, so that a run refused on the way prints
+  // only why; before the rename, so that no file is put in place that the
+  // run could not say it wrote.
+  const Saying say = [&](std::vector<std::string>& done) {
     done.back() += std::string(", text read as ") + std::string(CharsetDescription(charset));
+    const std::string nearForms = NearFormLine(converted.NearForms);
+    if (!nearForms.empty()) err << nearForms << "\n";
+    for (const std::string& line : warnings) err << line << "\n";
+    if (name.Name != name.Base)
+      err << "Calcpack: variable name \"" << name.Name << "\" used for \"" << name.Base << "\"\n";
+    for (const std::string& line : done) out << line << "\n";
+    CheckSaid(out, outPath);
+  };
+  const std::uint8_t attribute = options.Archive ? ArchivedAttribute : 0;
+  if (split) {
+    WriteParts(SplitObject(converted.Object, in), outPath, folder, name.Name, form, attribute, say);
   } else {
     Bytes file = BuildVarFile(converted.Object, folder, name.Name, form, attribute);
-    WriteFileInPlace(outPath, file);
-    done.push_back("Calcpack: " + outPath + ": string \"" + name.Name + "\" in folder " + folder +
-                   ", " + std::to_string(file.size()) + " bytes, text read as " +
-                   std::string(CharsetDescription(charset)));
+    std::vector<std::string> done{"Calcpack: " + outPath + ": string \"" + name.Name +
+                                  "\" in folder " + folder + ", " + std::to_string(file.size()) +
+                                  " bytes"};
+    WriteFileInPlace(outPath, file, [&] { say(done); });
   }
-  // After the write, so that a run refused on the way prints only why.
-  const std::string nearForms = NearFormLine(converted.NearForms);
-  if (!nearForms.empty()) err << nearForms << "\n";
-  for (const std::string& line : warnings) err << line << "\n";
-  if (name.Name != name.Base)
-    err << "Calcpack: variable name \"" << name.Name << "\" used for \"" << name.Base << "\"\n";
-  for (const std::string& line : done) out << line << "\n";
 }
 
 }  // namespace

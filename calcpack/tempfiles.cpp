@@ -98,8 +98,11 @@ TempFileGuard::~TempFileGuard() {
 
 int TempFileGuard::Create(const std::string& folder, int flags) {
   HeldOff held;
-  Temp = folder + "/" + TempPrefix + "XXXXXX";
-  int fd = Sys.Mkostemp(Temp.data(), flags);
+  // Each try from the pattern: a failed one may have filled it in.
+  int fd = RetriedOnSignal([&] {
+    Temp = folder + "/" + TempPrefix + "XXXXXX";
+    return Sys.Mkostemp(Temp.data(), flags);
+  });
   if (fd >= 0) Named = Temp.c_str();
   return fd;
 }

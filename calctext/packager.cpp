@@ -6,6 +6,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/runtime.h"
 #include "platform/video.h"
 
 namespace {
@@ -32,17 +33,21 @@ bool PackagingFailed(const ChildResult& child) {
 }
 
 // The user's only output must not be erased after a failed packaging, and the
-// message must not promise a file the packager took away. Without a screen, a
-// packager that a signal ended ends this program by the same signal, so that
-// a script's loop stops as it would for the packager itself.
+// message must not promise a file the packager took away. Without a screen the
+// message goes to standard error, with the packager's own (standard output
+// may be what failed it), and a packager that a signal ended ends this
+// program by the same signal, so that a script's loop stops as it would for
+// the packager itself.
 [[noreturn]] void EndAfterFailedPackaging(const ChildResult& child, const std::string& dat,
                                           bool kept) {
   std::string why =
       child.Ended || !child.Started ? "" : " (the packager's end could not be learned)";
-  ConsoleWrite(kept
-                   ? "Packaging failed" + why + "; the calculator text file " + dat + " was kept.\n"
-                   : "Packaging failed" + why + "; the calculator text file " + dat +
-                         " is gone, nothing was kept.\n");
+  const std::string line =
+      kept ? "Packaging failed" + why + "; the calculator text file " + dat + " was kept.\n"
+           : "Packaging failed" + why + "; the calculator text file " + dat +
+                 " is gone, nothing was kept.\n";
+  if (RunsWithoutScreen()) ErrorWrite(line);
+  else ConsoleWrite(line);
   if (child.Signal != 0 && RunsWithoutScreen()) EndBySignal(child.Signal);
   EndProgram(!child.Started ? NotStarted : !child.Ended ? EndUnknown : child.Status);
 }

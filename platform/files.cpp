@@ -58,18 +58,23 @@ int OpenHost(const std::string& host, int flags) {
   }
 }
 
-// A create never goes through a symbolic link: an existing file is opened
-// only when it is no link, and a new one is made only where nothing is, so
-// that a link planted under the name can point nowhere we write. A name that
-// comes and goes meanwhile is tried a few times, then its last answer stands.
+// Whether the last OpenWithoutLink made the file (it was not there before).
+bool MadeByOpen = false;
+
+// A create never goes through a symbolic link: a new file is made only where
+// nothing is, and an existing one is opened only when it is no link, so that
+// a link planted under the name can point nowhere we write. A name that comes
+// and goes meanwhile is tried a few times, then its last answer stands.
 int OpenWithoutLink(const std::string& host, int flags) {
+  MadeByOpen = false;
   if (flags & O_TRUNC) return OpenHost(host, flags | O_NOFOLLOW);
   const int existing = (flags & ~O_CREAT) | O_NOFOLLOW;
   for (int attempt = 0;; ++attempt) {
-    int fd = OpenHost(host, existing);
-    if (fd >= 0 || errno != ENOENT || attempt == 3) return fd;
-    fd = OpenHost(host, existing | O_CREAT | O_EXCL);
+    int fd = OpenHost(host, existing | O_CREAT | O_EXCL);
+    if (fd >= 0) MadeByOpen = true;
     if (fd >= 0 || errno != EEXIST) return fd;
+    fd = OpenHost(host, existing);
+    if (fd >= 0 || errno != ENOENT || attempt == 3) return fd;
   }
 }
 
@@ -120,7 +125,12 @@ int OpenRegular(const Text* name, const std::string& host, int flags, Place at) 
     FailOn(PathError(e, host), name, host, at);
   }
   struct stat st;
-  if (Sys.Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (Sys.Fstat(fd, &st) != 0) {
+    int e = errno;
+    Sys.Close(fd);
+    FailOn(DosErrorFromErrno(e), name, host, at);
+  }
+  if (!S_ISREG(st.st_mode)) {
     Sys.Close(fd);
     FailOn(5, name, host, at);
   }
@@ -196,6 +206,16 @@ void EraseOn(const Text* name, const std::string& host, Place at) {
 // The descriptor that holds this run's lock, -1 when it holds none.
 int LockHolder = -1;
 
+// The locked file while it is being written: its handle until that is
+// closed, its host path, and which file it is.
+struct Unfinished {
+  int Handle = -1;
+  std::string Host;
+  dev_t Dev = 0;
+  ino_t Ino = 0;
+};
+Unfinished Writing;
+
 // The host's close: a close that a signal interrupted has closed all the same
 // (Linux lets the descriptor go at once), so it is never made again.
 int CloseHost(int fd) {
@@ -268,19 +288,34 @@ FileHandle CreateLockedOn(const Text* name, const std::string& host, Place at) {
   // Not cut yet: another run may hold the file, and then it stays as it is.
   for (int attempt = 0;; ++attempt) {
     int fd = OpenRegular(name, host, O_RDWR | O_CREAT, at);
+    // A file this create made and then could not hold is empty and nobody's:
+    // it goes again.
+    const bool made = MadeByOpen;
     if (int e = LockHost(fd)) {
       CloseHost(fd);
       if (e == EWOULDBLOCK) InUse(name, host, at);
+      if (made) Sys.Unlink(host.c_str());
+      if (e == ENOLCK)
+        RuntimeErrorSaying(DosErrorFromErrno(e),
+                           GivenName(name, host) +
+                               " cannot be locked where it is (its file system has no locks); "
+                               "nothing was written",
+                           at);
       FailOn(DosErrorFromErrno(e), name, host, at);
     }
     if (StillNamed(fd, host)) {
-      int holder = Sys.Ftruncate(fd, 0) == 0 ? Sys.Fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+      int holder = RetriedOnSignal([&] { return Sys.Ftruncate(fd, 0); }) == 0
+                       ? Sys.Fcntl(fd, F_DUPFD_CLOEXEC, 0)
+                       : -1;
       if (holder < 0) {
         int e = errno;
         CloseHost(fd);
+        if (made) Sys.Unlink(host.c_str());
         FailOn(DosErrorFromErrno(e), name, host, at);
       }
       LockHolder = holder;
+      struct stat st;
+      if (Sys.Fstat(fd, &st) == 0) Writing = Unfinished{fd, host, st.st_dev, st.st_ino};
       return fd;
     }
     // Erased or replaced between the open and the lock: the name is free now,
@@ -300,6 +335,15 @@ void FileUnlock() {
     CloseHost(LockHolder);
   }
   LockHolder = -1;
+  Writing = Unfinished();
+}
+
+void FileEraseUnfinished() {
+  struct stat st;
+  if (Writing.Handle >= 0 && Sys.Lstat(Writing.Host.c_str(), &st) == 0 &&
+      st.st_dev == Writing.Dev && st.st_ino == Writing.Ino)
+    Sys.Unlink(Writing.Host.c_str());
+  Writing = Unfinished();
 }
 
 void FileHandlesEnd() {
@@ -389,6 +433,7 @@ void FileClose(FileHandle handle, Place at) {
   // A close a signal interrupted has closed the handle all the same.
   int r = Sys.Close(handle);
   if (r != 0 && errno != EINTR) FailOnHandle(DosErrorFromErrno(errno), names, at);
+  if (handle == Writing.Handle) Writing.Handle = -1;
 }
 
 void FileErase(const Text& name, Place at) { EraseOn(&name, HostName(name, 2, at), at); }

@@ -34,13 +34,19 @@ FileHandle FileCreate(const Text& name, Place at = Place::current());
 // to be still the file under that name (tried once more when it was erased
 // meanwhile); only then is it cut to zero length. A name another run holds
 // locked is left as it is and ends the program with 32 and the line
-// "PROG: NAME is in use by another run". The lock outlives the handle, on a
-// descriptor of its own, until FileUnlock or the next FileCreateLocked.
-// Otherwise as FileCreate.
+// "PROG: NAME is in use by another run". A file that this create made and
+// could not lock is removed again; on a file system without locks the line
+// says so. The lock outlives the handle, on a descriptor of its own, until
+// FileUnlock or the next FileCreateLocked. Otherwise as FileCreate.
 FileHandle FileCreateLocked(const Text& name, Place at = Place::current());
 // The same for a host path, made exactly as given.
 FileHandle FileCreateHostLocked(const std::string& path, Place at = Place::current());
 void FileUnlock();
+// A run from a script that ends failed before the file of its last locked
+// create was closed: that file is erased, when it is still the one made, so
+// that no part of a text stays under its name. Nothing once it was closed or
+// unlocked.
+void FileEraseUnfinished();
 
 // Closes every handle still open and gives up the lock: what a run that ended
 // early left behind, before the next run in the same process starts.

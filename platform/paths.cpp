@@ -113,7 +113,9 @@ int WalkDosPath(const Text& path, int& drive, std::vector<std::string>& dir, Tex
   }
   const DriveState& d = DriveAt(drive);
   if (d.Folder.empty()) return 15;
-  if (HostDirectory(d.Folder) != 0) return 152;
+  // A drive whose folder is gone is not ready; one that cannot be reached
+  // for another reason (a folder on the way denies access) says that reason.
+  if (int r = HostDirectory(d.Folder)) return r == NotFound ? 152 : r;
   if (i < path.size() && IsSeparator(path[i])) dir.clear();
   else dir = d.Dir;
   Text part;

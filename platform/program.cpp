@@ -97,6 +97,7 @@ int RunWithoutScreen(const ProgramInfo& program) {
     program.Body();
   } catch (const ProgramEnd& end) {
     code = end.ExitCode;
+    if (code != 0) FileEraseUnfinished();
   }
   HeapSetLimit(program.HeapLimit);
   return code;

@@ -23,6 +23,7 @@
 #include <termios.h>
 #include <time.h>
 
+#include <cerrno>
 #include <cstddef>
 
 struct SysCalls {
@@ -82,3 +83,12 @@ struct SysCalls {
 extern SysCalls Sys;
 // The host's own functions, as Sys holds them at start.
 const SysCalls& SysDefaults();
+
+// A host call made again while a signal interrupts it (-1 with EINTR): its
+// last answer. Never for close, which has closed the descriptor all the same.
+template <class Call>
+auto RetriedOnSignal(Call call) {
+  auto r = call();
+  while (r < 0 && errno == EINTR) r = call();
+  return r;
+}

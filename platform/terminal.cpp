@@ -123,10 +123,9 @@ void GiveBack() {
   int rc;
   do rc = RestoreModes();
   while (rc < 0 && errno == EINTR);
-  if (rc < 0) {
-    ReleaseFailed = 1;
-    SayReleaseFailed(errno);
-  }
+  // What counts is the last give-back: the terminal a run ends with.
+  ReleaseFailed = rc < 0;
+  if (rc < 0) SayReleaseFailed(errno);
   WriteAll(Fd, GiveBackBytes, sizeof GiveBackBytes - 1);
 }
 
@@ -226,13 +225,22 @@ std::string TerminalOpen() {
                            std::to_string(TerminalMinColumns) + " x " +
                            std::to_string(TerminalMinRows) + " or more";
   if (Fd >= 0) return {};
-  int fd = Sys.Open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY, 0);
-  if (fd < 0) return need + "; there is none.";
+  // Each call is made again when a signal interrupted it; a failure of the
+  // terminal itself is named as one, apart from having none.
+  int fd = RetriedOnSignal([] { return Sys.Open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY, 0); });
+  if (fd < 0)
+    return errno == ENXIO || errno == ENOENT
+               ? need + "; there is none."
+               : need + "; /dev/tty cannot be opened: " + std::strerror(errno) + ".";
   struct winsize ws;
   std::memset(&ws, 0, sizeof ws);
-  if (Sys.WindowSize(fd, &ws) < 0 || Sys.Tcgetattr(fd, &Saved) < 0) {
+  if (RetriedOnSignal([&] { return Sys.WindowSize(fd, &ws); }) < 0 ||
+      RetriedOnSignal([&] { return Sys.Tcgetattr(fd, &Saved); }) < 0) {
+    const int e = errno;
     Sys.Close(fd);
-    return need + "; /dev/tty is not one.";
+    return e == ENOTTY || e == EINVAL
+               ? need + "; /dev/tty is not one."
+               : need + "; /dev/tty cannot be used: " + std::strerror(e) + ".";
   }
   if (ws.ws_col < TerminalMinColumns || ws.ws_row < TerminalMinRows) {
     Sys.Close(fd);
@@ -257,9 +265,10 @@ std::string TerminalOpen() {
   Disposition(SIGTTOU, SIG_DFL);
   Disposition(SIGTTIN, SIG_DFL);
   if (!EnterRaw()) {
+    const int e = errno;
     Sys.Close(fd);
     Fd = -1;
-    return need + "; its modes cannot be set.";
+    return need + "; its modes cannot be set: " + std::strerror(e) + ".";
   }
   Held = 1;
   // The size may have changed while the program waited in the background.

@@ -164,7 +164,8 @@ TEST_F(ScriptRun, NameHeldByAnotherRunIsLeftAlone) {
 TEST_F(ScriptRun, FailedPackagingKeepsTheFileAndItsStatus) {
   Detached run = Run("pairlists", {"francais.txt", "english.txt", "x"}, {{"RECORD_STATUS", "3"}});
   EXPECT_EQ(run.ExitCode, 3);
-  EXPECT_EQ(run.Out, "Packaging failed; the calculator text file x.dat was kept.\n");
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err, "Packaging failed; the calculator text file x.dat was kept.\n");
   EXPECT_TRUE(PathExists(Dir + "/x.dat"));
 }
 
@@ -175,7 +176,7 @@ TEST_F(ScriptRun, PackagerEndedBySignalEndsTheProgramSo) {
     Detached run = Run("dioexport", {"0", "40", "../dicts/vocabulary.dio"},
                        {{"RECORD_SIGNAL", std::to_string(sig)}});
     EXPECT_EQ(run.Signal, sig) << run.ExitCode;
-    EXPECT_EQ(run.Out, "Packaging failed; the calculator text file vocabulary.dat was kept.\n");
+    EXPECT_EQ(run.Err, "Packaging failed; the calculator text file vocabulary.dat was kept.\n");
   }
 }
 

@@ -432,20 +432,26 @@ TEST(CalcpackCommandLine, HelpAndVersion) {
 }
 
 // Standard output on a full disk: each form that prints there says so and
-// exits 1. The variable file is written all the same.
+// exits 1. A variable file whose line could not be said is not put in
+// place: the older one stays, and no temporary file is left.
 TEST(CalcpackCommandLine, WriteErrorOnStandardOutput) {
   TempFolder dir;
   WriteBytes(dir / "in.dat", StringObject("T89:fr|chat:cat"));
   WriteBytes(dir / "shown.89s", BuildVarFile(LongObject(20000), "main", "shown", CalcForm::Ti89));
+  WriteBytes(dir / "fr.89s", Bytes{'o', 'l', 'd'});
   const std::vector<std::string> forms[] = {
       {"--help"}, {"--version"}, {"--show", "shown.89s"}, {"in.dat", "fr.89s", "main"}};
   for (const auto& args : forms) {
     SCOPED_TRACE(args[0]);
     RunResult run = RunCalcpackProgram(dir.Path, args, 0, "/dev/full");
     EXPECT_EQ(run.Exit, 1);
-    EXPECT_EQ(run.Err, "Calcpack: write error: No space left on device\n");
+    std::string said = "Calcpack: write error: No space left on device\n";
+    if (args.size() == 3)
+      said += "Calcpack: fr.89s was not replaced, as the line saying it was written could not be\n";
+    EXPECT_EQ(run.Err, said);
   }
-  EXPECT_TRUE(fs::exists(dir / "fr.89s"));
+  EXPECT_EQ(ReadBytes(dir / "fr.89s"), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(Listing(dir.Path), (std::set<std::string>{"fr.89s", "in.dat", "shown.89s"}));
 }
 
 // Runs that write a file: the name used, the form, the lines printed, the

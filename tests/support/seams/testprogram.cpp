@@ -16,6 +16,8 @@ int RunTestRun(const char* name, const std::vector<std::string>& args, std::size
     body();
   } catch (const ProgramEnd& end) {
     code = end.ExitCode;
+    // As a run from a script ends in RunProgram.
+    if (RunsWithoutScreen() && code != 0) FileEraseUnfinished();
   }
   // Nothing of an in-process run stays open, as the end of a process would
   // leave nothing.
