@@ -11,6 +11,7 @@
 #include "calctext/calclength.h"
 #include "calctext/nearforms.h"
 #include "platform/codepage.h"
+#include "platform/windows1252.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ std::string_view CharsetDescription(TextCharset set) {
   switch (set) {
     case TextCharset::Cp437: return "code page 437";
     case TextCharset::Utf8: return "UTF-8";
+    case TextCharset::Windows1252: return "Windows-1252";
     case TextCharset::Raw: return "raw bytes";
     case TextCharset::Auto: break;
   }
@@ -134,12 +136,15 @@ ConvertedObject ConvertObject(const Bytes& object, TextCharset set, const std::s
     entry += static_cast<std::size_t>(std::count(from, from + static_cast<std::ptrdiff_t>(n), '|'));
     out.Object.insert(out.Object.end(), from, from + static_cast<std::ptrdiff_t>(n));
   };
-  if (set == TextCharset::Cp437) {
+  if (set == TextCharset::Cp437 || set == TextCharset::Windows1252) {
     for (std::size_t i = TextStart; i < end;) {
       std::size_t run = i;
       while (run < end && object[run] < 0x80) ++run;
       if (run > i) copy(i, run - i);
-      if (run < end) write(Cp437CodePoint(object[run]), run, 1);
+      if (run < end) {
+        const std::uint8_t b = object[run];
+        write(set == TextCharset::Cp437 ? Cp437CodePoint(b) : Windows1252CodePoint(b), run, 1);
+      }
       i = run + 1;
     }
   } else {
