@@ -12,6 +12,7 @@
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/syscalls.h"
+#include "platform/wholeinput.h"
 
 namespace {
 
@@ -184,11 +185,14 @@ std::string CreateHostPath(const std::string& path, Place at) {
 }
 
 // Open once the host path is known: anything but a regular file, and a
-// read-only file opened for writing, are access denied.
+// read-only file opened for writing, are access denied; a folder says so.
 FileHandle OpenOn(const Text* name, const std::string& host, FileAccess access, Place at) {
   struct stat st;
-  if (Sys.Stat(host.c_str(), &st) == 0 &&
-      (!S_ISREG(st.st_mode) || (access == FileAccess::ReadWrite && IsReadOnlyFile(st))))
+  const bool there = Sys.Stat(host.c_str(), &st) == 0;
+  if (there && S_ISDIR(st.st_mode))
+    RuntimeErrorSaying(5, FolderGivenAsFile(name ? Cp437ToUtf8(DosNameField(*name).Str()) : host),
+                       at);
+  if (there && (!S_ISREG(st.st_mode) || (access == FileAccess::ReadWrite && IsReadOnlyFile(st))))
     FailOn(5, name, host, at);
   return OpenRegular(name, host, access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY, at);
 }

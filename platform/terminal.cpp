@@ -15,33 +15,48 @@
 
 namespace {
 
-int Fd = -1;
-struct termios Saved;
-struct termios RawModes;
-// 1 while the terminal is in our raw mode; the signal handlers read it.
-volatile sig_atomic_t Raw = 0;
-// 1 while the program holds the terminal: from its opening to the last giving
-// back, except while a child runs. A stop gives it back and keeps holding it.
-volatile sig_atomic_t Held = 0;
-volatile sig_atomic_t Resized = 0;
-volatile sig_atomic_t Resumed = 0;
-// The signal mask of a key wait: the program's own, without the event
-// signals, which stay blocked outside the waits while the handlers are in.
-sigset_t WaitMask;
-volatile sig_atomic_t ReleaseFailed = 0;
-// After a failed read or write nothing more is written (giving back aside).
-bool Broken = false;
-
-TerminalListener Listener;
-
 // The parking bytes, in two buffers: the presenter fills the one not in use
 // and then names it, so that a signal handler never reads one half-written.
 struct Parking {
   char Bytes[16];
   std::size_t Size;
 };
-Parking Parkings[2];
-volatile sig_atomic_t ParkingInUse = 0;
+
+// What the signal handlers reach: the terminal, its modes, where the
+// program stands with it, and the parking. Set up before the handlers are
+// installed; the handlers change only the sig_atomic_t fields.
+struct SignalReach {
+  int Fd = -1;
+  struct termios Saved = {};
+  struct termios RawModes = {};
+  // 1 while the terminal is in our raw mode.
+  volatile sig_atomic_t Raw = 0;
+  // 1 while the program holds the terminal: from its opening to the last
+  // giving back, except while a child runs. A stop gives it back and keeps
+  // holding it.
+  volatile sig_atomic_t Held = 0;
+  // A resize or a continue came, not yet told to the listener.
+  volatile sig_atomic_t Resized = 0;
+  volatile sig_atomic_t Resumed = 0;
+  volatile sig_atomic_t ReleaseFailed = 0;
+  Parking Parkings[2] = {};
+  volatile sig_atomic_t ParkingInUse = 0;
+};
+
+// The terminal's state: what the handlers reach, and what only the program
+// does.
+struct TerminalState {
+  SignalReach Reach;
+  // After a failed read or write nothing more is written (giving back aside).
+  bool Broken = false;
+  TerminalListener Listener;
+  // The signal mask of a key wait: the program's own, without the event
+  // signals, which stay blocked outside the waits while the handlers are in.
+  sigset_t WaitMask = {};
+  // The stack the handlers run on, so that they run after a stack overflow too.
+  alignas(16) char HandlerStack[64 * 1024];
+};
+TerminalState Term;
 
 // What the terminal is given back with besides the parking and its modes: the
 // US-ASCII character set, the colours reset (a signal may come in the middle
@@ -71,14 +86,12 @@ sigset_t EndingSet() {
   return set;
 }
 
-// The stack the handlers run on, so that they run after a stack overflow too.
-alignas(16) char HandlerStack[64 * 1024];
-
 // Tells the listener the terminal's size (nothing when it cannot be read).
 void LearnSize() {
   struct winsize ws;
   std::memset(&ws, 0, sizeof ws);
-  if (Sys.WindowSize(Fd, &ws) == 0 && Listener.Size) Listener.Size(ws.ws_col, ws.ws_row);
+  if (Sys.WindowSize(Term.Reach.Fd, &ws) == 0 && Term.Listener.Size)
+    Term.Listener.Size(ws.ws_col, ws.ws_row);
 }
 
 // Async-signal-safe: only write and the bytes of fixed texts.
@@ -100,33 +113,33 @@ void SayReleaseFailed(int error) {
   WriteAll(2, line, n);
 }
 
-int RestoreModes() { return Sys.Tcsetattr(Fd, TCSANOW, &Saved); }
+int RestoreModes() { return Sys.Tcsetattr(Term.Reach.Fd, TCSANOW, &Term.Reach.Saved); }
 
 // Async-signal-safe. Raw counts from before the modes are set, so that a
 // signal in between gives back what may already be raw. From the background
 // this stops on SIGTTOU until the program is in the foreground again.
 bool EnterRaw() {
-  Raw = 1;
+  Term.Reach.Raw = 1;
   int rc;
-  do rc = Sys.Tcsetattr(Fd, TCSANOW, &RawModes);
+  do rc = Sys.Tcsetattr(Term.Reach.Fd, TCSANOW, &Term.Reach.RawModes);
   while (rc < 0 && errno == EINTR);
-  if (rc < 0) Raw = 0;
+  if (rc < 0) Term.Reach.Raw = 0;
   return rc == 0;
 }
 
 // Async-signal-safe: tcsetattr and write.
 void GiveBack() {
-  if (Fd < 0 || !Raw) return;
-  Raw = 0;
-  const Parking& parking = Parkings[ParkingInUse];
-  WriteAll(Fd, parking.Bytes, parking.Size);
+  if (Term.Reach.Fd < 0 || !Term.Reach.Raw) return;
+  Term.Reach.Raw = 0;
+  const Parking& parking = Term.Reach.Parkings[Term.Reach.ParkingInUse];
+  WriteAll(Term.Reach.Fd, parking.Bytes, parking.Size);
   int rc;
   do rc = RestoreModes();
   while (rc < 0 && errno == EINTR);
   // What counts is the last give-back: the terminal a run ends with.
-  ReleaseFailed = rc < 0;
+  Term.Reach.ReleaseFailed = rc < 0;
   if (rc < 0) SayReleaseFailed(errno);
-  WriteAll(Fd, GiveBackBytes, sizeof GiveBackBytes - 1);
+  WriteAll(Term.Reach.Fd, GiveBackBytes, sizeof GiveBackBytes - 1);
 }
 
 void Disposition(int sig, void (*handler)(int)) {
@@ -172,7 +185,7 @@ void InstallStop() { Handle(SIGTSTP, HandleStop, EndingSet(), SA_RESTART); }
 // Takes the terminal again after a stop and has the screen drawn anew.
 void TakeBackAfterStop() {
   EnterRaw();
-  Resumed = 1;
+  Term.Reach.Resumed = 1;
 }
 
 // SIGTSTP (Ctrl-Z, or from outside): give the terminal back as at an end, then
@@ -182,7 +195,7 @@ void TakeBackAfterStop() {
 // stopped job) ends it before it takes the terminal again.
 void HandleStop(int) {
   int saved = errno;
-  bool held = Held;
+  bool held = Term.Reach.Held;
   GiveBack();
   Disposition(SIGTSTP, SIG_DFL);
   sigset_t let = EndingSet();
@@ -194,7 +207,7 @@ void HandleStop(int) {
   sigaddset(&stop, SIGTSTP);
   Sys.Sigprocmask(SIG_BLOCK, &stop, nullptr);
   InstallStop();
-  if (held && !Raw) TakeBackAfterStop();
+  if (held && !Term.Reach.Raw) TakeBackAfterStop();
   errno = saved;
 }
 
@@ -202,14 +215,14 @@ void HandleStop(int) {
 // shell may have set modes of its own meanwhile, so they are set again.
 void HandleContinue(int) {
   int saved = errno;
-  if (Held) TakeBackAfterStop();
+  if (Term.Reach.Held) TakeBackAfterStop();
   errno = saved;
 }
 
-void NoteResize(int) { Resized = 1; }
+void NoteResize(int) { Term.Reach.Resized = 1; }
 
 [[noreturn]] void EndWithFailure(const char* what, int error) {
-  Broken = true;
+  Term.Broken = true;
   ErrorWrite(std::string(program_invocation_short_name) + ": could not " + what +
              " the terminal (error " + std::to_string(error) + ": " + std::strerror(error) + ")\n");
   EndProgram(1);
@@ -217,14 +230,14 @@ void NoteResize(int) { Resized = 1; }
 
 }  // namespace
 
-void TerminalListen(const TerminalListener& listener) { Listener = listener; }
+void TerminalListen(const TerminalListener& listener) { Term.Listener = listener; }
 
 std::string TerminalOpen() {
   // At most 79 columns with a program name of up to 16 characters.
   const std::string need = std::string(program_invocation_short_name) + ": needs a terminal of " +
                            std::to_string(TerminalMinColumns) + " x " +
                            std::to_string(TerminalMinRows) + " or more";
-  if (Fd >= 0) return {};
+  if (Term.Reach.Fd >= 0) return {};
   // Each call is made again when a signal interrupted it; a failure of the
   // terminal itself is named as one, apart from having none.
   int fd = RetriedOnSignal([] { return Sys.Open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY, 0); });
@@ -235,7 +248,7 @@ std::string TerminalOpen() {
   struct winsize ws;
   std::memset(&ws, 0, sizeof ws);
   if (RetriedOnSignal([&] { return Sys.WindowSize(fd, &ws); }) < 0 ||
-      RetriedOnSignal([&] { return Sys.Tcgetattr(fd, &Saved); }) < 0) {
+      RetriedOnSignal([&] { return Sys.Tcgetattr(fd, &Term.Reach.Saved); }) < 0) {
     const int e = errno;
     Sys.Close(fd);
     return e == ENOTTY || e == EINVAL
@@ -247,19 +260,20 @@ std::string TerminalOpen() {
     return need + "; this one is " + std::to_string(ws.ws_col) + " x " + std::to_string(ws.ws_row) +
            ".";
   }
-  RawModes = Saved;
-  RawModes.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | IEXTEN);
+  Term.Reach.RawModes = Term.Reach.Saved;
+  Term.Reach.RawModes.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | IEXTEN);
   // Ctrl-Z stops the program, as in every terminal program; Ctrl-C and the
   // quit character reach the keyboard as bytes.
-  RawModes.c_lflag |= ISIG;
-  RawModes.c_cc[VINTR] = _POSIX_VDISABLE;
-  RawModes.c_cc[VQUIT] = _POSIX_VDISABLE;
-  RawModes.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT | PARMRK);
+  Term.Reach.RawModes.c_lflag |= ISIG;
+  Term.Reach.RawModes.c_cc[VINTR] = _POSIX_VDISABLE;
+  Term.Reach.RawModes.c_cc[VQUIT] = _POSIX_VDISABLE;
+  Term.Reach.RawModes.c_iflag &=
+      ~tcflag_t(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT | PARMRK);
   // OPOST (and ONLCR with it) stays, so console output keeps its carriage returns.
-  RawModes.c_cc[VMIN] = 1;
-  RawModes.c_cc[VTIME] = 0;
-  Fd = fd;
-  if (Listener.Size) Listener.Size(ws.ws_col, ws.ws_row);
+  Term.Reach.RawModes.c_cc[VMIN] = 1;
+  Term.Reach.RawModes.c_cc[VTIME] = 0;
+  Term.Reach.Fd = fd;
+  if (Term.Listener.Size) Term.Listener.Size(ws.ws_col, ws.ws_row);
   // A parent that ignored SIGTTOU would let a start in the background draw
   // over the foreground; by default it waits, stopped, until it is brought there.
   Disposition(SIGTTOU, SIG_DFL);
@@ -267,23 +281,23 @@ std::string TerminalOpen() {
   if (!EnterRaw()) {
     const int e = errno;
     Sys.Close(fd);
-    Fd = -1;
+    Term.Reach.Fd = -1;
     return need + "; its modes cannot be set: " + std::strerror(e) + ".";
   }
-  Held = 1;
+  Term.Reach.Held = 1;
   // The size may have changed while the program waited in the background.
   LearnSize();
   return {};
 }
 
-bool TerminalActive() { return Fd >= 0 && Raw; }
+bool TerminalActive() { return Term.Reach.Fd >= 0 && Term.Reach.Raw; }
 
-int TerminalFd() { return Fd; }
+int TerminalFd() { return Term.Reach.Fd; }
 
 void TerminalWrite(const char* bytes, std::size_t n) {
-  if (Fd < 0 || Broken) return;
+  if (Term.Reach.Fd < 0 || Term.Broken) return;
   while (n > 0) {
-    ssize_t done = Sys.Write(Fd, bytes, n);
+    ssize_t done = Sys.Write(Term.Reach.Fd, bytes, n);
     if (done < 0) {
       if (errno == EINTR) continue;
       EndWithFailure("write to", errno);
@@ -294,13 +308,13 @@ void TerminalWrite(const char* bytes, std::size_t n) {
 }
 
 std::size_t TerminalRead(char* bytes, std::size_t n) {
-  ssize_t got = Sys.Read(Fd, bytes, n);
+  ssize_t got = Sys.Read(Term.Reach.Fd, bytes, n);
   if (got > 0) return static_cast<std::size_t>(got);
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
   if (got == 0) TerminalHungUp();
   // Linux answers a read after the other side closed with EIO: a hang-up.
   int error = errno;
-  struct pollfd p = {Fd, POLLIN, 0};
+  struct pollfd p = {Term.Reach.Fd, POLLIN, 0};
   if (error == EIO && Sys.Poll(&p, 1, 0) == 1 && (p.revents & POLLHUP)) TerminalHungUp();
   TerminalReadFailed(error);
 }
@@ -314,40 +328,40 @@ void TerminalHungUp() {
 }
 
 void TerminalSetParking(std::string_view bytes) {
-  int next = 1 - ParkingInUse;
-  Parking& parking = Parkings[next];
+  int next = 1 - Term.Reach.ParkingInUse;
+  Parking& parking = Term.Reach.Parkings[next];
   parking.Size = bytes.size() < sizeof parking.Bytes ? bytes.size() : sizeof parking.Bytes - 1;
   if (parking.Size > 0) std::memcpy(parking.Bytes, bytes.data(), parking.Size);
-  ParkingInUse = next;
+  Term.Reach.ParkingInUse = next;
 }
 
 void TerminalRelease() {
   GiveBack();
-  Held = 0;
+  Term.Reach.Held = 0;
 }
 
-bool TerminalReleaseFailed() { return ReleaseFailed != 0; }
+bool TerminalReleaseFailed() { return Term.Reach.ReleaseFailed != 0; }
 
 void TerminalClose() {
-  if (Fd < 0) return;
+  if (Term.Reach.Fd < 0) return;
   GiveBack();
-  Held = 0;
-  Sys.Close(Fd);
-  Fd = -1;
+  Term.Reach.Held = 0;
+  Sys.Close(Term.Reach.Fd);
+  Term.Reach.Fd = -1;
 }
 
 void TerminalTakeOver() {
-  if (Fd < 0 || Raw) return;
+  if (Term.Reach.Fd < 0 || Term.Reach.Raw) return;
   EnterRaw();
-  Held = 1;
+  Term.Reach.Held = 1;
   LearnSize();  // it may have been resized while the child ran
 }
 
 void TerminalSignalsInstall() {
   stack_t stack;
   std::memset(&stack, 0, sizeof stack);
-  stack.ss_sp = HandlerStack;
-  stack.ss_size = sizeof HandlerStack;
+  stack.ss_sp = Term.HandlerStack;
+  stack.ss_size = sizeof Term.HandlerStack;
   Sys.Sigaltstack(&stack, nullptr);
   // The ending handlers are not interrupted by one another half-way.
   sigset_t all;
@@ -363,14 +377,14 @@ void TerminalSignalsInstall() {
   sigset_t events;
   sigemptyset(&events);
   TerminalAddEventSignals(events);
-  Sys.Sigprocmask(SIG_BLOCK, &events, &WaitMask);
+  Sys.Sigprocmask(SIG_BLOCK, &events, &Term.WaitMask);
   for (int sig = 1; sig < NSIG; ++sig)
-    if (sigismember(&events, sig)) sigdelset(&WaitMask, sig);
+    if (sigismember(&events, sig)) sigdelset(&Term.WaitMask, sig);
 }
 
 void TerminalSignalsSetAside() {
   // A stop or a resize while the child runs reaches this program too.
-  Sys.Sigprocmask(SIG_SETMASK, &WaitMask, nullptr);
+  Sys.Sigprocmask(SIG_SETMASK, &Term.WaitMask, nullptr);
   ForEachEndingSignal([](int sig) { Disposition(sig, SIG_DFL); });
   Disposition(SIGTSTP, SIG_DFL);
   Disposition(SIGCONT, SIG_DFL);
@@ -385,15 +399,15 @@ void TerminalAddEventSignals(sigset_t& set) {
   sigaddset(&set, SIGCONT);
 }
 
-bool TerminalEventsPending() { return Resized || Resumed; }
+bool TerminalEventsPending() { return Term.Reach.Resized || Term.Reach.Resumed; }
 
-const sigset_t& TerminalWaitMask() { return WaitMask; }
+const sigset_t& TerminalWaitMask() { return Term.WaitMask; }
 
 bool TerminalTakeEvents() {
-  if (!Resized && !Resumed) return false;
-  Resized = 0;
-  Resumed = 0;
-  if (Fd >= 0) LearnSize();
-  if (Listener.Repaint) Listener.Repaint();
+  if (!Term.Reach.Resized && !Term.Reach.Resumed) return false;
+  Term.Reach.Resized = 0;
+  Term.Reach.Resumed = 0;
+  if (Term.Reach.Fd >= 0) LearnSize();
+  if (Term.Listener.Repaint) Term.Listener.Repaint();
   return true;
 }

@@ -12,60 +12,83 @@
 #include "platform/syscalls.h"
 #include "platform/terminal.h"
 
-std::uint8_t VideoMemory[VideoCells * 2];
-
 namespace {
 
 constexpr std::uint8_t DefaultAttribute = 0x07;
 constexpr int Columns = 80;
 constexpr int Rows = 25;
 constexpr char TooSmallNotice[] = "Make the terminal at least 80 x 24";
+// DECSC and DECRC: the cursor saved and restored, with its colours.
+constexpr char SaveCursor[] = "\0337";
+constexpr char RestoreCursor[] = "\0338";
 
-// The terminal's size, as the terminal layer last learned it.
-int TermColumns = Columns;
-int TermRows = Rows;
+// Everything the presenter knows: what the terminal shows and where its
+// cursor and colours stand, the BIOS cursor, the held frame, the parking,
+// and the bytes of the frame being made.
+struct Presenter {
+  // The terminal's size, as the terminal layer last learned it.
+  int TermColumns = Columns;
+  int TermRows = Rows;
+  // What the terminal shows in its top-left 80 x 25 cells, as VideoMemory
+  // bytes: the cells that differ from VideoMemory are the damaged ones. At
+  // start the terminal is taken to show what VideoMemory holds, so that cells
+  // a program never stores are never drawn (as on DOS, where the buffer is the
+  // screen); ClearScreen and VideoInvalidate damage every cell: the next
+  // flush clears the terminal and draws them all.
+  std::uint8_t Shown[VideoCells * 2] = {};
+  bool ClearPending = false;
+  // The terminal is too small and shows only the line that says so.
+  bool NoticeShown = false;
+  // The BIOS cursor.
+  int CursorCol = 0;
+  int CursorLine = 0;
+  // Whether the terminal's cursor is to stand at the BIOS cursor after a
+  // flush; false at start and after console output (the cursor is where it
+  // was left).
+  bool CursorFollows = false;
+  // Where the terminal's cursor stands, when a flush put it there.
+  bool PlacedValid = false;
+  int PlacedCol = 0;
+  int PlacedRow = 0;
+  // The colours are known: the terminal draws in its default ones (the state
+  // every flush ends in); false at start and after output of others, which
+  // may have set colours.
+  bool SgrDefault = false;
+  // The cursor was put under the window and nothing was drawn since.
+  bool Parked = false;
+  // A key wait held a frame back, since then, while more keys were waiting.
+  bool Holding = false;
+  std::int64_t HeldSince = 0;  // microseconds of the host's monotonic clock
+  // The frame being made, sent whole by SendFrame.
+  std::string Frame;
+};
+Presenter Screen;
 
-// What the terminal shows in its top-left 80 x 25 cells, as VideoMemory bytes.
-// At start the terminal is taken to show what VideoMemory holds, so that cells
-// a program never stores are never drawn (as on DOS, where the buffer is the
-// screen); ClearScreen and VideoInvalidate make the next flush clear it.
-std::uint8_t Shown[VideoCells * 2];
-bool ClearPending = false;
-// The terminal is too small and shows only the line that says so.
-bool NoticeShown = false;
-
-// The BIOS cursor.
-int CursorCol = 0;
-int CursorLine = 0;
-// Whether the terminal's cursor is to stand at the BIOS cursor after a flush;
-// false at start and after console output (the cursor is where it was left).
-bool CursorFollows = false;
-// Where the terminal's cursor stands, when a flush put it there.
-bool PlacedValid = false;
-int PlacedCol = 0;
-int PlacedRow = 0;
-// The terminal draws in its default colours (the state every flush ends in);
-// false at start and after output of others, which may have set colours.
-bool SgrDefault = false;
-// The cursor was put under the window and nothing was drawn since.
-bool Parked = false;
-// A key wait held a frame back, since then, while more keys were waiting.
-bool Holding = false;
-std::int64_t HeldSince = 0;  // microseconds of the host's monotonic clock
 // The longest a frame is held back while keys keep coming: a thirtieth of a
 // second, so that a held key still moves the screen.
 constexpr std::int64_t LongestHoldMicroseconds = 33333;
 
 bool Presenting() { return TerminalFd() >= 0; }
 
-void Send(const char* bytes, std::size_t n) {
-  if (n > 0) TerminalWrite(bytes, n);
+// The bytes leave the presenter through these two: WriteCells adds to the
+// frame being made, SendFrame writes it to the terminal in one write (through
+// the table of host calls) and begins the next.
+void WriteCells(std::string_view bytes) { Screen.Frame.append(bytes); }
+
+void SendFrame() {
+  // Taken out first: a write that fails ends the program, and nothing of
+  // this frame may go out with a later one.
+  std::string frame;
+  frame.swap(Screen.Frame);
+  if (!frame.empty()) TerminalWrite(frame.data(), frame.size());
 }
 
 // Rows of VideoMemory the terminal can show: 25, or 24 on a 24-row terminal.
-int ShownRows() { return TermRows < Rows ? TermRows : Rows; }
+int ShownRows() { return Screen.TermRows < Rows ? Screen.TermRows : Rows; }
 
-bool TooSmall() { return TermColumns < TerminalMinColumns || TermRows < TerminalMinRows; }
+bool TooSmall() {
+  return Screen.TermColumns < TerminalMinColumns || Screen.TermRows < TerminalMinRows;
+}
 
 // Appends n (0 to 99999) in decimal without allocating: the cursor parking
 // runs in signal handlers too.
@@ -172,7 +195,7 @@ void MoveTo(std::string& out, Pen& pen, int column, int row) {
       std::string cells;
       bool same = true;
       for (int c = pen.Col; c < column && same; ++c) {
-        const std::uint8_t* cell = &Shown[2 * (row * Columns + c)];
+        const std::uint8_t* cell = &Screen.Shown[2 * (row * Columns + c)];
         const CellForm form = CellOut(cell[0], cell[1]);
         same = form.Style == pen.Sgr && form.LineDrawing == pen.LineSet;
         cells += form.Bytes;
@@ -191,17 +214,17 @@ void MoveTo(std::string& out, Pen& pen, int column, int row) {
 // returns its length. Allocates nothing: the parking runs in signal handlers.
 std::size_t ParkingBytes(char (&bytes)[16]) {
   int lowest = -1;
-  if (NoticeShown) {
+  if (Screen.NoticeShown) {
     lowest = 0;
   } else {
     for (int row = ShownRows() - 1; row >= 0 && lowest < 0; --row)
       for (int col = 0; col < Columns; ++col)
-        if (!Blank(&Shown[2 * (row * Columns + col)])) {
+        if (!Blank(&Screen.Shown[2 * (row * Columns + col)])) {
           lowest = row;
           break;
         }
   }
-  int row = lowest + 1 < TermRows ? lowest + 1 : TermRows - 1;
+  int row = lowest + 1 < Screen.TermRows ? lowest + 1 : Screen.TermRows - 1;
   if (row < 0) row = 0;
   bytes[0] = '\x1b';
   bytes[1] = '[';
@@ -214,7 +237,7 @@ std::size_t ParkingBytes(char (&bytes)[16]) {
 // Something was drawn: the cursor is no longer parked, and giving the
 // terminal back (at an end or a stop, from a signal handler too) parks it.
 void Drawn() {
-  Parked = false;
+  Screen.Parked = false;
   char bytes[16];
   TerminalSetParking(std::string_view(bytes, ParkingBytes(bytes)));
 }
@@ -226,16 +249,104 @@ void Repaint() {
 
 // The flush while the terminal is too small: the one line that says so, once.
 void ShowTooSmall() {
-  ClearPending = true;  // the whole screen is drawn anew once it is big enough
-  PlacedValid = false;
-  if (NoticeShown) return;
+  Screen.ClearPending = true;  // the whole screen is drawn anew once it is big enough
+  Screen.PlacedValid = false;
+  if (Screen.NoticeShown) return;
   std::string out = "\x1b[m\x1b[H\x1b[2J";
-  std::size_t room = TermColumns > 1 ? static_cast<std::size_t>(TermColumns - 1) : 0;
+  std::size_t room = Screen.TermColumns > 1 ? static_cast<std::size_t>(Screen.TermColumns - 1) : 0;
   out.append(TooSmallNotice, std::min(room, sizeof TooSmallNotice - 1));
-  NoticeShown = true;
-  SgrDefault = true;
+  Screen.NoticeShown = true;
+  Screen.SgrDefault = true;
   Drawn();
-  Send(out.data(), out.size());
+  WriteCells(out);
+  SendFrame();
+}
+
+// The steps of a flush.
+
+// The pen as the terminal's cursor and colours stand before a flush.
+Pen PenAtStart() {
+  Pen pen;
+  if (Screen.PlacedValid) {
+    pen.AtKnown = true;
+    pen.Col = Screen.PlacedCol;
+    pen.Row = Screen.PlacedRow;
+  }
+  if (Screen.SgrDefault) pen.Sgr = DefaultAttribute;
+  return pen;
+}
+
+// When every cell is damaged: the terminal cleared (into cells), and taken to
+// show blanks. True when it was.
+bool ClearIfAllDamaged(std::string& cells, Pen& pen) {
+  if (!Screen.ClearPending) return false;
+  Screen.ClearPending = false;
+  cells += "\x1b[m\x1b[H\x1b[2J";
+  pen = Pen{true, 0, 0, DefaultAttribute};
+  for (int i = 0; i < VideoCells; ++i) {
+    Screen.Shown[2 * i] = 0x20;
+    Screen.Shown[2 * i + 1] = DefaultAttribute;
+  }
+  return true;
+}
+
+// Every cell of the rows shown that differs from what the terminal shows,
+// drawn into cells and then counted as shown; the pen ends in the terminal's
+// own colours and the ASCII set when anything was drawn.
+void DrawDamagedCells(std::string& cells, Pen& pen, int rows) {
+  for (int i = 0; i < rows * Columns; ++i) {
+    std::uint8_t ch = VideoMemory[2 * i], attribute = VideoMemory[2 * i + 1];
+    if (Visible(ch) == Visible(Screen.Shown[2 * i]) && attribute == Screen.Shown[2 * i + 1])
+      continue;
+    int col = i % Columns, row = i / Columns;
+    MoveTo(cells, pen, col, row);
+    const CellForm form = CellOut(ch, attribute);
+    SetAttribute(cells, pen, form.Style);
+    SetLineSet(cells, pen, form.LineDrawing);
+    cells += form.Bytes;
+    Screen.Shown[2 * i] = ch;
+    Screen.Shown[2 * i + 1] = attribute;
+    // After the last column the terminal waits to wrap; place the next cell anew.
+    pen.AtKnown = col + 1 < Columns;
+    pen.Col = col + 1;
+  }
+  if (cells.empty()) return;
+  if (pen.Sgr != DefaultAttribute) SetAttribute(cells, pen, DefaultAttribute);
+  SetLineSet(cells, pen, false);
+}
+
+// The frame: the cells, then the terminal's cursor put at the BIOS cursor
+// (hidden while the cells are drawn when it is to move), or the cells drawn
+// around the cursor that console output left where it is.
+void ComposeFrame(const std::string& cells, Pen& pen, bool cleared, int targetRow) {
+  std::string move;
+  if (Screen.CursorFollows) MoveTo(move, pen, Screen.CursorCol, targetRow);
+  if (cells.empty()) return WriteCells(move);
+  if (!Screen.CursorFollows) {
+    WriteCells(SaveCursor);
+    WriteCells(cells);
+    return WriteCells(RestoreCursor);
+  }
+  // The cursor is hidden while cells are drawn only when it is to end up
+  // somewhere else than where it stood; otherwise it does not move.
+  const bool moves = cleared || !Screen.PlacedValid || Screen.PlacedCol != Screen.CursorCol ||
+                     Screen.PlacedRow != targetRow;
+  if (moves) WriteCells("\x1b[?25l");
+  WriteCells(cells);
+  WriteCells(move);
+  if (moves) WriteCells("\x1b[?25h");
+}
+
+// Where the terminal's cursor stands after the frame, and whether its colours
+// are known.
+void RememberCursor(const Pen& pen, int targetRow) {
+  if (!Screen.CursorFollows) return;
+  // Restoring the cursor restores the colours it was saved with, which are
+  // still unknown when they were.
+  if (pen.Sgr == DefaultAttribute) Screen.SgrDefault = true;
+  Screen.PlacedValid = true;
+  Screen.PlacedCol = Screen.CursorCol;
+  Screen.PlacedRow = targetRow;
 }
 
 }  // namespace
@@ -248,17 +359,17 @@ void ClearScreen() {
     VideoMemory[2 * i + 1] = TextAttribute();
   }
   SetCursor(0, 0);
-  ClearPending = true;
+  Screen.ClearPending = true;
 }
 
 void SetCursor(int column, int row) {
-  CursorCol = column;
-  CursorLine = row;
-  CursorFollows = true;
+  Screen.CursorCol = column;
+  Screen.CursorLine = row;
+  Screen.CursorFollows = true;
 }
 
-int CursorColumn() { return CursorCol; }
-int CursorRow() { return CursorLine; }
+int CursorColumn() { return Screen.CursorCol; }
+int CursorRow() { return Screen.CursorLine; }
 
 std::string AttributeSgr(std::uint8_t attribute) {
   if (attribute == DefaultAttribute) return "\x1b[0m";
@@ -271,117 +382,56 @@ std::string AttributeSgr(std::uint8_t attribute) {
 }
 
 void VideoFlush() {
-  Holding = false;
+  Screen.Holding = false;
   if (!Presenting()) return;
   if (TooSmall()) {
     ShowTooSmall();
     return;
   }
-  NoticeShown = false;
-
+  Screen.NoticeShown = false;
   const int rows = ShownRows();
+  const int targetRow = Screen.CursorLine < rows ? Screen.CursorLine : rows - 1;
+  Pen pen = PenAtStart();
   std::string cells;
-  Pen pen;
-  if (PlacedValid) {
-    pen.AtKnown = true;
-    pen.Col = PlacedCol;
-    pen.Row = PlacedRow;
-  }
-  if (SgrDefault) pen.Sgr = DefaultAttribute;
-  bool cleared = ClearPending;
-  if (cleared) {
-    ClearPending = false;
-    cells += "\x1b[m\x1b[H\x1b[2J";
-    pen = Pen{true, 0, 0, DefaultAttribute};
-    for (int i = 0; i < VideoCells; ++i) {
-      Shown[2 * i] = 0x20;
-      Shown[2 * i + 1] = DefaultAttribute;
-    }
-  }
-  for (int i = 0; i < rows * Columns; ++i) {
-    std::uint8_t ch = VideoMemory[2 * i], attribute = VideoMemory[2 * i + 1];
-    if (Visible(ch) == Visible(Shown[2 * i]) && attribute == Shown[2 * i + 1]) continue;
-    int col = i % Columns, row = i / Columns;
-    MoveTo(cells, pen, col, row);
-    const CellForm form = CellOut(ch, attribute);
-    SetAttribute(cells, pen, form.Style);
-    SetLineSet(cells, pen, form.LineDrawing);
-    cells += form.Bytes;
-    Shown[2 * i] = ch;
-    Shown[2 * i + 1] = attribute;
-    // After the last column the terminal waits to wrap; place the next cell anew.
-    pen.AtKnown = col + 1 < Columns;
-    pen.Col = col + 1;
-  }
-
-  std::string out;
-  const int targetRow = CursorLine < rows ? CursorLine : rows - 1;
-  if (!cells.empty()) {
-    if (pen.Sgr != DefaultAttribute) SetAttribute(cells, pen, DefaultAttribute);
-    SetLineSet(cells, pen, false);
-    if (CursorFollows) {
-      // The cursor is hidden while cells are drawn only when it is to end up
-      // somewhere else than where it stood; otherwise it does not move.
-      bool moves = cleared || !PlacedValid || PlacedCol != CursorCol || PlacedRow != targetRow;
-      if (moves) out += "\x1b[?25l";
-      out += cells;
-      MoveTo(out, pen, CursorCol, targetRow);
-      if (moves) out += "\x1b[?25h";
-    } else {
-      // Console output left the cursor where it is: draw around it.
-      out +=
-          "\x1b"
-          "7";
-      out += cells;
-      out +=
-          "\x1b"
-          "8";
-    }
-  } else if (CursorFollows) {
-    MoveTo(out, pen, CursorCol, targetRow);
-  }
-  // Restoring the cursor restores the colours it was saved with, which are
-  // still unknown when they were.
-  if (CursorFollows && pen.Sgr == DefaultAttribute) SgrDefault = true;
-  if (CursorFollows) {
-    PlacedValid = true;
-    PlacedCol = CursorCol;
-    PlacedRow = targetRow;
-  }
-  if (out.empty()) return;
+  const bool cleared = ClearIfAllDamaged(cells, pen);
+  DrawDamagedCells(cells, pen, rows);
+  ComposeFrame(cells, pen, cleared, targetRow);
+  RememberCursor(pen, targetRow);
+  if (Screen.Frame.empty()) return;
   Drawn();
-  Send(out.data(), out.size());
+  SendFrame();
 }
 
 void VideoFlushOrHold(bool keysWaiting) {
   if (!keysWaiting) return VideoFlush();
   const std::int64_t now = MonotonicMicroseconds();
-  if (!Holding) {
-    Holding = true;
-    HeldSince = now;
-  } else if (now - HeldSince >= LongestHoldMicroseconds) {
+  if (!Screen.Holding) {
+    Screen.Holding = true;
+    Screen.HeldSince = now;
+  } else if (now - Screen.HeldSince >= LongestHoldMicroseconds) {
     VideoFlush();
   }
 }
 
 void VideoInvalidate() {
-  ClearPending = true;
-  NoticeShown = false;
+  Screen.ClearPending = true;
+  Screen.NoticeShown = false;
 }
 
 void VideoSetTerminalSize(int columns, int rows) {
-  TermColumns = columns;
-  TermRows = rows;
+  Screen.TermColumns = columns;
+  Screen.TermRows = rows;
 }
 
 void VideoParkCursor() {
-  if (Parked || !Presenting()) return;
+  if (Screen.Parked || !Presenting()) return;
   char bytes[16];
-  Send(bytes, ParkingBytes(bytes));
-  Parked = true;
+  WriteCells(std::string_view(bytes, ParkingBytes(bytes)));
+  SendFrame();
+  Screen.Parked = true;
   TerminalSetParking({});
-  CursorFollows = false;
-  PlacedValid = false;
+  Screen.CursorFollows = false;
+  Screen.PlacedValid = false;
 }
 
 void VideoUseTerminal() {
@@ -392,9 +442,9 @@ void VideoUseTerminal() {
 }
 
 void VideoConsoleMovedCursor() {
-  CursorFollows = false;
-  PlacedValid = false;
-  SgrDefault = false;
+  Screen.CursorFollows = false;
+  Screen.PlacedValid = false;
+  Screen.SgrDefault = false;
 }
 
 void ConsoleWrite(std::string_view bytes) {

@@ -97,8 +97,50 @@ TEST_F(PackageRun, MnemosyneCardSetWithTagsAsDecks) {
   WriteBytes(Dir + "/set.cards", MakeZip({{"cards.xml", xml}, {"METADATA", "tags:x\n"}}));
   Detached run = Run({"--table", "--deck=español", "set.cards", "es"});
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
-  EXPECT_EQ(Text(),
-            "T89:f\\b|la casa:the house home|La [house] es grande:casa|La casa es [...]:grande");
+  EXPECT_EQ(
+      Text(),
+      "T89:Front\\Back|la casa:the house home|La [house] es grande:casa|La casa es [...]:grande");
+}
+
+// Packages written by others, kept in tests/fixtures/packages with the
+// scripts that made them: anki-apkg-export (npm, schema 11, media beside
+// it), and Mnemosyne's own export of a card set and of its tab-separated
+// form.
+TEST_F(PackageRun, PackagesOfOtherWriters) {
+  const std::string fixtures = SOURCE_ROOT "/tests/fixtures/packages/";
+  const struct {
+    std::vector<std::string> Args;
+    const char* Text;
+    const char* Err;
+  } cases[] = {
+      {{"anki-apkg-export.apkg"},
+       "T89:Front\\Back|le chat:the cat|le chien:the dog a hound|l'été:summer",
+       "1 note left out, with an empty head or translation or an image occlusion; the first: "
+       "note 1798204952490 (deck Langues::Français)\n"},
+      {{"mnemosyne.cards"},
+       "T89:Francais\\English|la casa:the house home|el perro:the dog|el gato:the cat"
+       "|La [house] es grande.:casa|La casa es [...].:grande|otro:other & more",
+       ""},
+      {{"--deck=español::CASA", "mnemosyne.cards"},
+       "T89:Front\\Back|la casa:the house home|La [house] es grande.:casa"
+       "|La casa es [...].:grande",
+       ""},
+      {{"--html", "mnemosyne.tsv"},
+       "T89:Francais\\English|la casa:the house home|el perro:the dog|the dog:el perro"
+       "|el gato:GA-to the cat|the cat:el gato GA-to|La [house] es grande.:casa"
+       "|La casa es [...].:grande|otro:other & more",
+       ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--table"};
+    for (const std::string& a : c.Args) args.push_back(a.rfind("--", 0) == 0 ? a : fixtures + a);
+    args.push_back("out");
+    Detached run = Run(args);
+    EXPECT_EQ(run.ExitCode, 0) << c.Args.back() << run.Err;
+    EXPECT_EQ(Text(), c.Text) << c.Args.back();
+    const std::string err = *c.Err ? "pairlists: " + args[args.size() - 2] + ": " + c.Err : "";
+    EXPECT_EQ(run.Err, err) << c.Args.back();
+  }
 }
 
 TEST_F(PackageRun, FilesThatAreNeitherTableNorPackage) {

@@ -131,6 +131,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
 struct Outcome {
   int Code = 0;
   std::string Console;
+  std::string Errors;  // the error stream, where a failed packaging is told
   bool Fired = false;
   FileCall Kind = FileCall::Create;
   std::map<std::string, std::string> Files;
@@ -173,6 +174,7 @@ struct FaultSweep : ::testing::Test {
     o.Fired = InjectedFailureFired(o.Kind);
     ClearFileFailures();
     o.Console = ConsoleCaptured();
+    o.Errors = ErrorsCaptured();
     o.Files = Snapshot(Dir);
     return o;
   }
@@ -297,6 +299,65 @@ TEST_F(FaultSweep, EveryFileCallFailsInTurn) {
       if (Failures() > failuresBefore) break;
     }
   }
+}
+
+// The packager's sweep: whole runs as above, the programs' own calls left
+// alone, in which the 1st, 2nd, ... host call of Calcpack on files and
+// folders fails in turn (a Calcpack built with the failing calls stands on
+// PATH in its place), until a run makes no more calls than the failure's
+// place. Each run either packages, the variable file whole and the
+// calculator text file gone, or fails, the variable file never made and the
+// calculator text file kept whole and said to be kept; no temporary file of
+// Calcpack's is left and the user's files stay as they were.
+TEST_F(FaultSweep, EveryCalcpackCallFailsInTurn) {
+  const std::string bin = Root / "bin";
+  fs::remove(bin + "/Calcpack");
+  fs::create_symlink(BUILD_ROOT "/faulty_calcpack", bin + "/Calcpack");
+  const std::string marker = Root / "fired";
+  int runs = 0, wrong = 0;
+  for (const SweepCase& c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    const std::string dat = c.Output + ".dat", var = c.Output + ".89s";
+    unsetenv("FAULTY_CALCPACK");
+    const std::map<std::string, std::string> made = Made(c, Run(c, 0, -1).Files);
+    ASSERT_EQ(made.size(), 1u) << "a run without failure must leave only " << var;
+    ASSERT_TRUE(made.count(var));
+    for (int hostErrno : {EIO, ENOSPC, EACCES}) {
+      bool ended = false;
+      for (int n = 0; n < 200 && !ended; ++n) {
+        fs::remove(marker);
+        const std::string setting =
+            std::to_string(n) + " " + std::to_string(hostErrno) + " " + marker;
+        setenv("FAULTY_CALCPACK", setting.c_str(), 1);
+        Outcome o = Run(c, 0, -1);
+        unsetenv("FAULTY_CALCPACK");
+        if (!fs::exists(marker)) {
+          ended = true;  // no call n: the run is the clean one
+          EXPECT_EQ(o.Code, 0) << o.Console;
+          continue;
+        }
+        ++runs;
+        const int failuresBefore = Failures();
+        SCOPED_TRACE("Calcpack's call " + std::to_string(n) + " (" + ReadBytes(marker) +
+                     ") failing with " + std::to_string(hostErrno));
+        std::map<std::string, std::string> left = Made(c, o.Files);
+        for (const auto& [path, bytes] : left)
+          EXPECT_EQ(path.find(".calcpack-"), std::string::npos) << "left " << path;
+        if (o.Code == 0) {
+          EXPECT_EQ(left, made) << "packaged, yet not as the clean run";
+        } else {
+          EXPECT_EQ(left.count(var), 0u) << var << " was made by a failed packaging";
+          ASSERT_EQ(left.count(dat), 1u) << dat << " was not kept";
+          EXPECT_EQ(Hex(left[dat]), Hex(c.Calc));
+          EXPECT_NE(o.Errors.find("was kept"), std::string::npos) << o.Errors;
+        }
+        if (Failures() > failuresBefore) ++wrong;
+      }
+      EXPECT_TRUE(ended) << "Calcpack never ran out of calls";
+    }
+  }
+  std::cout << "calcpack sweep: " << runs << " runs, " << wrong << " wrong\n";
+  EXPECT_GT(runs, 0);
 }
 
 // The listing sweep: the chooser's first listing (the current directory's
