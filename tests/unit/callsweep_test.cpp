@@ -23,7 +23,7 @@
 #include "dioexport/help.h"
 #include "pairlists/help.h"
 #include "support/packagerpath.h"
-#include "support/seams/callsweep.h"
+#include "support/seams/callfaults.h"
 #include "support/seams/capture.h"
 #include "support/seams/testprogram.h"
 #include "support/tempdir.h"
@@ -116,7 +116,7 @@ struct CallSweep : ::testing::Test {
     MakeDirs(Dir);
     ASSERT_EQ(chdir(Dir.c_str()), 0);
   }
-  void TearDown() override { SweepOff(); }
+  void TearDown() override { ClearHostCallFailure(); }
 
   void Fresh(const SweepCase& c) {
     for (const auto& e : fs::directory_iterator(Dir)) fs::remove_all(e.path());
@@ -209,7 +209,7 @@ TEST_F(CallSweep, EveryHostCallFailsInTurn) {
       o.Files = Snapshot(Dir);
       return o;
     };
-    SweepOff();
+    ClearHostCallFailure();
     const Outcome clean = runClean();
     ASSERT_EQ(clean.Code, 0) << clean.Err;
     const Outcome cleanAgain = runClean();
@@ -217,11 +217,11 @@ TEST_F(CallSweep, EveryHostCallFailsInTurn) {
     for (int hostErrno : Faults) {
       for (int n = 0; n < 2000; ++n) {
         Fresh(c);
-        SweepFailCall(hostErrno, n);
+        FailAnyHostCall(hostErrno, n, true);
         Outcome o = c.Run();
-        std::string entry;
-        const bool fired = SweepFired(entry);
-        SweepOff();
+        const char* fired = FailedHostCall();
+        const std::string entry = fired ? fired : "";
+        ClearHostCallFailure();
         o.Files = Snapshot(Dir);
         if (!fired) break;
         ++runs;
