@@ -8,6 +8,7 @@
 
 #include "support/deckfixtures.h"
 #include "support/detached.h"
+#include "support/pty.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -175,6 +176,28 @@ TEST_F(PackageRun, HtmlOptionCleansATableWithoutHeaderLines) {
   Detached run = Run({"--table", "--html", "export.txt", "casa"});
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(Text(), "T89:Francais\\English|la casa el hogar:the house & home");
+}
+
+// Picked in the chooser, a package is told apart by its content, whatever
+// its name.
+TEST_F(PackageRun, PickedInTheChooser) {
+  WriteBytes(Dir + "/deck.pkg",
+             MakeZip({{"collection.anki2", CollectionImage(SampleCollection(), 11)}}));
+  PtyOptions o;
+  o.Args = {"--table", "--deck=langues::français"};
+  o.WorkDir = Dir;
+  o.Env = {{"COMSPEC", BUILD_ROOT "/recordinterpreter"}, {"RECORD_DIR", Record}};
+  PtyProgram run(BUILD_ROOT "/pairlists", o);
+  ASSERT_TRUE(run.WaitForText(8, "deck.pkg")) << run.ScreenText();
+  PickChooserRow(run, 8);
+  ASSERT_TRUE(run.WaitForText(12, "Output filename (without extension) : ")) << run.ScreenText();
+  run.Type("fr\r");
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.ExitCode(), 0) << run.ScreenText();
+  EXPECT_EQ(Text(),
+            "T89:Français\\English|le chat:the cat|le chien:the dog"
+            "|Le [animal] dort sur le lit.:chat|Le chat dort sur le [...].:lit");
+  EXPECT_TRUE(SameModes(run.ModesAtStart(), run.ModesNow())) << DescribeModes(run.ModesNow());
 }
 
 }  // namespace
