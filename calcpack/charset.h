@@ -12,9 +12,10 @@
 
 // The character set of a text file's bytes 0x80 to 0xFF. Raw takes every
 // byte as the calculator's own code, unchanged.
-enum class TextCharset { Auto, Cp437, Utf8, Raw };
+enum class TextCharset { Auto, Cp437, Utf8, Windows1252, Raw };
 
-// "code page 437", "UTF-8", "raw bytes": for the success line. Not for Auto.
+// "code page 437", "UTF-8", "Windows-1252", "raw bytes": for the success
+// line. Not for Auto.
 std::string_view CharsetDescription(TextCharset set);
 
 // The set Auto stands for with this object: UTF-8 when its text is valid

@@ -33,6 +33,10 @@ const char* const CalcpackUsage =
     "is shown so, variable by variable. A control character or a byte that is\n"
     "not UTF-8 is shown escaped (\\x01, \\u009b, \\xff).\n"
     "\n"
+    "IN.dat or FILE named - is standard input (the form still from OUT's\n"
+    "extension, the shown file's from its own signature); a pipe or FIFO is read\n"
+    "once, whole.\n"
+    "\n"
     "Options:\n"
     "      --charset=SET  how to read the text's bytes 0x80 to 0xFF:\n"
     "                       auto   UTF-8 when the text is valid UTF-8 holding at\n"
@@ -40,6 +44,8 @@ const char* const CalcpackUsage =
     "                              otherwise (the default)\n"
     "                       cp437  code page 437, as dioexport and pairlists write it\n"
     "                       utf8   UTF-8\n"
+    "                       windows-1252\n"
+    "                              Windows-1252, as Windows editors save text\n"
     "                       raw    no conversion: every byte goes to the\n"
     "                              calculator as it is\n"
     "      --strict       refuse a text holding a character the calculator lacks,\n"
@@ -57,11 +63,14 @@ const char* const CalcpackUsage =
     "  -h, --help         show this text\n"
     "      --version      show the version\n"
     "\n"
-    "Examples:\n"
-    "  Calcpack animaux.dat animaux.89s main\n"
-    "  Calcpack --split --archive animaux.dat animaux.89s main\n"
-    "  Calcpack --show animaux.89s\n"
-    "  Calcpack --show --table animaux.89s > animaux.tsv\n"
+    "Examples (saisons.dat is a calculator text file as dioexport and pairlists\n"
+    "write it before packaging):\n"
+    "  Calcpack saisons.dat saisons.89s main\n"
+    "  Calcpack --split --archive saisons.dat saisons.89s main\n"
+    "  Calcpack --show saisons.89s\n"
+    "  Calcpack --show --table saisons.89s > saisons.tsv\n"
+    "  pairlists --table saisons.tsv saisons        # the same saisons.89s again\n"
+    "  cat saisons.89s | Calcpack --show -\n"
     "\n"
     "Exit code: 0 written or shown, 1 refused, not written, or a damaged FILE,\n"
     "2 wrong usage.\n";
@@ -75,6 +84,7 @@ TextCharset CharsetNamed(const std::string& name) {
   } names[] = {{"auto", TextCharset::Auto},
                {"cp437", TextCharset::Cp437},
                {"utf8", TextCharset::Utf8},
+               {"windows-1252", TextCharset::Windows1252},
                {"raw", TextCharset::Raw}};
   for (const auto& n : names)
     if (name == n.Name) return n.Set;

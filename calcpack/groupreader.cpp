@@ -67,7 +67,7 @@ bool IsGroupPath(std::string_view path) {
 }
 
 std::vector<ReadVariable> ReadGroupFile(const std::string& path) {
-  const Bytes file = ReadRegularFile(path, MaxGroupFileLength, "a group file");
+  const Bytes file = ReadInputFile(path, MaxGroupFileLength, "a group file");
   const std::size_t has = file.size();
   if (has < TableAt + 6) RefuseDamaged(path, "it has " + std::to_string(has) + " bytes");
   const std::string model = ModelOf(file, path);

@@ -38,38 +38,52 @@ const char* KindOf(mode_t mode) {
 }  // namespace
 
 Bytes ReadObjectFile(const std::string& path, std::size_t limit) {
-  return ReadRegularFile(path, limit, "a calculator text file");
+  return ReadInputFile(path, limit, "a calculator text file");
 }
 
-Bytes ReadRegularFile(const std::string& path, std::size_t limit, const std::string& kind) {
-  // O_NONBLOCK: opening a FIFO with no writer would wait for one.
-  int fd =
-      RetriedOnSignal([&] { return Sys.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0); });
-  if (fd < 0) Refuse("cannot open " + path + ": " + std::strerror(errno));
-  struct stat st;
-  if (RetriedOnSignal([&] { return Sys.Fstat(fd, &st); }) != 0) {
-    int err = errno;
-    Sys.Close(fd);
-    Refuse("cannot read " + path + ": " + std::strerror(err));
+std::string ShownPath(const std::string& path) {
+  return path == StandardInput ? "standard input" : path;
+}
+
+bool IsStandardInput(const std::string& path) { return path == StandardInput; }
+
+Bytes ReadInputFile(const std::string& path, std::size_t limit, const std::string& kind,
+                    bool* regular) {
+  const std::string shown = ShownPath(path);
+  int fd = 0;
+  if (regular != nullptr) *regular = false;
+  if (!IsStandardInput(path)) {
+    // A FIFO is opened once its writer is there and read to the writer's end,
+    // as a pipe is; a folder, a socket or a block device is refused unread.
+    fd = RetriedOnSignal([&] { return Sys.Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0); });
+    if (fd < 0) Refuse("cannot open " + shown + ": " + std::strerror(errno));
+    struct stat st;
+    if (RetriedOnSignal([&] { return Sys.Fstat(fd, &st); }) != 0) {
+      const int err = errno;
+      Sys.Close(fd);
+      Refuse("cannot read " + shown + ": " + std::strerror(err));
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) {
+      Sys.Close(fd);
+      Refuse("cannot read " + shown + ": it is " + KindOf(st.st_mode) + ", not " + kind);
+    }
+    if (regular != nullptr) *regular = S_ISREG(st.st_mode);
   }
-  if (!S_ISREG(st.st_mode)) {
-    Sys.Close(fd);
-    Refuse("cannot read " + path + ": it is " + KindOf(st.st_mode) + ", not " + kind);
-  }
+  auto fail = [&](int err) {
+    if (!IsStandardInput(path)) Sys.Close(fd);
+    if (err == EISDIR) Refuse("cannot read " + shown + ": it is a folder, not " + kind);
+    Refuse("cannot read " + shown + ": " + std::strerror(err));
+  };
   Bytes bytes(limit + 1);
   std::size_t got = 0;
   while (got < bytes.size()) {
     ssize_t n = Sys.Read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      Sys.Close(fd);
-      Refuse("cannot read " + path + ": " + std::strerror(err));
-    }
+    if (n < 0) fail(errno);
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  Sys.Close(fd);
+  if (!IsStandardInput(path)) Sys.Close(fd);
   bytes.resize(got);
   return bytes;
 }

@@ -12,15 +12,24 @@ constexpr std::size_t MaxTextFileLength = 4 * (MaxObjectLength - 3) + 3;
 // The same for a text split across as many strings as there may be parts.
 constexpr std::size_t MaxSplitTextFileLength = MaxSplitParts * MaxTextFileLength;
 
+// The name "-" stands for standard input; messages call it so.
+inline constexpr const char* StandardInput = "-";
+bool IsStandardInput(const std::string& path);
+std::string ShownPath(const std::string& path);
+
 // The file's bytes; at most limit + 1 of them are read (MaxTextFileLength, or
-// MaxSplitTextFileLength for --split), enough to tell that a file is too long. Refuses at once,
-// without waiting on it, anything but a regular file (a FIFO, a device, a folder), and a file that
-// cannot be opened or read.
+// MaxSplitTextFileLength for --split), enough to tell that a file is too
+// long. Refuses a folder, a socket or a block device unread, and a file that
+// cannot be opened or read. A pipe or FIFO (or standard input, for "-") is
+// read once, to its end or past the limit.
 Bytes ReadObjectFile(const std::string& path, std::size_t limit = MaxTextFileLength);
 
-// The first limit + 1 bytes (at most) of the regular file at path, refused as
-// ReadObjectFile refuses; kind names what the file should have been.
-Bytes ReadRegularFile(const std::string& path, std::size_t limit, const std::string& kind);
+// The first limit + 1 bytes (at most) of the file at path, refused as
+// ReadObjectFile refuses; kind names what the file should have been. regular,
+// when given, tells whether it was a regular file (not a pipe, a FIFO, a
+// device or standard input).
+Bytes ReadInputFile(const std::string& path, std::size_t limit, const std::string& kind,
+                    bool* regular = nullptr);
 
 // Refuses (exit 1, naming path) anything but a string object: empty, longer
 // than limit, a first byte other than 0x00, an end other than

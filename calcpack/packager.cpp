@@ -86,7 +86,7 @@ void CheckSaid(std::ostream& out, const std::string& outPath) {
   Refuse(outPath + " was not replaced, as the line saying it was written could not be");
 }
 
-void Pack(const std::string& in, const std::string& outPath, const std::string& folder,
+void Pack(const std::string& inPath, const std::string& outPath, const std::string& folder,
           const CalcpackCommand& options, std::ostream& out, std::ostream& err) {
   CalcForm form = FormForPath(outPath);
   DerivedName name = options.Variable.empty()
@@ -96,7 +96,8 @@ void Pack(const std::string& in, const std::string& outPath, const std::string& 
   CheckFolderName(folder);
 
   const std::size_t limit = options.Split ? MaxSplitTextFileLength : MaxTextFileLength;
-  Bytes input = ReadObjectFile(in, limit);
+  Bytes input = ReadObjectFile(inPath, limit);
+  const std::string in = ShownPath(inPath);
   CheckStringObject(input, in, limit);
   TextCharset charset = ResolveCharset(input, options.Charset);
   // Under --strict a near form is refused as "?" is.

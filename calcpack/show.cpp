@@ -6,6 +6,7 @@
 
 #include "calcpack/calcchars.h"
 #include "calcpack/groupreader.h"
+#include "calcpack/objectfile.h"
 #include "calcpack/refusal.h"
 #include "calcpack/safeprint.h"
 #include "calcpack/tableform.h"
@@ -49,7 +50,8 @@ std::string JoinedText(const std::vector<ReadVariable>& parts) {
 void ShowVariableFile(const std::string& path, bool table, std::ostream& out) {
   const std::vector<ReadVariable> variables =
       IsGroupPath(path) ? ReadGroupFile(path) : std::vector<ReadVariable>{ReadVariableFile(path)};
-  if (table) out << TableOfText(JoinedText(variables), path);
+  const std::string shown = ShownPath(path);
+  if (table) out << TableOfText(JoinedText(variables), shown);
   for (std::size_t k = 0; k < variables.size() && !table; ++k) {
     const ReadVariable& v = variables[k];
     if (variables.size() > 1)
@@ -65,7 +67,7 @@ void ShowVariableFile(const std::string& path, bool table, std::ostream& out) {
   }
   for (const ReadVariable& v : variables)
     if (v.Stored != v.Computed)
-      Refuse(path + ": checksum" +
+      Refuse(shown + ": checksum" +
              (variables.size() > 1 ? " of " + PrintableCalcName(v.Name) : std::string()) +
              ": wrong (stored " + Hex4(v.Stored) + ", computed " + Hex4(v.Computed) + ")");
 }

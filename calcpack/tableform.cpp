@@ -65,10 +65,14 @@ std::string TableOfText(std::string_view text, const std::string& path) {
   if (languages.size() != 2)
     RefuseShape(path, "the header names no two languages as HEAD\\TRANSLATION");
   for (std::string_view name : languages) CheckLanguage(name, path);
-  if (entries.size() > 1 && entries.back().empty()) entries.pop_back();
+  // dioexport ends its text with a "|" that starts no entry; a header line
+  // keeps it, so that the table packs into the same variable again.
+  const bool trailingBar = entries.size() > 1 && entries.back().empty();
+  if (trailingBar) entries.pop_back();
 
   std::string table =
       "#languages:" + std::string(languages[0]) + "," + std::string(languages[1]) + "\n";
+  if (trailingBar) table += "#trailing bar:true\n";
   for (std::size_t n = 1; n < entries.size(); ++n) {
     const std::size_t colon = entries[n].find(':');
     if (colon == std::string_view::npos)

@@ -10,8 +10,9 @@
 // quoted as CSV where it holds a quote, a tab or a line break, begins or ends
 // with a blank, or begins with "#". Refuses (exit 1, naming path) any text of
 // another shape, and one holding a control character other than tab and
-// newline (naming its entry). A last "|" with nothing after it (dioexport ends so) makes
-// no entry.
+// newline (naming its entry). A last "|" with nothing after it (dioexport
+// ends so) makes no entry but the header line "#trailing bar:true", which
+// pairlists obeys.
 std::string TableOfText(std::string_view text, const std::string& path);
 
 // One field as the table holds it: as it is, or quoted.

@@ -113,7 +113,7 @@ std::string VariableTypeName(std::uint8_t type) {
   }
 }
 
-VariableFileLayout ReadVariableLayout(const Bytes& file, const std::string& path) {
+VariableFileLayout ReadVariableLayout(const Bytes& file, const std::string& path, bool named) {
   bool signed_ = false;
   const std::string_view head(reinterpret_cast<const char*>(file.data()),
                               file.size() < 8 ? file.size() : 8);
@@ -121,7 +121,9 @@ VariableFileLayout ReadVariableLayout(const Bytes& file, const std::string& path
   if (!signed_) Refuse(path + " is not a calculator variable file (it has no TI file signature)");
   const std::string_view extension = ExtensionModel(path);
   const bool family = head == "**TI89**" || head == "**TI92P*";
-  if (extension.empty() || !family)
+  // A file read through a pipe has no extension of its own: its signature
+  // alone tells its form.
+  if ((named && extension.empty()) || !family)
     Refuse(path + " is not a variable file of the TI-89 family (.89s, .9xs, .v2s)");
 
   VariableFileLayout layout;

@@ -27,7 +27,10 @@ struct VariableFileLayout {
 // a TI file signature, a file that is not a variable or group file of the
 // TI-89 family (by its signature and its extension: .89s, .9xs, .v2s and the
 // like), and a table or data that lie past the end of the file.
-VariableFileLayout ReadVariableLayout(const Bytes& file, const std::string& path);
+// named: the file was read by a name whose extension must tell the model,
+// not through a pipe (standard input, a FIFO), where the signature alone does.
+VariableFileLayout ReadVariableLayout(const Bytes& file, const std::string& path,
+                                      bool named = true);
 
 // The link software's name of a TI-89 variable type ("STR", "PRGM"), or empty.
 std::string VariableTypeName(std::uint8_t type);

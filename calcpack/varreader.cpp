@@ -30,9 +30,11 @@ void CheckStringData(const Bytes& data, const std::string& path) {
 
 }  // namespace
 
-ReadVariable ReadVariableFile(const std::string& path) {
-  const Bytes file = ReadRegularFile(path, MaxFileLength, "a variable file");
-  VariableFileLayout layout = ReadVariableLayout(file, path);
+ReadVariable ReadVariableFile(const std::string& given) {
+  bool regular = false;
+  const Bytes file = ReadInputFile(given, MaxFileLength, "a variable file", &regular);
+  const std::string path = ShownPath(given);
+  VariableFileLayout layout = ReadVariableLayout(file, path, regular);
   const std::size_t entries = layout.Variables.size();
   if (entries != 1)
     Refuse(path + " holds " + std::to_string(entries) + " variables; one string is shown");

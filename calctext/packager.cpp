@@ -20,10 +20,14 @@ const char* HereFor(std::string_view name) { return name.starts_with('-') ? "./"
 
 }  // namespace
 
-std::vector<Text> PackagerWords(const Text& outputName) {
+std::vector<Text> PackagerWords(const Text& outputName, const std::vector<std::string>& options) {
   Text here(HereFor(outputName.Str()));
-  return {Text("/C"), Text("Calcpack"), here + CalcTextName(outputName),
-          here + outputName + Text(".89s"), Text("main")};
+  std::vector<Text> words{Text("/C"), Text("Calcpack")};
+  for (const std::string& option : options) words.push_back(Text(option));
+  for (Text word :
+       {here + CalcTextName(outputName), here + outputName + Text(".89s"), Text("main")})
+    words.push_back(word);
+  return words;
 }
 
 namespace {
@@ -42,21 +46,18 @@ bool PackagingFailed(const ChildResult& child) {
                                           bool kept) {
   std::string why =
       child.Ended || !child.Started ? "" : " (the packager's end could not be learned)";
-  const std::string line =
-      kept ? "Packaging failed" + why + "; the calculator text file " + dat + " was kept.\n"
-           : "Packaging failed" + why + "; the calculator text file " + dat +
-                 " is gone, nothing was kept.\n";
-  if (RunsWithoutScreen()) ErrorWrite(line);
-  else ConsoleWrite(line);
+  ErrorWrite(kept ? "Packaging failed" + why + "; the calculator text file " + dat + " was kept.\n"
+                  : "Packaging failed" + why + "; the calculator text file " + dat +
+                        " is gone, nothing was kept.\n");
   if (child.Signal != 0 && RunsWithoutScreen()) EndBySignal(child.Signal);
   EndProgram(!child.Started ? NotStarted : !child.Ended ? EndUnknown : child.Status);
 }
 
 }  // namespace
 
-void RunPackager(const Text& outputName, Place at) {
+void RunPackager(const Text& outputName, const std::vector<std::string>& options, Place at) {
   Text interpreter = EnvironmentValue("COMSPEC");
-  ChildResult child = RunInterpreter(interpreter, PackagerWords(outputName));
+  ChildResult child = RunInterpreter(interpreter, PackagerWords(outputName, options));
   Text dat = CalcTextName(outputName);
   if (PackagingFailed(child))
     EndAfterFailedPackaging(child, Cp437ToUtf8(dat.Str()), FileIsThere(dat));

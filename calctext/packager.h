@@ -10,18 +10,23 @@
 #include "platform/text.h"
 
 // The words handed to the interpreter for an output name, each passed whole:
-// "/C", "Calcpack", NAME.dat, NAME.89s, "main"; ./NAME.dat and ./NAME.89s
-// for a name that begins with "-".
-std::vector<Text> PackagerWords(const Text& outputName);
+// "/C", "Calcpack", the packager's options (none unless the user gave one
+// that the packager must hear, such as a character set), NAME.dat, NAME.89s,
+// "main"; ./NAME.dat and ./NAME.89s for a name that begins with "-".
+std::vector<Text> PackagerWords(const Text& outputName,
+                                const std::vector<std::string>& options = {});
 
 // Runs the interpreter named by COMSPEC (our own when it is unset) and waits
 // for it. When it could not be started, its end could not be learned, or it
 // ended with a non-zero status, the packaging has failed: the calculator text
-// file is not erased, one line says whether the host file is still there, and the program
-// ends with that status (127 when nothing could be started, 126 when its end
-// is unknown). Otherwise the file is erased; the erase is tested, and only
-// then is the run's lock on it given up.
-void RunPackager(const Text& outputName, Place at = Place::current());
+// file is not erased, one line on the error stream says whether the host
+// file is still there, and the program ends with that status (127 when
+// nothing could be started, 126 when its end is unknown). Otherwise the file
+// is erased; the erase is tested, and only then is the run's lock on it given
+// up. options: the packager's words before its operands (a character set the
+// user named for the lists).
+void RunPackager(const Text& outputName, const std::vector<std::string>& options = {},
+                 Place at = Place::current());
 // The same for an output name that is host text (UTF-8, a name or a path),
 // as a script gives it: NAME.dat and NAME.89s (the extension of the model
 // asked for) are named exactly so, and the packager gets the options' words

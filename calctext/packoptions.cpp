@@ -74,5 +74,6 @@ std::vector<std::string> PackOptionWords(const PackOptions& options) {
   if (options.Split) words.push_back("--split");
   if (options.Archive) words.push_back("--archive");
   if (!options.Variable.empty()) words.push_back("--variable=" + options.Variable);
+  if (!options.Charset.empty()) words.push_back("--charset=" + options.Charset);
   return words;
 }

@@ -14,6 +14,7 @@ struct PackOptions {
   std::string Variable;            // --variable; empty: the output name's last part
   std::string Folder = "main";     // --folder
   std::string Extension = ".89s";  // of --model
+  std::string Charset;             // the packager's --charset; empty: its own guess
 };
 
 // A program's own options followed by the options above.

@@ -101,6 +101,9 @@ bool DioexportCheckArguments(const CommandLine& line) {
   // one word whatever it holds.
   SetCommandTail({operands[0], operands[1]});
   DictionaryPath = operands.size() == 3 ? operands[2] : std::string();
+  // Records are read by place, and the dictionary's name names the output.
+  if (DictionaryPath == "-")
+    EndWithUsage("the dictionary cannot be standard input: its records are read by place");
   Packing = TakePackOptions(line, DictionaryPath.empty());
   return operands.size() == 3;
 }

@@ -2,20 +2,42 @@
 
 #include <cstdlib>
 
+#include "pairlists/tableheader.h"
 #include "platform/runtime.h"
 
 namespace {
 
 PairlistsRequest Request;
 
-char SeparatorNamed(const std::string& word) {
+// A separator named by its word (tab, comma, semicolon, pipe, space), or any
+// other string as itself; never one holding a line end, which ends a row.
+std::string SeparatorGiven(const std::string& word, const char* option) {
+  if (word.empty()) EndWithUsage(std::string("the ") + option + " is empty");
+  if (word.find_first_of("\r\n") != std::string::npos)
+    EndWithUsage(std::string("the ") + option + " holds a line end");
+  const std::string named = SeparatorNamed(word);
+  return named.empty() ? word : named;
+}
+
+// Between rows: a line end (newline), a semicolon, or any string as itself.
+std::string RowSeparatorGiven(const std::string& word) {
+  if (word == "newline") return {};
+  if (word == "semicolon") return ";";
+  if (word.empty()) EndWithUsage("the row separator is empty");
+  return word;
+}
+
+ListCharset CharsetNamed(const std::string& word) {
   const struct {
     const char* Name;
-    char Byte;
-  } names[] = {{"tab", '\t'}, {"comma", ','}, {"semicolon", ';'}, {"pipe", '|'}, {"space", ' '}};
+    ListCharset Set;
+  } names[] = {{"auto", ListCharset::Auto},
+               {"cp437", ListCharset::Cp437},
+               {"utf8", ListCharset::Utf8},
+               {"windows-1252", ListCharset::Windows1252}};
   for (const auto& n : names)
-    if (word == n.Name) return n.Byte;
-  EndWithUsage("invalid separator '" + word + "'; it is tab, comma, semicolon, pipe or space");
+    if (word == n.Name) return n.Set;
+  EndWithUsage("invalid charset '" + word + "'; it is auto, cp437, utf8 or windows-1252");
 }
 
 std::string WithoutEndBlanks(const std::string& s) {
@@ -61,11 +83,8 @@ void TakeLanguages(const std::string& word, std::string& head, std::string& tran
       word.find(',', comma + 1) != std::string::npos)
     EndWithUsage("invalid languages '" + word +
                  "'; they are two names, as --languages=Deutsch,English");
-  if (word.find_first_of("\\|:") != std::string::npos)
-    EndWithUsage("invalid languages '" + word + "'; a language name holds no '\\', '|' or ':'");
-  // "T89:", the names and "\" in the 255 characters of a header.
-  if (head.size() + translation.size() > 250)
-    EndWithUsage("invalid languages: the two names pass 250 bytes");
+  if (const std::string problem = LanguagesProblem(head, translation); !problem.empty())
+    EndWithUsage("invalid languages '" + word + "': " + problem);
 }
 
 // An output name as given, a name or a path, refused before anything is
@@ -84,11 +103,22 @@ bool PairlistsCheckArguments(const CommandLine& line) {
   Request = PairlistsRequest();
   Request.Table = HasOption(line, "table");
   if (!Request.Table)
-    for (const char* tableOnly : {"separator", "columns", "deck", "list", "html"})
+    for (const char* tableOnly :
+         {"separator", "row-separator", "columns", "header", "deck", "list", "html"})
       if (HasOption(line, tableOnly))
         EndWithUsage(std::string("--") + tableOnly + " is an option of --table");
   if (HasOption(line, "separator"))
-    Request.Reading.Separator = SeparatorNamed(OptionValue(line, "separator"));
+    Request.Reading.Separator = SeparatorGiven(OptionValue(line, "separator"), "separator");
+  if (HasOption(line, "row-separator"))
+    Request.Reading.RowSeparator = RowSeparatorGiven(OptionValue(line, "row-separator"));
+  if (!Request.Reading.RowSeparator.empty() &&
+      Request.Reading.RowSeparator == Request.Reading.Separator)
+    EndWithUsage("the separator and the row separator are the same");
+  Request.Reading.Header = HasOption(line, "header");
+  if (HasOption(line, "charset")) {
+    Request.Reading.Charset = CharsetNamed(OptionValue(line, "charset"));
+    Request.CharsetGiven = true;
+  }
   if (HasOption(line, "columns"))
     TakeColumns(OptionValue(line, "columns"), Request.Reading, Request.Package);
   for (const GivenOption& option : line.Options)
@@ -121,6 +151,8 @@ bool PairlistsCheckArguments(const CommandLine& line) {
   Request.Heads = operands[0];
   if (Request.List) return true;
   if (!Request.Table) Request.Translations = operands[1];
+  if (!Request.Table && Request.Heads == "-" && Request.Translations == "-")
+    EndWithUsage("only one of the two lists can be standard input");
   TakeName(operands.back());
   return true;
 }

@@ -10,11 +10,12 @@
 #include "pairlists/packagecards.h"
 
 struct PairlistsRequest {
-  bool Table = false;        // --table: one table of cards instead of two lists
-  TableOptions Reading;      // --separator, --columns, --languages for the table
-  PackageChoice Package;     // --deck, --columns, --languages for a package
-  bool List = false;         // --list: the package's decks and note types, nothing written
-  std::string HeadLanguage;  // --languages for the two lists; empty: the usual
+  bool Table = false;         // --table: one table of cards instead of two lists
+  TableOptions Reading;       // --separator, --columns, --languages, --charset ...
+  bool CharsetGiven = false;  // --charset, also for the two lists
+  PackageChoice Package;      // --deck, --columns, --languages for a package
+  bool List = false;          // --list: the package's decks and note types, nothing written
+  std::string HeadLanguage;   // --languages for the two lists; empty: the usual
   std::string TranslationLanguage;
   // Without a screen: the heads and translations (or the table alone), the
   // output name as given (a name or a path), and what the packager is asked.

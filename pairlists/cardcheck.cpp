@@ -29,7 +29,7 @@ bool DeckFit::Fits() const { return Total <= MaxObjectLength; }
 
 DeckFit FitInOneString(const CardDeck& deck) {
   DeckFit fit;
-  fit.Total = CalcFramingLength + CalcTextLength(deck.Header);
+  fit.Total = CalcFramingLength + CalcTextLength(deck.Header) + (deck.TrailingBar ? 1 : 0);
   fit.Fit = deck.Cards.size();
   for (std::size_t k = 0; k < deck.Cards.size(); ++k) {
     const Card& card = deck.Cards[k];

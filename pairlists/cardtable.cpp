@@ -1,109 +1,119 @@
 #include "pairlists/cardtable.h"
 
-#include <csv.h>
-
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "pairlists/cardcheck.h"
 #include "pairlists/htmlclean.h"
 #include "pairlists/tableheader.h"
 #include "pairlists/tablerefusals.h"
+#include "pairlists/tablerows.h"
 #include "pairlists/tabletext.h"
 
 namespace {
 
-struct Row {
-  std::size_t Line = 0;  // where the row begins
-  std::vector<std::string> Fields;
-};
-
-// What the parser's calls back gather: the rows, and the row being read.
-struct RowsRead {
-  std::vector<Row> Rows;
-  std::vector<std::string> Fields;
-  std::size_t RowLine = 0;  // where the row being read begins; 0 between rows
-};
-
-void TakeField(void* bytes, std::size_t length, void* data) {
-  auto& read = *static_cast<RowsRead*>(data);
-  if (length == 0) read.Fields.emplace_back();
-  else read.Fields.emplace_back(static_cast<const char*>(bytes), length);
-}
-
-void TakeRowEnd(int, void* data) {
-  auto& read = *static_cast<RowsRead*>(data);
-  read.Rows.push_back(Row{read.RowLine, std::move(read.Fields)});
-  read.Fields.clear();
-  read.RowLine = 0;
-}
-
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
-
-bool AllBlank(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return IsBlank(c); });
-}
-
-// The rows of the cards' text, and the line of a row whose quotes do not
-// balance (0 when they all do). The parser gives no line numbers: the text is
-// fed to it a byte at a time, and a row begins at the first byte it does not
-// pass over between rows (a line end, or a blank that is not the separator).
-struct ParsedRows {
-  std::vector<Row> Rows;
-  std::size_t BadQuoteLine = 0;
-  std::string Failure;  // why the parser stopped, other than a quote
-};
-
-ParsedRows ParseRows(std::string_view cards, std::size_t firstLine, char separator, bool quotes) {
-  csv_parser parser;
-  csv_init(&parser, quotes ? CSV_STRICT | CSV_STRICT_FINI : 0);
-  csv_set_delim(&parser, static_cast<unsigned char>(separator));
-  if (!quotes) csv_set_quote(&parser, 0);  // no 0x00 is left in the text
-  RowsRead read;
-  LineCount count{firstLine, false};
-  bool failed = false;
-  for (char ch : cards) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (read.RowLine == 0 && c != '\r' && c != '\n' && !(IsBlank(c) && ch != separator))
-      read.RowLine = count.Line;
-    if (csv_parse(&parser, &c, 1, TakeField, TakeRowEnd, &read) != 1) {
-      failed = true;
-      break;
-    }
-    CountByte(count, c);
-  }
-  if (!failed) failed = csv_fini(&parser, TakeField, TakeRowEnd, &read) != 0;
-  ParsedRows parsed;
-  if (failed) {
-    if (csv_error(&parser) == CSV_EPARSE) parsed.BadQuoteLine = read.RowLine;
-    else parsed.Failure = csv_strerror(csv_error(&parser));
-  }
-  csv_free(&parser);
-  parsed.Rows = std::move(read.Rows);
-  return parsed;
-}
-
-// Tab when the first line that is not blank holds one, else semicolon when it
-// holds more semicolons than commas outside double quotes, else comma.
-char DetectSeparator(std::string_view cards) {
+// Tab when the first line that is not blank holds one, else the one of
+// comma, semicolon and pipe it holds most of outside double quotes (comma on
+// a tie, then semicolon).
+std::string DetectSeparator(std::string_view cards) {
   std::size_t at = 0;
   while (at < cards.size()) {
     std::size_t end = cards.find_first_of("\r\n", at);
     if (end == std::string_view::npos) end = cards.size();
     const std::string_view line = cards.substr(at, end - at);
-    if (!AllBlank(line)) {
-      if (line.find('\t') != std::string_view::npos) return '\t';
-      int semicolons = 0, commas = 0;
+    if (!AllBlankText(line)) {
+      if (line.find('\t') != std::string_view::npos) return "\t";
+      std::size_t counts[3] = {0, 0, 0};
+      const std::string_view candidates = ",;|";
       bool quoted = false;
       for (char c : line) {
         if (c == '"') quoted = !quoted;
-        else if (!quoted && c == ';') ++semicolons;
-        else if (!quoted && c == ',') ++commas;
+        else if (const std::size_t k = candidates.find(c); !quoted && k != std::string_view::npos)
+          ++counts[k];
       }
-      return semicolons > commas ? ';' : ',';
+      std::size_t best = 0;
+      for (std::size_t k = 1; k < 3; ++k)
+        if (counts[k] > counts[best]) best = k;
+      return std::string(1, candidates[best]);
     }
     at = end + 1;
   }
-  return '\t';
+  return "\t";
+}
+
+// Quotes are read where a spreadsheet's CSV puts them: one character between
+// fields and a line end between rows. A tab-separated table without header
+// lines holds none, as the flash-card programs that write those never quote;
+// behind header lines a field that holds a quote is quoted.
+RowRules RulesFor(const std::string& separator, const std::string& rowSeparator, bool headerLines) {
+  const bool quotes =
+      rowSeparator.empty() && separator.size() == 1 && (separator != "\t" || headerLines);
+  return RowRules{separator, rowSeparator, quotes};
+}
+
+bool IsCardRow(const TableRow& row) {
+  return !std::all_of(row.Fields.begin(), row.Fields.end(),
+                      [](const std::string& f) { return AllBlankText(f); });
+}
+
+std::vector<const TableRow*> CardRows(const SplitTable& split) {
+  std::vector<const TableRow*> rows;
+  for (const TableRow& row : split.Rows)
+    if (IsCardRow(row)) rows.push_back(&row);
+  return rows;
+}
+
+// The number of fields most rows have; the first row's on a tie.
+std::size_t TableWidth(const std::vector<const TableRow*>& rows) {
+  std::vector<std::pair<std::size_t, std::size_t>> counts;  // width, rows, in first-seen order
+  for (const TableRow* row : rows) {
+    auto it = std::find_if(counts.begin(), counts.end(),
+                           [&](const auto& c) { return c.first == row->Fields.size(); });
+    if (it == counts.end()) counts.emplace_back(row->Fields.size(), 1);
+    else ++it->second;
+  }
+  std::size_t best = 0;
+  for (std::size_t k = 1; k < counts.size(); ++k)
+    if (counts[k].second > counts[best].second) best = k;
+  return counts.empty() ? 0 : counts[best].first;
+}
+
+std::string Fields(std::size_t n) { return std::to_string(n) + (n == 1 ? " field" : " fields"); }
+
+// The options under which every row of the table would have the fields a
+// card needs, as "; --separator=X gives every row 2 fields", or empty. Rows
+// split by semicolons are tried first, then the other separators.
+std::string ShapeHint(std::string_view cards, std::size_t firstLine, const RowRules& rules,
+                      bool headerLines, std::size_t needed) {
+  const std::size_t current = CardRows(SplitTableRows(cards, firstLine, rules)).size();
+  const struct {
+    const char* Option;
+    std::string Separator, RowSeparator;
+  } tries[] = {
+      {"--row-separator=semicolon", rules.Separator, ";"},
+      {"--separator=tab", "\t", rules.RowSeparator},
+      {"--separator=comma", ",", rules.RowSeparator},
+      {"--separator=semicolon", ";", rules.RowSeparator},
+      {"--separator=pipe", "|", rules.RowSeparator},
+      {"--separator=' - '", " - ", rules.RowSeparator},
+  };
+  for (const auto& t : tries) {
+    if (t.Separator == rules.Separator && t.RowSeparator == rules.RowSeparator) continue;
+    if (t.Separator == t.RowSeparator) continue;
+    const SplitTable split =
+        SplitTableRows(cards, firstLine, RulesFor(t.Separator, t.RowSeparator, headerLines));
+    const std::vector<const TableRow*> rows = CardRows(split);
+    // Another row separator must make rows of the table's lines, not join them.
+    if (split.UnclosedQuoteLine != 0 || rows.empty() ||
+        (t.RowSeparator != rules.RowSeparator && rows.size() <= current))
+      continue;
+    const std::size_t width = rows.front()->Fields.size();
+    if (width == needed &&
+        std::all_of(rows.begin(), rows.end(), [&](auto* r) { return r->Fields.size() == width; }))
+      return std::string("; ") + t.Option + " gives every row " + Fields(width);
+  }
+  return {};
 }
 
 struct Columns {
@@ -142,38 +152,97 @@ std::string CardText(std::string_view field, bool html) {
 
 // Why a card cannot go to the calculator; empty when it can.
 std::string CardProblem(const Card& card) {
-  if (AllBlank(card.Head)) return "empty head";
+  if (AllBlankText(card.Head)) return "empty head";
   return CardTextProblem(card);
 }
 
 // The cards of the rows in file order, and the line of each; a row that
-// cannot be a card is refused, one whose fields are all blank passed over.
-void TakeCards(const std::vector<Row>& rows, const Columns& columns, bool html, CardDeck& deck,
-               std::vector<std::size_t>& lines, TableRefusals& refusals) {
-  const auto needed = static_cast<std::size_t>(std::max(columns.Head, columns.Translation));
-  for (const Row& row : rows) {
-    if (std::all_of(row.Fields.begin(), row.Fields.end(), AllBlank)) continue;
-    if (row.Fields.size() < needed) {
-      AddRefusal(refusals, row.Line,
-                 "too few fields: " + std::to_string(row.Fields.size()) +
-                     ", and the card is read from columns " + std::to_string(columns.Head) +
-                     " and " + std::to_string(columns.Translation));
-      continue;
-    }
-    Card card{CardText(row.Fields[columns.Head - 1], html),
-              CardText(row.Fields[columns.Translation - 1], html)};
+// cannot be a card is refused. The rows are the card rows alone, of the
+// table's width.
+void TakeCards(const std::vector<const TableRow*>& rows, const Columns& columns, bool html,
+               CardDeck& deck, std::vector<std::size_t>& lines, TableRefusals& refusals) {
+  for (const TableRow* row : rows) {
+    Card card{CardText(row->Fields[columns.Head - 1], html),
+              CardText(row->Fields[columns.Translation - 1], html)};
     if (std::string problem = CardProblem(card); !problem.empty()) {
-      AddRefusal(refusals, row.Line, problem);
+      AddRefusal(refusals, row->Line, problem);
       continue;
     }
     deck.Cards.push_back(std::move(card));
-    lines.push_back(row.Line);
+    lines.push_back(row->Line);
   }
 }
 
-std::string DeckHeader(const TableOptions& options, const TableHeader& header) {
+// The rows whose width differs from the table's are refused; a table too
+// narrow for the columns is refused at its first row, as is one wider than
+// the two columns a card takes where the other columns hold text and no
+// --columns said which two to take. The rows left are the table's cards.
+std::vector<const TableRow*> SameShapeRows(const std::vector<const TableRow*>& rows,
+                                           const Columns& columns, const TableOptions& options,
+                                           const TableHeader& header,
+                                           const std::function<std::string()>& hint,
+                                           TableRefusals& refusals) {
+  const std::size_t width = TableWidth(rows);
+  std::vector<const TableRow*> kept;
+  for (const TableRow* row : rows) {
+    if (row->Fields.size() == width) kept.push_back(row);
+    else
+      AddRefusal(refusals, row->Line,
+                 Fields(row->Fields.size()) + ", where the table's rows have " +
+                     std::to_string(width) + hint());
+  }
+  if (kept.empty()) return kept;
+  const std::string which =
+      "columns " + std::to_string(columns.Head) + " and " + std::to_string(columns.Translation);
+  const auto needed = static_cast<std::size_t>(std::max(columns.Head, columns.Translation));
+  if (width < needed) {
+    AddRefusal(refusals, kept.front()->Line,
+               "the rows have " + Fields(width) + ", and the card is read from " + which + hint());
+    return {};
+  }
+  if (options.HeadColumn > 0) return kept;
+  for (const TableRow* row : kept)
+    for (std::size_t k = 0; k < width; ++k) {
+      const int column = static_cast<int>(k) + 1;
+      const auto& other = header.OtherColumns;
+      if (column == columns.Head || column == columns.Translation ||
+          std::find(other.begin(), other.end(), column) != other.end() ||
+          AllBlankText(row->Fields[k]))
+        continue;
+      AddRefusal(refusals, row->Line,
+                 "the rows have " + Fields(width) + ", and column " + std::to_string(column) +
+                     " holds text a card would not take; choose the head's and the "
+                     "translation's columns with --columns=H,T" +
+                     hint());
+      return {};
+    }
+  return kept;
+}
+
+// The languages the header row names in the card's columns.
+void TakeHeaderRow(const TableRow& row, const Columns& columns, std::string& head,
+                   std::string& translation, TableRefusals& refusals) {
+  auto name = [&](int column) {
+    std::string_view s = row.Fields[column - 1];
+    while (!s.empty() && IsBlankByte(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlankByte(s.back())) s.remove_suffix(1);
+    return std::string(s);
+  };
+  head = name(columns.Head);
+  translation = name(columns.Translation);
+  if (head.empty() || translation.empty())
+    RefuseTable(refusals, row.Line,
+                "the header row (--header) names no language for " +
+                    std::string(head.empty() ? "the head's" : "the translation's") + " column");
+  if (const std::string problem = LanguagesProblem(head, translation); !problem.empty())
+    RefuseTable(refusals, row.Line, "the header row (--header): " + problem);
+}
+
+std::string DeckHeader(const TableOptions& options, const TableHeader& header,
+                       const std::string& rowHead, const std::string& rowTranslation) {
   if (!options.HeadLanguage.empty())
     return "T89:" + options.HeadLanguage + "\\" + options.TranslationLanguage;
+  if (!rowHead.empty()) return "T89:" + rowHead + "\\" + rowTranslation;
   if (!header.HeadLanguage.empty())
     return "T89:" + header.HeadLanguage + "\\" + header.TranslationLanguage;
   return "T89:Francais\\English";
@@ -195,24 +264,40 @@ CardDeck ReadCardTable(std::string_view bytes, std::string_view fileName,
                        const TableOptions& options) {
   TableRefusals refusals;
   refusals.File = fileName;
-  const std::string text = TableTextUtf8(bytes, refusals);
+  const std::string text = TableTextUtf8(bytes, refusals, options.Charset);
   const TableHeader header = ReadTableHeader(text, refusals);
   const std::string_view cards = std::string_view(text).substr(header.CardsAt);
-  char separator = options.Separator;
-  if (separator == 0) separator = header.Separator;
-  if (separator == 0) separator = DetectSeparator(cards);
-  // Quotes are plain characters only in a tab-separated table without header
-  // lines, as the flash-card programs that write those never quote.
-  const bool quotes = header.Present || separator != '\t';
-  ParsedRows parsed = ParseRows(cards, header.CardsLine, separator, quotes);
+  std::string separator = options.Separator;
+  if (separator.empty()) separator = header.Separator;
+  if (separator.empty()) separator = DetectSeparator(cards);
+  const RowRules rules = RulesFor(separator, options.RowSeparator, header.Present);
+  const SplitTable split = SplitTableRows(cards, header.CardsLine, rules);
+
+  const Columns columns = PickColumns(options, header);
+  std::vector<const TableRow*> rows = CardRows(split);
+  // Worked out once, and only for a table that is refused for its shape.
+  std::optional<std::string> hint;
+  auto shapeHint = [&] {
+    if (!hint)
+      hint = ShapeHint(cards, header.CardsLine, rules, header.Present,
+                       std::max<std::size_t>(2 + header.OtherColumns.size(),
+                                             std::max(columns.Head, columns.Translation)));
+    return *hint;
+  };
+  rows = SameShapeRows(rows, columns, options, header, shapeHint, refusals);
+  std::string rowHead, rowTranslation;
+  if (options.Header && !rows.empty()) {
+    TakeHeaderRow(*rows.front(), columns, rowHead, rowTranslation, refusals);
+    rows.erase(rows.begin());
+  }
 
   CardDeck deck;
-  deck.Header = DeckHeader(options, header);
+  deck.Header = DeckHeader(options, header, rowHead, rowTranslation);
+  deck.TrailingBar = header.TrailingBar;
   std::vector<std::size_t> lines;  // of each card
-  TakeCards(parsed.Rows, PickColumns(options, header), header.Html || options.Html, deck, lines,
-            refusals);
-  if (parsed.BadQuoteLine != 0) AddRefusal(refusals, parsed.BadQuoteLine, "unbalanced quote");
-  if (!parsed.Failure.empty()) AddRefusal(refusals, LineAt(text, text.size()), parsed.Failure);
+  TakeCards(rows, columns, header.Html || options.Html, deck, lines, refusals);
+  if (split.UnclosedQuoteLine != 0)
+    AddRefusal(refusals, split.UnclosedQuoteLine, "a quoted field that never closes");
   EndIfRefused(refusals);
   if (deck.Cards.empty())
     RefuseTable(refusals, header.CardsLine, "no cards: the table holds no row with a head");

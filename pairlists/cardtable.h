@@ -1,7 +1,9 @@
 // A flash-card table: one file of rows, each a card (head, translation), as
 // flash-card programs and spreadsheets export them: tab-separated without
-// quotes, CSV with comma or semicolon and strict quotes, or either behind
-// header lines ("#separator:Tab", "#html:true", "#languages:HEAD,TRANSLATION").
+// quotes, CSV with comma, semicolon or pipe and double quotes, any string
+// between fields or rows without quotes, or any of them behind header lines
+// ("#separator:Tab", "#html:true", "#languages:HEAD,TRANSLATION"). Every row
+// has the same number of fields.
 //
 // The table is read whole into memory by the caller and parsed here. A table
 // that cannot be taken ends the program: each refusal is one line on the error
@@ -12,14 +14,19 @@
 #include <string_view>
 #include <vector>
 
+#include "pairlists/tabletext.h"
+
 struct TableOptions {
-  char Separator = 0;               // '\t', ',', ';', '|', ' '; 0: the file's own or detected
+  std::string Separator;            // empty: the file's own or detected
+  std::string RowSeparator;         // empty: a line end
   int HeadColumn = 0;               // 1-based columns as they stand in the file;
   int TranslationColumn = 0;        // 0: the first two that are not Anki's own
   std::string HeadLanguage;         // from --languages; empty: the "#languages"
   std::string TranslationLanguage;  // line, else Francais and English
-  bool Html = false;                // --html: the fields are HTML, as "#html:true" says
-  bool Split = false;               // --split: a deck may pass one calculator string
+  bool Header = false;              // the first row names the columns
+  ListCharset Charset = ListCharset::Auto;
+  bool Html = false;   // --html: the fields are HTML, as "#html:true" says
+  bool Split = false;  // --split: a deck may pass one calculator string
 };
 
 struct Card {
@@ -28,8 +35,9 @@ struct Card {
 };
 
 struct CardDeck {
-  std::string Header;       // "T89:HEAD\TRANSLATION"
-  std::vector<Card> Cards;  // in file order
+  std::string Header;        // "T89:HEAD\TRANSLATION"
+  std::vector<Card> Cards;   // in file order
+  bool TrailingBar = false;  // a "|" after the last card, as dioexport ends its text
 };
 
 // Parses the table's bytes; fileName is the name the refusal lines give.

@@ -28,13 +28,22 @@ const char Help[] =
     "refused before anything is written.\n"
     "\n"
     "Word lists: lines end at CR LF, CR or LF; a line holds at most 255 characters;\n"
-    "the first list's end ends the pairing.\n"
+    "the first list's end ends the pairing. Each list is read as code page 437, or\n"
+    "as UTF-8 when it is UTF-8 (--charset names another set).\n"
     "\n"
-    "Tables: tab-separated without quotes (a flash-card program's plain-text export),\n"
-    "CSV with commas or semicolons and double quotes, or either behind header lines\n"
-    "(#separator:, #html:, #columns:, #languages:HEAD,TRANSLATION). UTF-8, or\n"
-    "Windows-1252 when the table is not valid UTF-8. A row that cannot be taken is\n"
-    "refused as FILE:LINE: reason, and nothing is written.\n"
+    "Tables: each row a card, every row with the same number of fields; a row with\n"
+    "another count is refused. Tab-separated tables are read without quotes, but\n"
+    "behind header lines (#separator:, #html:, #languages:HEAD,TRANSLATION), where\n"
+    "a field that holds a quote is quoted. CSV (comma, semicolon or pipe) is read\n"
+    "with double quotes: a field that begins with one runs to its closing quote, a\n"
+    "quote elsewhere is a character of its field. With a string separator\n"
+    "(--separator=' - ') or rows not ended by line ends nothing is quoted. UTF-8,\n"
+    "or Windows-1252 when the table is not valid UTF-8, or UTF-16 with its\n"
+    "byte-order mark; a Ctrl-Z ends it. A row that cannot be taken is refused as\n"
+    "FILE:LINE: reason, and nothing is written.\n"
+    "\n"
+    "With operands, a file named - is standard input (one of the lists, or the\n"
+    "table), and a pipe or FIFO is read once, whole.\n"
     "\n"
     "Packages, told apart from tables by their content: Anki's .apkg and .colpkg of\n"
     "every version, and Mnemosyne's .cards. Each note gives one card, its note\n"
@@ -42,8 +51,13 @@ const char Help[] =
     "plain text; a note left empty by that is left out and counted.\n"
     "\n"
     "  -t, --table              read one table of cards instead of two word lists\n"
-    "      --separator=SEP      the table's separator: tab, comma, semicolon, pipe\n"
-    "                           or space (default: the table's own, or guessed)\n"
+    "      --separator=SEP      between a table's fields: tab, comma, semicolon,\n"
+    "                           pipe, space or any other string (default: the\n"
+    "                           table's own, or guessed)\n"
+    "      --row-separator=SEP  between a table's rows: newline (the default),\n"
+    "                           semicolon or any other string\n"
+    "      --header             the table's first row names its columns and is no\n"
+    "                           card; its two names become the languages\n"
     "      --columns=H,T        the table's head and translation columns, from 1\n"
     "                           (default: the first two that are not the deck's,\n"
     "                           note type's, tags' or guid's); for a package, field\n"
@@ -55,6 +69,8 @@ const char Help[] =
     "      --languages=HEAD,TRANSLATION\n"
     "                           the header's languages (default Francais,English);\n"
     "                           a name holds no \"\\\", \"|\" or \":\"\n"
+    "      --charset=SET        how to read the lists or the table: auto (the\n"
+    "                           default), cp437, utf8 or windows-1252\n"
     "      --split              a deck past one calculator string (65518 bytes)\n"
     "                           becomes NAME1.89s ... NAMEn.89s and the group\n"
     "                           file NAME.89g holding them all\n"
@@ -75,23 +91,25 @@ const char Help[] =
     "become lesson10, \"été\" becomes ete. The options above reach Calcpack's\n"
     "command; the screen forms hand over \"NAME.dat NAME.89s main\" as ever.\n"
     "\n"
-    "Examples:\n"
+    "Examples (the files are in the examples folder of the documentation):\n"
     "  pairlists francais.txt english.txt animaux\n"
-    "  pairlists --table deck.txt verbs           an Anki export (Notes in Plain Text)\n"
-    "  pairlists --table export.txt animaux       a Quizlet export\n"
-    "  pairlists --table --separator=semicolon liste.csv liste\n"
+    "  pairlists --table verbes.txt verbes      # Anki: Notes in Plain Text\n"
+    "  pairlists --table quizlet.txt animaux    # a Quizlet export\n"
+    "  pairlists --table --separator=semicolon liste.csv liste   # LibreOffice\n"
+    "  pairlists --table --header sheets.csv vocabulaire   # Google Sheets\n"
     "  pairlists --table --languages=Deutsch,English wortschatz.tsv wortschatz\n"
-    "  pairlists --table --split --archive 5000words.tsv words   then send words.89g\n"
+    "  pairlists --table --split --archive words5000.txt words  # send words.89g\n"
     "  for f in *.tsv; do pairlists --table \"$f\" \"${f%.tsv}\"; done\n"
-    "  pairlists --table --split \"Français 5000.apkg\" fr5000\n"
-    "  pairlists --table --deck 'Langues::Français' collection.colpkg fr\n"
-    "  pairlists --table --list deck.apkg        decks, note types, fields, notes\n"
-    "  Calcpack --show animaux.89s                what a variable file holds\n"
+    "  pairlists --table --split deck.apkg deck\n"
+    "  pairlists --table --deck A::B collection.colpkg fr\n"
+    "  pairlists --table --list deck.apkg        # decks, note types, fields, notes\n"
+    "  Calcpack --show animaux.89s              # what a variable file holds\n"
     "\n"
-    "Exit status: 0 done or left with Esc; 1 a table or package refused; 2 bad arguments; the\n"
-    "error number after a failed file operation (the line on standard error says\n"
-    "what failed); the packager's status when packaging failed; 255 Ctrl-C at the\n"
-    "screen. Without a screen, Ctrl-C ends the program by SIGINT.\n";
+    "Exit status: 0 done or left with Esc; 1 a table or package refused, or TERM=dumb\n"
+    "at the screen; 2 bad arguments; the error number after a failed file operation\n"
+    "(the line on standard error says what failed); the packager's status when\n"
+    "packaging failed; 255 Ctrl-C at the screen. Without a screen, Ctrl-C ends the\n"
+    "program by SIGINT.\n";
 
 }  // namespace
 
@@ -100,8 +118,11 @@ const ProgramInfo PairlistsProgram = {
     Help,
     WithPackOptions({{"table", 't', false},
                      {"separator", 0, true},
+                     {"row-separator", 0, true},
                      {"columns", 0, true},
+                     {"header", 0, false},
                      {"languages", 0, true},
+                     {"charset", 0, true},
                      {"deck", 0, true},
                      {"list", 0, false},
                      {"html", 0, false}}),

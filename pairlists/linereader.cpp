@@ -35,6 +35,12 @@ void ReaderOpenHost(LineReader& reader, const std::string& path) {
   reader.WholeNext = 0;
 }
 
+void ReaderOpenBytes(LineReader& reader, std::string bytes) {
+  reader.Whole = std::move(bytes);
+  reader.InMemory = true;
+  reader.WholeNext = 0;
+}
+
 namespace {
 
 // Takes the byte Peek gave.

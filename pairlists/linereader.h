@@ -28,6 +28,8 @@ void ReaderOpen(LineReader& reader, const Text& path);
 // The same on a host path, as a script names the file: read whole here, and
 // closed.
 void ReaderOpenHost(LineReader& reader, const std::string& path);
+// The same on bytes already read whole (a script's list, standard input).
+void ReaderOpenBytes(LineReader& reader, std::string bytes);
 // True when no data is left or the next character is a Ctrl-Z; consumes nothing.
 bool ReaderAtEnd(LineReader& reader);
 // The next line; empty at the end of the data.

@@ -1,6 +1,7 @@
 #include "pairlists/pairlists.h"
 
 #include <string>
+#include <vector>
 
 #include "calctext/calctext.h"
 #include "calctext/packager.h"
@@ -13,6 +14,8 @@
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
+#include "platform/wholeinput.h"
+#include "platform/windows1252.h"
 #include "textui/chooser.h"
 #include "textui/lineinput.h"
 #include "textui/screen.h"
@@ -22,11 +25,24 @@ namespace {
 const Text Prompt("Output filename (without extension) : ");
 const Text AnyFile("*.*");
 
+// A line of a UTF-8 list cut at 255 bytes loses the piece of a character it
+// cut through.
+Text WholeCharacters(Text line, bool utf8) {
+  if (!utf8 || line.size() < Text::Capacity) return line;
+  std::size_t start = line.size();
+  while (start > 0 && (line[start - 1] & 0xC0) == 0x80) --start;
+  if (start == 0) return line;
+  const unsigned char lead = line[start - 1];
+  const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (line.size() - (start - 1) < length) line.Truncate(start - 1);
+  return line;
+}
+
 // Only the first file's end ends the pairing; a missing translation is empty.
-void PairLines(LineReader& heads, LineReader& translations, CalcTextOut output) {
+void PairLines(LineReader& heads, LineReader& translations, CalcTextOut output, bool utf8) {
   while (!ReaderAtEnd(heads)) {
-    Text head = ReaderLine(heads);
-    Text translation = ReaderLine(translations);
+    Text head = WholeCharacters(ReaderLine(heads), utf8);
+    Text translation = WholeCharacters(ReaderLine(translations), utf8);
     WriteEntryHead(output, head);
     WritePiece(output, translation);
   }
@@ -56,9 +72,17 @@ FileHandle CreateOutput(const Output& output) {
   return FileCreateHostLocked(output.Given + ".dat");
 }
 
-void Package(const Output& output) {
-  if (output.Given.empty()) RunPackager(output.Typed);
-  else RunPackagerOnHost(output.Given, PairlistsRequested().Packing);
+// charset: a character set the user named for the lists, which the packager
+// is told so that it reads the bytes as they were written.
+void Package(const Output& output, const std::string& charset = "") {
+  if (output.Given.empty()) {
+    RunPackager(output.Typed, charset.empty() ? std::vector<std::string>{}
+                                              : std::vector<std::string>{"--charset=" + charset});
+    return;
+  }
+  PackOptions packing = PairlistsRequested().Packing;
+  packing.Charset = charset;
+  RunPackagerOnHost(output.Given, packing);
 }
 
 // NAME.dat as write makes it: in the screen form each piece written to the
@@ -79,15 +103,99 @@ void WriteCalcTextFile(const Output& output, Write write) {
   FileClose(file);
 }
 
-void PairTwoLists(LineReader& first, LineReader& second, const Output& output) {
+void PairTwoLists(LineReader& first, LineReader& second, const Output& output, bool utf8 = false,
+                  const std::string& packagerCharset = "") {
   WriteCalcTextFile(output, [&](CalcTextOut out) {
     WriteOpeningAndHeader(out, ListsHeader());
-    PairLines(first, second, out);
+    PairLines(first, second, out, utf8);
     WriteClosingAndType(out);
   });
   ReaderClose(first);
   ReaderClose(second);
-  Package(output);
+  Package(output, packagerCharset);
+}
+
+const char* CharsetWord(ListCharset set) {
+  switch (set) {
+    case ListCharset::Cp437: return "cp437";
+    case ListCharset::Utf8: return "utf8";
+    case ListCharset::Windows1252: return "windows-1252";
+    case ListCharset::Auto: break;
+  }
+  return "auto";
+}
+
+// The name a refusal gives a file: standard input by that name.
+std::string ShownName(const std::string& path) {
+  return path == StandardInputName ? "standard input" : path;
+}
+
+bool HighBytes(std::string_view bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+// A word list named on the command line, read whole, and the character set of
+// its bytes: UTF-16 decoded to UTF-8; else the set the user named; else UTF-8
+// when it holds UTF-8, code page 437 when it holds other bytes from 0x80 up,
+// and Auto (any set) when it is ASCII.
+struct GivenList {
+  std::string Bytes;
+  ListCharset Set = ListCharset::Auto;
+};
+
+GivenList ReadGivenList(const std::string& path, const PairlistsRequest& request) {
+  GivenList list{ReadWholeInput(path), request.Reading.Charset};
+  TableRefusals refusals;
+  refusals.File = ShownName(path);
+  std::string decoded;
+  if (Utf16Decoded(list.Bytes, decoded, refusals)) {
+    list.Bytes = std::move(decoded);
+    list.Set = ListCharset::Utf8;
+  } else if (list.Set == ListCharset::Auto && HoldsUtf8(list.Bytes)) {
+    list.Set = ListCharset::Utf8;
+  } else if (list.Set == ListCharset::Auto && HighBytes(list.Bytes)) {
+    list.Set = ListCharset::Cp437;
+  }
+  return list;
+}
+
+std::string AsUtf8(const GivenList& list) {
+  switch (list.Set) {
+    case ListCharset::Cp437: return Cp437ToUtf8(list.Bytes);
+    case ListCharset::Windows1252: return Windows1252ToUtf8(list.Bytes);
+    default: return list.Bytes;
+  }
+}
+
+// Two lists named on the command line. Lists of one character set are
+// written byte for byte; lists of two are both written in UTF-8. The packager
+// is told the set when the user named one.
+void PairGivenLists(const PairlistsRequest& request, const Output& output) {
+  GivenList heads = ReadGivenList(request.Heads, request);
+  GivenList translations = ReadGivenList(request.Translations, request);
+  ListCharset set = heads.Set == ListCharset::Auto ? translations.Set : heads.Set;
+  if (heads.Set != ListCharset::Auto && translations.Set != ListCharset::Auto &&
+      heads.Set != translations.Set) {
+    heads.Bytes = AsUtf8(heads);
+    translations.Bytes = AsUtf8(translations);
+    set = ListCharset::Utf8;
+  }
+  const std::string told =
+      request.CharsetGiven ? CharsetWord(set == ListCharset::Auto ? request.Reading.Charset : set)
+                           : "";
+  LineReader first, second;
+  ReaderOpenBytes(first, std::move(heads.Bytes));
+  ReaderOpenBytes(second, std::move(translations.Bytes));
+  PairTwoLists(first, second, output, set == ListCharset::Utf8, told);
+}
+
+// The packager's character set for lists picked on the screen: the set the
+// user named, the bytes written as they are.
+std::string ScreenListsCharset(const PairlistsRequest& request) {
+  if (!request.CharsetGiven || request.Reading.Charset == ListCharset::Auto) return "";
+  return CharsetWord(request.Reading.Charset);
 }
 
 // The whole table in memory: the reader needs all of it at once. The screen
@@ -97,13 +205,6 @@ std::string WholeFile(FileHandle file) {
   unsigned char buffer[32768];
   for (std::uint16_t n; (n = FileRead(file, buffer, sizeof buffer)) > 0;)
     bytes.append(reinterpret_cast<const char*>(buffer), n);
-  FileClose(file);
-  return bytes;
-}
-
-std::string WholeHostFile(const std::string& path) {
-  FileHandle file = FileOpenHost(path, FileAccess::ReadOnly);
-  std::string bytes = FileReadWhole(file);
   FileClose(file);
   return bytes;
 }
@@ -140,6 +241,7 @@ void WriteTable(const std::string& bytes, const std::string& fileName, const Out
   WriteCalcTextFile(output, [&](CalcTextOut out) {
     WriteOpeningAndHeader(out, Text(deck.Header));
     for (const Card& card : deck.Cards) WriteEntry(out, card.Head, card.Translation);
+    if (deck.TrailingBar) WriteByte(out, CalcEntryBar);
     WriteClosingAndType(out);
   });
   Package(output);
@@ -160,16 +262,10 @@ void PairlistsMain() {
   const PairlistsRequest& request = PairlistsRequested();
   if (RunsWithoutScreen()) {
     const Output output{{}, request.Name};
-    if (request.List) {
-      ListPackage(WholeHostFile(request.Heads), request.Heads);
-    } else if (request.Table) {
-      WriteTable(WholeHostFile(request.Heads), request.Heads, output);
-    } else {
-      LineReader first, second;
-      ReaderOpenHost(first, request.Heads);
-      ReaderOpenHost(second, request.Translations);
-      PairTwoLists(first, second, output);
-    }
+    if (request.List) ListPackage(ReadWholeInput(request.Heads), ShownName(request.Heads));
+    else if (request.Table)
+      WriteTable(ReadWholeInput(request.Heads), ShownName(request.Heads), output);
+    else PairGivenLists(request, output);
     EndProgram(0);
   }
 
@@ -192,5 +288,5 @@ void PairlistsMain() {
   LineReader first, second;
   ReaderOpen(first, firstPath);
   ReaderOpen(second, secondPath);
-  PairTwoLists(first, second, output);
+  PairTwoLists(first, second, output, false, ScreenListsCharset(request));
 }

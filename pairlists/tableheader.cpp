@@ -38,6 +38,15 @@ bool IsHeaderLine(std::string_view line) {
   return line.starts_with('#') && line.find(':') != std::string_view::npos;
 }
 
+bool TrueOrFalse(const std::string& key, std::string_view value, std::size_t line,
+                 TableRefusals& refusals) {
+  const std::string v = Lower(value);
+  if (v != "true" && v != "false")
+    RefuseTable(refusals, line,
+                "the " + key + " line must say true or false, not \"" + std::string(value) + "\"");
+  return v == "true";
+}
+
 int ColumnNumber(std::string_view value, std::size_t line, TableRefusals& refusals) {
   int n = 0;
   auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
@@ -58,12 +67,8 @@ void TakeLanguages(TableHeader& header, std::string_view value, std::size_t line
   // calculator text's header could not give back as two.
   if (head.empty() || translation.empty() || translation.find(',') != std::string_view::npos)
     RefuseTable(refusals, line, "the languages line must name two languages: HEAD,TRANSLATION");
-  if ((std::string(head) + std::string(translation)).find_first_of("\\|:") != std::string::npos)
-    RefuseTable(refusals, line, "a language name may not hold \"\\\", \"|\" or \":\"");
-  // "T89:", the two names and the backslash between them make one piece of
-  // at most 255 bytes.
-  if (head.size() + translation.size() > 250)
-    RefuseTable(refusals, line, "the two language names are longer than 250 bytes together");
+  if (const std::string problem = LanguagesProblem(head, translation); !problem.empty())
+    RefuseTable(refusals, line, problem);
   header.HeadLanguage = head;
   header.TranslationLanguage = translation;
 }
@@ -77,16 +82,14 @@ void TakeHeaderLine(TableHeader& header, std::string_view line, std::size_t line
     // A tab or a blank written as itself is all the value there is.
     const std::string_view raw = line.substr(colon + 1);
     header.Separator = SeparatorNamed(raw.size() == 1 ? raw : value);
-    if (header.Separator == 0)
+    if (header.Separator.empty())
       RefuseTable(refusals, lineNumber,
                   "unknown separator \"" + std::string(value) +
                       "\"; use Tab, Comma, Semicolon, Pipe or Space");
   } else if (key == "html") {
-    const std::string v = Lower(value);
-    if (v != "true" && v != "false")
-      RefuseTable(refusals, lineNumber,
-                  "the html line must say true or false, not \"" + std::string(value) + "\"");
-    header.Html = v == "true";
+    header.Html = TrueOrFalse(key, value, lineNumber, refusals);
+  } else if (key == "trailing bar") {
+    header.TrailingBar = TrueOrFalse(key, value, lineNumber, refusals);
   } else if (key == "notetype column" || key == "deck column" || key == "tags column" ||
              key == "guid column") {
     header.OtherColumns.push_back(ColumnNumber(value, lineNumber, refusals));
@@ -97,17 +100,27 @@ void TakeHeaderLine(TableHeader& header, std::string_view line, std::size_t line
 
 }  // namespace
 
-char SeparatorNamed(std::string_view name) {
+std::string SeparatorNamed(std::string_view name) {
   const struct {
     const char* Name;
-    char Separator;
-  } names[] = {{"tab", '\t'}, {"comma", ','}, {"semicolon", ';'}, {"pipe", '|'}, {"space", ' '}};
+    const char* Separator;
+  } names[] = {{"tab", "\t"}, {"comma", ","}, {"semicolon", ";"}, {"pipe", "|"}, {"space", " "}};
   const std::string lower = Lower(name);
   for (const auto& n : names)
     if (lower == n.Name) return n.Separator;
   if (name.size() == 1 && std::string_view("\t,;| ").find(name[0]) != std::string_view::npos)
-    return name[0];
-  return 0;
+    return std::string(name);
+  return {};
+}
+
+std::string LanguagesProblem(std::string_view head, std::string_view translation) {
+  if ((std::string(head) + std::string(translation)).find_first_of("\\|:") != std::string::npos)
+    return "a language name may not hold \"\\\", \"|\" or \":\"";
+  // "T89:", the two names and the backslash between them make one piece of
+  // at most 255 bytes.
+  if (head.size() + translation.size() > 250)
+    return "the two language names are longer than 250 bytes together";
+  return {};
 }
 
 TableHeader ReadTableHeader(std::string_view text, TableRefusals& refusals) {

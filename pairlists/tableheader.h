@@ -11,8 +11,9 @@
 
 struct TableHeader {
   bool Present = false;           // at least one header line
-  char Separator = 0;             // from "#separator:"; 0: none given
+  std::string Separator;          // from "#separator:"; empty: none given
   bool Html = false;              // "#html:true": fields are HTML
+  bool TrailingBar = false;       // "#trailing bar:true": the text ends in "|"
   std::vector<int> OtherColumns;  // 1-based: note type, deck, tags, guid
   std::string HeadLanguage;       // from "#languages:"; empty: none given
   std::string TranslationLanguage;
@@ -26,5 +27,9 @@ struct TableHeader {
 TableHeader ReadTableHeader(std::string_view text, TableRefusals& refusals);
 
 // The separator named Tab, Comma, Semicolon, Pipe or Space (any case), or
-// written as itself; 0 for anything else.
-char SeparatorNamed(std::string_view name);
+// one of those written as itself; empty for anything else.
+std::string SeparatorNamed(std::string_view name);
+
+// Why two language names cannot make the header "T89:HEAD\TRANSLATION" of
+// the calculator's text; empty when they can.
+std::string LanguagesProblem(std::string_view head, std::string_view translation);

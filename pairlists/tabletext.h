@@ -1,6 +1,7 @@
-// The bytes of a flash-card table as UTF-8 text, and its line numbers.
-// Spreadsheets on Windows save Windows-1252; everything after this file works
-// on UTF-8 only, so the choice of encoding is made here, once for the table.
+// The bytes of a flash-card table or a word list as UTF-8 text, and its line
+// numbers. Spreadsheets on Windows save Windows-1252 or UTF-16; everything
+// after this file works on UTF-8 only, so the choice of encoding is made
+// here, once for the file.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -8,12 +9,30 @@
 
 #include "pairlists/tablerefusals.h"
 
-// Valid UTF-8 is taken as it is; anything else is read as Windows-1252 and
-// converted. A table holding both valid multi-byte sequences and bytes that
-// are not UTF-8 is refused with the line of the first such byte, as is a
-// 0x00 byte, which would end the calculator's text. A BOM at the start is
-// dropped.
-std::string TableTextUtf8(std::string_view bytes, TableRefusals& refusals);
+// How to read a file's bytes 0x80 to 0xFF: Auto detects them (the rule
+// differs for a table and a word list), the others say.
+enum class ListCharset { Auto, Cp437, Utf8, Windows1252 };
+
+// A file that begins with a UTF-16 byte-order mark (LE or BE), decoded to
+// UTF-8 into text (true); false, text untouched, for any other. A file whose
+// 0x00 bytes stand at every second place, as UTF-16 puts them, is refused
+// for want of a mark, as is UTF-16 that does not decode.
+bool Utf16Decoded(std::string_view bytes, std::string& text, TableRefusals& refusals);
+
+// The table's text. A UTF-16 table is decoded first (whatever the charset
+// says); a Ctrl-Z ends the table wherever it stands; a UTF-8 byte-order mark
+// at the start is dropped. Under Auto, valid UTF-8 is taken as it is and
+// anything else read as Windows-1252; a table holding both valid multi-byte
+// sequences and bytes that are not UTF-8 is refused with the line of the
+// first such byte. Utf8 refuses a byte that is not UTF-8; Cp437 and
+// Windows1252 convert. A 0x00 byte, which would end the calculator's text,
+// is refused.
+std::string TableTextUtf8(std::string_view bytes, TableRefusals& refusals,
+                          ListCharset charset = ListCharset::Auto);
+
+// Whether the bytes are UTF-8 holding at least one multi-byte character, as
+// the packager reads a text under its own auto rule.
+bool HoldsUtf8(std::string_view bytes);
 
 // Lines end at CR LF, at LF and at CR; a CR LF is one line end.
 struct LineCount {

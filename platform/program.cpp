@@ -124,6 +124,14 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
     if (answered) return 0;
     if (script) return RunWithoutScreen(program);
   }
+  // A terminal that says it takes no cursor moves or colours cannot show the
+  // screen; without TERM the sequences every terminal of today knows are sent.
+  if (const char* term = Sys.Getenv("TERM"); term != nullptr && std::string_view(term) == "dumb") {
+    ErrorWrite(std::string(program.Name) +
+               ": the terminal (TERM=dumb) cannot show the screen; name the files on the command "
+               "line to run without one\n");
+    return 1;
+  }
   CharsetFromEnvironment();
   VideoUseTerminal();
   std::string problem = TerminalOpen();

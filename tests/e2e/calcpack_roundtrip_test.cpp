@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "support/tempdir.h"
@@ -64,6 +65,72 @@ TEST(CalcpackRoundTrip, ShowTableThenPairlistsGivesTheSameFile) {
     EXPECT_EQ(code, 0) << ReadBytes(dir / "err.txt") << "\ntable:\n" << ReadBytes(dir / "x.tsv");
     EXPECT_EQ(ReadBytes(dir / "x.89s"), original) << "table:\n" << ReadBytes(dir / "x.tsv");
   }
+}
+
+// What each program writes makes the round trip too: dioexport's text with
+// its last "|", pairlists' from code page 437 lists; the same name, so the
+// same variable.
+TEST(CalcpackRoundTrip, BothProgramsShapes) {
+  const struct {
+    const char* What;
+    std::string Make, File;
+  } shapes[] = {
+      {"dioexport", "dioexport 0 40 FR.DIO", "FR"},
+      {"pairlists", "pairlists francais.txt english.txt animaux", "animaux"},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.What);
+    TempDir dir;
+    for (const char* example : {"FR.DIO", "francais.txt", "english.txt"})
+      WriteBytes(dir / example, ReadBytes(std::string(SOURCE_ROOT "/examples/") + example));
+    const std::string f = shape.File;
+    ASSERT_EQ(RunInShell(dir.Path, shape.Make + " && mkdir first && mv " + f + ".89s first/"), 0)
+        << ReadBytes(dir / "err.txt");
+    const int code = RunInShell(dir.Path, "Calcpack --show --table first/" + f + ".89s > " + f +
+                                              ".tsv && pairlists --table " + f + ".tsv " + f);
+    EXPECT_EQ(code, 0) << ReadBytes(dir / "err.txt");
+    EXPECT_EQ(ReadBytes(dir / (f + ".89s")), ReadBytes(dir / ("first/" + f + ".89s")))
+        << "table:\n"
+        << ReadBytes(dir / (f + ".tsv"));
+  }
+}
+
+// "-" is standard input for IN.dat and for --show FILE, and a pipe named as a
+// file (/dev/stdin) is read as well; --charset=windows-1252 reads such text.
+TEST(CalcpackInput, StandardInputPipesAndWindows1252) {
+  TempDir dir;
+  WriteBytes(dir / "x.dat", Framed("T89:Francais\\English|chat:cat|\xE9t\xE9:summer"));
+  ASSERT_EQ(RunInShell(dir.Path, "Calcpack --charset=windows-1252 x.dat x.89s main"), 0)
+      << ReadBytes(dir / "err.txt");
+  const std::string original = ReadBytes(dir / "x.89s");
+  ASSERT_EQ(RunInShell(dir.Path, "Calcpack --show x.89s"), 0);
+  const std::string shown = ReadBytes(dir / "out.txt");
+  EXPECT_NE(shown.find("|\u00E9t\u00E9:summer\n"), std::string::npos) << shown;
+
+  for (const char* line : {"cat x.dat | Calcpack --charset=windows-1252 - y.89s main",
+                           "cat x.dat | Calcpack --charset=windows-1252 /dev/stdin y.89s main"}) {
+    SCOPED_TRACE(line);
+    RemoveTree(dir / "y.89s");
+    EXPECT_EQ(RunInShell(dir.Path, line), 0) << ReadBytes(dir / "err.txt");
+    // The variable is named after OUT, so only its name differs.
+    const std::string made = ReadBytes(dir / "y.89s");
+    ASSERT_EQ(made.size(), original.size());
+  }
+  for (const char* line :
+       {"cat x.89s | Calcpack --show -", "cat x.89s | Calcpack --show /dev/stdin"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(RunInShell(dir.Path, line), 0) << ReadBytes(dir / "err.txt");
+    EXPECT_EQ(ReadBytes(dir / "out.txt"), shown);
+  }
+  // The copy libtifiles reads is gone afterwards, a refused one's too.
+  EXPECT_EQ(RunInShell(dir.Path, "mkdir t && cat x.89s | TMPDIR=t Calcpack --show - && ls -A t"),
+            0);
+  EXPECT_EQ(ReadBytes(dir / "out.txt"), shown);
+  EXPECT_EQ(RunInShell(dir.Path, "echo not a file | TMPDIR=t Calcpack --show -"), 1);
+  EXPECT_EQ(ReadBytes(dir / "err.txt"),
+            "Calcpack: standard input is not a calculator variable file (it has no TI file "
+            "signature)\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "t"));
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include "support/detached.h"
 #include "support/hex.h"
@@ -49,6 +52,15 @@ struct ScriptRun : ::testing::Test {
     o.WorkDir = Dir;
     o.Env = {{"COMSPEC", BUILD_ROOT "/recordinterpreter"}, {"RECORD_DIR", Record}};
     o.Env.insert(o.Env.end(), env.begin(), env.end());
+    return RunWithoutTerminal(std::string(BUILD_ROOT "/") + program, args, o);
+  }
+  // The same with standard input a pipe that carries the bytes.
+  Detached RunFed(const char* program, std::vector<std::string> args, const std::string& input) {
+    DetachedOptions o;
+    o.WorkDir = Dir;
+    o.Env = {{"COMSPEC", BUILD_ROOT "/recordinterpreter"}, {"RECORD_DIR", Record}};
+    o.PipeStdin = true;
+    o.StdinBytes = input;
     return RunWithoutTerminal(std::string(BUILD_ROOT "/") + program, args, o);
   }
   std::string Recorded() const { return ReadBytes(Record + "/args"); }
@@ -114,7 +126,14 @@ TEST_F(ScriptRun, FailedFileCallIsExplainedWithoutTheReport) {
        {"0", "40", "../nowhere/v.dio"},
        "dioexport: path not found: ../nowhere/v.dio\n",
        3},
-      {"dioexport", {"0", "40", "."}, "dioexport: access denied: .\n", 5},
+      {"dioexport", {"0", "40", "."}, "dioexport: . is a folder, not a file\n", 5},
+      {"pairlists", {"francais.txt", ".", "x"}, "pairlists: . is a folder, not a file\n", 5},
+      {"pairlists", {"-t", "..", "x"}, "pairlists: .. is a folder, not a file\n", 5},
+      {"dioexport",
+       {"0", "40", "-"},
+       "dioexport: the dictionary cannot be standard input: its records are read by place\n"
+       "Try 'dioexport --help' for more information.\n",
+       2},
       {"pairlists", {"francais.txt", "gone.txt", "x"}, "pairlists: file not found: gone.txt\n", 2},
       {"pairlists", {"-t", "gone.tsv", "x"}, "pairlists: file not found: gone.tsv\n", 2},
   };
@@ -164,8 +183,8 @@ TEST_F(ScriptRun, NameHeldByAnotherRunIsLeftAlone) {
 TEST_F(ScriptRun, FailedPackagingKeepsTheFileAndItsStatus) {
   Detached run = Run("pairlists", {"francais.txt", "english.txt", "x"}, {{"RECORD_STATUS", "3"}});
   EXPECT_EQ(run.ExitCode, 3);
-  EXPECT_EQ(run.Out, "");
   EXPECT_EQ(run.Err, "Packaging failed; the calculator text file x.dat was kept.\n");
+  EXPECT_EQ(run.Out, "") << "standard output carries only what was asked for";
   EXPECT_TRUE(PathExists(Dir + "/x.dat"));
 }
 
@@ -234,6 +253,123 @@ TEST_F(ScriptRun, SameVariableFileAsTheScreenForm) {
   }
   EXPECT_FALSE(PathExists(Dir + "/FR.dat"));
   EXPECT_FALSE(PathExists(Dir + "/animaux.dat"));
+}
+
+}  // namespace
+
+namespace {
+
+// "-" is standard input in the script forms; a pipe named as a file
+// (/dev/stdin) or a FIFO is read once, whole.
+TEST_F(ScriptRun, StandardInputAndPipes) {
+  const struct {
+    std::vector<std::string> Args;
+    std::string Input;
+  } cases[] = {
+      {{"--table", "-", "x"}, "chat\tcat\nchien\tdog\n"},
+      {{"-t", "/dev/stdin", "x"}, "chat,cat\r\nchien,dog"},
+      {{"-", "english.txt", "x"}, "chat\r\nchien\r\n"},
+      {{"francais.txt", "/dev/stdin", "x"}, "cat\ndog\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args[0] + " " + c.Args[1]);
+    Detached run = RunFed("pairlists", c.Args, c.Input);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(Copied(), ListsDat);
+  }
+  Detached both = RunFed("pairlists", {"-", "-", "x"}, "a\n");
+  EXPECT_EQ(both.ExitCode, 2);
+  EXPECT_EQ(both.Err.rfind("pairlists: only one of the two lists can be standard input\n", 0), 0u)
+      << both.Err;
+
+  const std::string fifo = Dir + "/cards.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { WriteBytes(fifo, "chat;cat\nchien;dog\n"); });
+  Detached run = Run("pairlists", {"--table", "cards.fifo", "x"});
+  writer.join();
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(Copied(), ListsDat);
+}
+
+// The lists' character set: each list detected on its own (a UTF-8 list and
+// a code page 437 list are both written in UTF-8), UTF-16 decoded, and a set
+// the user names told to the packager.
+TEST_F(ScriptRun, ListsCharset) {
+  WriteBytes(Dir + "/latin1.txt", "\xE9t\xE9\nna\xEFve\n");
+  WriteBytes(Dir + "/en.txt", "summer\nnaive\n");
+  Detached named = Run("pairlists", {"--charset=windows-1252", "latin1.txt", "en.txt", "x"});
+  EXPECT_EQ(named.ExitCode, 0) << named.Err;
+  EXPECT_EQ(Recorded(), "/C\nCalcpack\n--charset=windows-1252\nx.dat\nx.89s\nmain\n");
+  EXPECT_EQ(ReadBytes(Record + "/copy.dat"),
+            std::string("\0T89:Francais\\English|\xE9t\xE9:summer|na\xEFve:naive\0-", 46));
+
+  Detached plain = Run("pairlists", {"francais.txt", "english.txt", "x"});
+  EXPECT_EQ(plain.ExitCode, 0) << plain.Err;
+  EXPECT_EQ(Recorded(), "/C\nCalcpack\nx.dat\nx.89s\nmain\n") << "no option, no new word";
+
+  WriteBytes(Dir + "/utf8.txt", "\xC3\xA9t\xC3\xA9\n");
+  WriteBytes(Dir + "/cp437.txt", "\x82t\x82\n");
+  Detached mixed = Run("pairlists", {"utf8.txt", "cp437.txt", "x"});
+  EXPECT_EQ(mixed.ExitCode, 0) << mixed.Err;
+  EXPECT_EQ(ReadBytes(Record + "/copy.dat"),
+            std::string("\0T89:Francais\\English|\xC3\xA9t\xC3\xA9:\xC3\xA9t\xC3\xA9\0-", 35));
+
+  // UTF-16LE with its mark: "chat", CR LF, "chien", CR LF.
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("chat\r\nchien\r\n")) utf16 += std::string{c, '\0'};
+  WriteBytes(Dir + "/utf16.txt", utf16);
+  Detached wide = Run("pairlists", {"utf16.txt", "english.txt", "x"});
+  EXPECT_EQ(wide.ExitCode, 0) << wide.Err;
+  EXPECT_EQ(Copied(), ListsDat);
+  WriteBytes(Dir + "/nomark.txt", utf16.substr(2));
+  Detached noMark = Run("pairlists", {"nomark.txt", "english.txt", "x"});
+  EXPECT_EQ(noMark.ExitCode, 1);
+  EXPECT_EQ(noMark.Err,
+            "pairlists: nomark.txt:1: the file looks like UTF-16 without a byte-order mark "
+            "(every second byte is 0x00); save it as UTF-8, or as UTF-16 with its mark\n");
+}
+
+// With our Calcpack: a Latin-1 word list named as such reaches the calculator
+// as the words it holds.
+TEST_F(ScriptRun, Latin1ListThroughCalcpack) {
+  WriteBytes(Dir + "/latin1.txt", "\xE9t\xE9\r\nna\xEFve\r\n");
+  WriteBytes(Dir + "/en.txt", "summer\r\nnaive\r\n");
+  DetachedOptions d;
+  d.WorkDir = Dir;
+  d.Unset = {"COMSPEC"};
+  d.Env = {{"PATH", BUILD_ROOT ":/usr/bin:/bin"}};
+  Detached run = RunWithoutTerminal(BUILD_ROOT "/pairlists",
+                                    {"--charset=windows-1252", "latin1.txt", "en.txt", "x"}, d);
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_NE(run.Out.find("text read as Windows-1252"), std::string::npos) << run.Out;
+  Detached show = RunWithoutTerminal(BUILD_ROOT "/Calcpack", {"--show", "x.89s"}, d);
+  EXPECT_NE(show.Out.find("T89:Francais\\English|\u00E9t\u00E9:summer|na\u00EFve:naive\n"),
+            std::string::npos)
+      << show.Out;
+}
+
+// TERM=dumb: the screen forms refuse in one line and send nothing to the
+// terminal; with TERM unset they draw as ever.
+TEST(ScreenTerm, DumbTerminalRefusedUnsetKeepsWorking) {
+  for (const char* program : {"dioexport", "pairlists"}) {
+    SCOPED_TRACE(program);
+    PtyOptions o;
+    o.Term = "dumb";
+    if (std::string(program) == "dioexport") o.Args = {"0", "40"};
+    PtyProgram dumb(std::string(BUILD_ROOT "/") + program, o);
+    ASSERT_TRUE(dumb.WaitForExit());
+    EXPECT_EQ(dumb.ExitCode(), 1);
+    EXPECT_EQ(dumb.Output(), std::string(program) +
+                                 ": the terminal (TERM=dumb) cannot show the screen; name the "
+                                 "files on the command line to run without one\r\n");
+
+    o.Term = "";
+    PtyProgram unset(std::string(BUILD_ROOT "/") + program, o);
+    ASSERT_TRUE(unset.WaitForScreenText("\\..")) << unset.ScreenText();
+    unset.Type("\x1b");
+    ASSERT_TRUE(unset.WaitForExit());
+    EXPECT_EQ(unset.ExitCode(), 0);
+  }
 }
 
 }  // namespace

@@ -83,13 +83,18 @@ TEST(Usage, CommandLineTable) {
        "pairlists: --separator is an option of --table\n",
        2},
       {"pairlists", {"--columns=1,2"}, "pairlists: --columns is an option of --table\n", 2},
+      {"pairlists", {"-t", "--separator="}, "pairlists: the separator is empty\n", 2},
       {"pairlists", {"--deck=A", "a", "b", "c"}, "pairlists: --deck is an option of --table\n", 2},
       {"pairlists", {"-t", "--list"}, "pairlists: --list needs the package it lists\n", 2},
       {"pairlists", {"-t", "--list", "a.apkg", "out"}, "pairlists: extra operand 'out'\n", 2},
       {"pairlists", {"-t", "--deck=", "a", "b"}, "pairlists: the deck name is empty\n", 2},
       {"pairlists",
-       {"-t", "--separator=colon"},
-       "pairlists: invalid separator 'colon'; it is tab, comma, semicolon, pipe or space\n",
+       {"-t", "--separator=;", "--row-separator=semicolon"},
+       "pairlists: the separator and the row separator are the same\n",
+       2},
+      {"pairlists",
+       {"--charset=latin1"},
+       "pairlists: invalid charset 'latin1'; it is auto, cp437, utf8 or windows-1252\n",
        2},
       {"pairlists",
        {"-t", "--columns=0,2"},
@@ -113,15 +118,18 @@ TEST(Usage, CommandLineTable) {
        2},
       {"pairlists",
        {"--lang=Fr:be,English"},
-       "pairlists: invalid languages 'Fr:be,English'; a language name holds no '\\', '|' or ':'\n",
+       "pairlists: invalid languages 'Fr:be,English': a language name may not hold \"\\\", \"|\" "
+       "or \":\"\n",
        2},
       {"pairlists",
        {"--languages=A|B,C"},
-       "pairlists: invalid languages 'A|B,C'; a language name holds no '\\', '|' or ':'\n",
+       "pairlists: invalid languages 'A|B,C': a language name may not hold \"\\\", \"|\" or "
+       "\":\"\n",
        2},
       {"pairlists",
        {"--languages=A,B\\C"},
-       "pairlists: invalid languages 'A,B\\C'; a language name holds no '\\', '|' or ':'\n",
+       "pairlists: invalid languages 'A,B\\C': a language name may not hold \"\\\", \"|\" or "
+       "\":\"\n",
        2},
       {"pairlists", {}, "pairlists: " + noTerminal, 1},
       {"Calcpack",
@@ -201,7 +209,7 @@ TEST(Usage, HelpListsEveryFormAndOption) {
         "--separator=semicolon", "Calcpack --show"}},
   };
   for (const Case& c : cases) {
-    for (const char* option : {"--help", "-h", "--he"}) {
+    for (const char* option : {"--help", "-h", "--hel"}) {
       Detached run = RunWithoutTerminal(Program(c.Name), {option});
       EXPECT_EQ(run.ExitCode, 0) << c.Name << " " << option << ": " << run.Err;
       EXPECT_EQ(run.Err, "") << c.Name;

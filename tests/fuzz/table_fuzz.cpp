@@ -76,13 +76,16 @@ void CheckDeck(const CardDeck& deck) {
 
 }  // namespace
 
-// Input: one byte of options (bits 0-2: the separator, none or one of five;
-// bit 3: columns 2 and 1; bit 4: --languages), then the table's bytes.
+// Input: one byte of options (bits 0-2: the separator, none or one of six;
+// bit 3: columns 2 and 1; bit 4: --languages; bit 5: rows separated by
+// semicolons; bit 6: --header), then the table's bytes.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   TableOptions options;
-  const char separators[] = {0, '\t', ',', ';', '|', ' ', 0, 0};
+  const char* const separators[] = {"", "\t", ",", ";", "|", " ", " - ", ""};
   options.Separator = separators[data[0] & 7];
+  if ((data[0] & 32) && options.Separator != ";") options.RowSeparator = ";";
+  options.Header = (data[0] & 64) != 0;
   if (data[0] & 8) {
     options.HeadColumn = 2;
     options.TranslationColumn = 1;

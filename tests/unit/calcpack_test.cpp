@@ -538,11 +538,10 @@ TEST(CalcpackProgram, Refusals) {
     // clang-format off
   } cases[] = {
       {"missing input", std::nullopt, "fr.89s", "main", "cannot open in.dat", "", ""},
-      // Refused at once: the FIFO has no writer, /dev/zero never ends.
-      {"input a FIFO", std::nullopt, "fr.89s", "main", "cannot read in.dat: it is a FIFO", "", "", 0,
-       {}, "fifo"},
-      {"input a device", std::nullopt, "fr.89s", "main",
-       "cannot read in.dat: it is a character device", "", "", 0, {}, "/dev/zero"},
+      // A device is read as a pipe is, and /dev/zero no further than the limit.
+      {"input a device that never ends", std::nullopt, "fr.89s", "main",
+       "in.dat is longer than the 65518 bytes a calculator string can hold", "", "", 0, {},
+       "/dev/zero"},
       {"input a folder", std::nullopt, "fr.89s", "main", "cannot read in.dat: it is a folder", "", "",
        0, {}, "folder"},
       {"not UTF-8 as asked", StringObject("T89:x|\x82t\x82"), "fr.89s", "main",
@@ -591,9 +590,6 @@ TEST(CalcpackProgram, Refusals) {
     std::set<std::string> before;
     if (c.Input) WriteBytes(dir / "in.dat", *c.Input);
     const std::string inputIs = c.InputIs;
-    if (inputIs == "fifo") {
-      ASSERT_EQ(mkfifo((dir / "in.dat").c_str(), 0600), 0);
-    }
     if (inputIs == "folder") fs::create_directory(dir / "in.dat");
     if (inputIs.starts_with("/")) fs::create_symlink(inputIs, dir / "in.dat");
     if (!c.MakeFile.empty()) WriteBytes(dir / c.MakeFile, Bytes{'x'});
@@ -1067,9 +1063,10 @@ TEST(CalcpackShowTable, FieldsQuotedWhereThePairerWouldReadThemOtherwise) {
 TEST(CalcpackShowTable, OnlyWordListsMakeATable) {
   EXPECT_EQ(TableOfText("T89:Francais\\English|chat:cat|l'heure:time: 10:30", "x"),
             "#languages:Francais,English\nchat\tcat\nl'heure\ttime: 10:30\n");
-  // dioexport ends its text with "|"; a header alone is an empty table.
+  // dioexport ends its text with "|", which a header line keeps; a header
+  // alone is an empty table.
   EXPECT_EQ(TableOfText("T89:francais\\english|ete:summer|", "x"),
-            "#languages:francais,english\nete\tsummer\n");
+            "#languages:francais,english\n#trailing bar:true\nete\tsummer\n");
   EXPECT_EQ(TableOfText("T89:de\\fr", "x"), "#languages:de,fr\n");
   const struct {
     const char* Text;

@@ -42,9 +42,10 @@ Cards CardsOf(const CardDeck& deck) {
   return cards;
 }
 
-TableOptions Separator(char c) {
+TableOptions Separator(std::string s, std::string rows = "") {
   TableOptions o;
-  o.Separator = c;
+  o.Separator = std::move(s);
+  o.RowSeparator = std::move(rows);
   return o;
 }
 
@@ -106,19 +107,54 @@ TEST(CardTable, FieldsAndRows) {
     Cards Expected;
   } cases[] = {
       {"tab form trims blanks, keeps commas", "  a, b \t  c  \n", {}, {{"a, b", "c"}}},
-      {"more semicolons than commas", "a;b,c;d\n", {}, {{"a", "b,c"}}},
+      {"more semicolons than commas, an empty third column", "a;b,c;\n", {}, {{"a", "b,c"}}},
+      {"the pipe detected", "chat|cat\nchien|dog\n", {}, {{"chat", "cat"}, {"chien", "dog"}}},
+      {"a quote inside a bare field is a character",
+       "le \"chat\",the cat\na,b\"c\n",
+       {},
+       {{"le \"chat\"", "the cat"}, {"a", "b\"c"}}},
+      {"text after a closing quote joins the field",
+       "\"a\nb\",c\nd,\"e\"x\n\"le\" chat,y\n",
+       {},
+       {{"a b", "c"}, {"d", "ex"}, {"le chat", "y"}}},
+      {"a quote in a tagged field behind header lines",
+       "#html:true\nchat <img src=\"a.png\">\t\"<img src=\"\"b.png\"\">cat\"\n",
+       {},
+       {{"chat", "cat"}}},
+      {"a string separator, nothing quoted",
+       "chat - \"cat\"\nun, deux - one, two\n",
+       Separator(" - "),
+       {{"chat", "\"cat\""}, {"un, deux", "one, two"}}},
+      {"rows separated by semicolons, a line end at the end",
+       "chat,cat;chien,dog;\"a,b\n",
+       Separator(",", ";"),
+       {{"chat", "cat"}, {"chien", "dog"}, {"\"a", "b"}}},
+      {"a string between rows", "a,b##c,d\r\n", Separator(",", "##"), {{"a", "b"}, {"c", "d"}}},
+      {"Ctrl-Z ends the table", "a,b\n\x1A\x00junk,,\n", {}, {{"a", "b"}}},
+      {"UTF-16LE with its mark: a CR byte inside a character",
+       std::string("\xFF\xFE"
+                   "\x0D\x01\x2C\x00\x61\x00\x0D\x00\x0A\x00",
+                   12),
+       {},
+       {{"\u010D", "a"}}},
+      {"UTF-16BE with its mark",
+       std::string("\xFE\xFF"
+                   "\x00\xE9\x00\x09\x00\x62\xD8\x3D\xDE\x00",
+                   12),
+       {},
+       {{"\u00E9", "b\U0001F600"}}},
       {"as many commas as semicolons", "a;b,c\n", {}, {{"a;b", "c"}}},
       {"separators inside quotes not counted", "\"a, b, c\";\"d\"\n", {}, {{"a, b, c", "d"}}},
       {"the first line that is not blank decides",
        "\n  \na;b\nc,d;e\n",
        {},
        {{"a", "b"}, {"c,d", "e"}}},
-      {"--separator beats detection", "a;b\tc\n", Separator(';'), {{"a", "b\tc"}}},
+      {"--separator beats detection", "a;b\tc\n", Separator(";"), {{"a", "b\tc"}}},
       {"--separator beats the header line",
        "#separator:Tab\na;b\tc\n",
-       Separator(';'),
+       Separator(";"),
        {{"a", "b\tc"}}},
-      {"space separator", "chat cat\n", Separator(' '), {{"chat", "cat"}}},
+      {"space separator", "chat cat\n", Separator(" "), {{"chat", "cat"}}},
       {"a separator written as itself", "#separator:\t\na;b\tc\n", {}, {{"a;b", "c"}}},
       {"#separator:Pipe", "#separator:Pipe\na|b\n", {}, {{"a", "b"}}},
       {"#separator:comma beats a tab", "#separator:comma\na\tb,c\n", {}, {{"a\tb", "c"}}},
@@ -166,6 +202,12 @@ TEST(CardTable, HeaderFromOptionsThenLanguagesLine) {
   TableOptions languages;
   languages.HeadLanguage = "Deutsch";
   languages.TranslationLanguage = "Espa\u00F1ol";
+  TableOptions header;
+  header.Header = true;
+  TableOptions headerColumns = ColumnsOf(4, 2);
+  headerColumns.Header = true;
+  TableOptions headerAndLanguages = languages;
+  headerAndLanguages.Header = true;
   const struct {
     const char* Name;
     std::string Bytes;
@@ -179,12 +221,63 @@ TEST(CardTable, HeaderFromOptionsThenLanguagesLine) {
        "T89:Italiano\\Nederlands"},
       {"--languages beats the line", "#languages:Italiano,Nederlands\na,b\n", languages,
        "T89:Deutsch\\Espa\u00F1ol"},
+      {"--header names the languages", "\n French ;English\na;b\n", header, "T89:French\\English"},
+      {"--header's chosen columns", "x,Deutsch,y,English\n1,a,2,b\n", headerColumns,
+       "T89:English\\Deutsch"},
+      {"--languages beats --header", "French,English\na,b\n", headerAndLanguages,
+       "T89:Deutsch\\Espa\u00F1ol"},
   };
   for (const auto& c : cases) {
     TableRead read = Read(c.Bytes, c.Options);
     EXPECT_EQ(read.Code, 0) << c.Name << "\n" << read.Errors;
     EXPECT_EQ(read.Deck.Header, c.Header) << c.Name;
+    EXPECT_EQ(read.Deck.Cards.size(), 1u) << c.Name;
   }
+}
+
+TEST(CardTable, HeaderRowRefusals) {
+  TableOptions header;
+  header.Header = true;
+  const struct {
+    std::string Bytes, Errors;
+  } cases[] = {
+      {"French,\na,b\n",
+       "1: the header row (--header) names no language for the translation's column"},
+      {"Fr:ench,English\na,b\n",
+       "1: the header row (--header): a language name may not hold \"\\\", \"|\" or \":\""},
+      {"French,English\n", "1: no cards: the table holds no row with a head"},
+  };
+  for (const auto& c : cases) {
+    TableRead read = Read(c.Bytes, header);
+    EXPECT_EQ(read.Code, 1) << c.Bytes;
+    EXPECT_EQ(read.Errors, "pairlists: t.csv:" + c.Errors + "\n") << c.Bytes;
+  }
+}
+
+TEST(CardTable, CharsetNamed) {
+  auto charset = [](ListCharset set) {
+    TableOptions o;
+    o.Charset = set;
+    return o;
+  };
+  const struct {
+    std::string Bytes;
+    ListCharset Set;
+    Cards Expected;
+  } cases[] = {
+      {"\x82t\x82,summer\n", ListCharset::Cp437, {{"\u00E9t\u00E9", "summer"}}},
+      {"\xE9t\xE9,\x80\n", ListCharset::Windows1252, {{"\u00E9t\u00E9", "\u20AC"}}},
+      {"\xC3\xA9,e\n", ListCharset::Windows1252, {{"\u00C3\u00A9", "e"}}},
+      {"\xC3\xA9,e\n", ListCharset::Utf8, {{"\u00E9", "e"}}},
+  };
+  for (const auto& c : cases) {
+    TableRead read = Read(c.Bytes, charset(c.Set));
+    EXPECT_EQ(read.Code, 0) << c.Bytes << read.Errors;
+    EXPECT_EQ(CardsOf(read.Deck), c.Expected) << c.Bytes;
+  }
+  TableRead bad = Read("a,b\n\xE9,e\n", charset(ListCharset::Utf8));
+  EXPECT_EQ(bad.Code, 1);
+  EXPECT_EQ(bad.Errors, "pairlists: t.csv:2: a byte that is not UTF-8 (--charset=utf8)\n");
 }
 
 TEST(CardTable, Refusals) {
@@ -194,8 +287,22 @@ TEST(CardTable, Refusals) {
     std::string Bytes;
     std::string Errors;  // each line after "pairlists: t.csv:"
   } cases[] = {
-      {"too few fields", "a,b\nc\n",
-       "2: too few fields: 1, and the card is read from columns 1 and 2"},
+      {"a row narrower than the table's", "a,b\nc\n", "2: 1 field, where the table's rows have 2"},
+      {"Quizlet, comma between term and definition", "chat,cat\nun, deux,one, two\nchien,dog\n",
+       "2: 4 fields, where the table's rows have 2"},
+      {"a tie goes to the first row's count", "a,b,\nc,d\n",
+       "2: 2 fields, where the table's rows have 3"},
+      {"Quizlet, semicolon between rows", "chat,cat;chien,dog;oiseau,bird\n",
+       "1: the rows have 4 fields, and column 3 holds text a card would not take; choose the "
+       "head's and the translation's columns with --columns=H,T; --row-separator=semicolon gives "
+       "every row 2 fields"},
+      {"Quizlet, a dash between term and definition", "chat - cat\nchien - dog\n",
+       "1: the rows have 1 field, and the card is read from columns 1 and 2; --separator=' - ' "
+       "gives every row 2 fields"},
+      {"another separator gives every row two", "a,b;c\nd;e\nf;g\n",
+       "1: 2 fields, where the table's rows have 1; --separator=semicolon gives every row 2 "
+       "fields\npairlists: t.csv:2: the rows have 1 field, and the card is read from columns 1 "
+       "and 2; --separator=semicolon gives every row 2 fields"},
       {"empty head", ",b\n", "1: empty head"},
       {"blank quoted head", "\"  \",b\n", "1: empty head"},
       {"pipe in the head", "a|b,c\n",
@@ -210,9 +317,7 @@ TEST(CardTable, Refusals) {
        "1: the head is 256 bytes long; a field holds at most 255"},
       {"translation over 255 bytes", "a," + std::string(300, 't') + "\n",
        "1: the translation is 300 bytes long; a field holds at most 255"},
-      {"quote never closed", "a,b\n\"c,d\n", "2: unbalanced quote"},
-      {"quote inside a bare field", "a,b\"c\n", "1: unbalanced quote"},
-      {"text after a closing quote", "\"a\nb\",c\nd,\"e\"x\n", "3: unbalanced quote"},
+      {"quote never closed", "a,b\n\"c,d\n", "2: a quoted field that never closes"},
       {"the line where a row begins", "\"a\n\nb\",c\n:x,y\n",
        "4: the head holds \":\", which ends a head in the calculator's text"},
       {"blank lines before a row", "a,b\n\n  \n:x,y\n",
@@ -220,10 +325,13 @@ TEST(CardTable, Refusals) {
       {"CR LF counted once, lone CR and LF each", "a,b\r\nc,d\re,f\n|,g\n",
        "4: the head holds \"|\", which separates the calculator's entries"},
       {"rows and a quote in file order", ",b\n\"c,d\n",
-       "1: empty head\npairlists: t.csv:2: unbalanced quote"},
+       "1: empty head\npairlists: t.csv:2: a quoted field that never closes"},
       {"UTF-8 mixed with other bytes", "caf\xC3\xA9,coffee\nth\xE9,tea\n",
        "2: a byte that is not UTF-8 in a table that holds UTF-8 characters; save the table in one "
-       "encoding"},
+       "encoding, or name it with --charset"},
+      {"UTF-16 without its mark", std::string("a\0,\0b\0\n\0", 8),
+       "1: the file looks like UTF-16 without a byte-order mark (every second byte is 0x00); save "
+       "it as UTF-8, or as UTF-16 with its mark"},
       {"a 0x00 byte", std::string("a,b\nc\0,d\n", 9),
        "2: a 0x00 byte, where the calculator's text would end"},
       {"unknown separator", "#separator:Colon\na:b\n",
@@ -352,6 +460,42 @@ TEST(CardTable, HtmlCleaning) {
       {"&lt;br&gt;", "<br>"},
   };
   for (const auto& c : cases) EXPECT_EQ(CleanHtml(c.Html), c.Text) << c.Html;
+}
+
+}  // namespace
+
+namespace {
+
+std::string Utf16Le(const std::u16string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  return bytes;
+}
+
+// The forms a user meets: Excel's "Unicode Text" (UTF-16LE with its mark,
+// tabs, CR LF, a header row) read with --header; Quizlet's " - " between term
+// and definition read with --separator=space is refused, not cut.
+TEST(CardTable, ExportForms) {
+  TableOptions header;
+  header.Header = true;
+  TableRead excel = Read(Utf16Le(u"Fran\u00E7ais\tEnglish\r\n\u00E9t\u00E9\tsummer\r\n"
+                                 u"\"le \"\"mot\"\"\"\tthe word\r\n"),
+                         header);
+  EXPECT_EQ(excel.Code, 0) << excel.Errors;
+  EXPECT_EQ(excel.Deck.Header, "T89:Fran\u00E7ais\\English");
+  EXPECT_EQ(CardsOf(excel.Deck),
+            (Cards{{"\u00E9t\u00E9", "summer"}, {"\"le \"\"mot\"\"\"", "the word"}}))
+      << "a tab table without header lines holds no quotes";
+
+  TableRead space = Read("chat - cat\nchien - dog\n", Separator(" "));
+  EXPECT_EQ(space.Code, 1);
+  EXPECT_EQ(space.Errors,
+            "pairlists: t.csv:1: the rows have 3 fields, and column 3 holds text a card would not "
+            "take; choose the head's and the translation's columns with --columns=H,T; "
+            "--separator=' - ' gives every row 2 fields\n");
 }
 
 }  // namespace

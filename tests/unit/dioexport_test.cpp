@@ -399,13 +399,14 @@ TEST_F(DioexportRun, FailedPackagingKeepsTheFile) {
   WriteAll(Dict() / "FR.DIO", Dictionary40({{"cat", "chat"}}));
   setenv("RECORD_STATUS", "3", 1);
   EXPECT_EQ(Run({"0", "40"}), 3);
-  EXPECT_NE(ConsoleCaptured().find("FR.dat"), std::string::npos);
+  EXPECT_NE(ErrorsCaptured().find("FR.dat"), std::string::npos);
+  EXPECT_EQ(ConsoleCaptured(), "") << "the line goes to the error stream";
   EXPECT_EQ(Hex(ReadAll(Dict() / "FR.dat")),
             "00 " + HeaderHex + " 7C 63 68 61 74 3A 63 61 74 7C 00 2D");
 
   setenv("COMSPEC", (Root / "no-such-interpreter").c_str(), 1);
   EXPECT_EQ(Run({"0", "40"}), 127);
-  EXPECT_NE(ConsoleCaptured().find("Packaging failed"), std::string::npos);
+  EXPECT_NE(ErrorsCaptured().find("Packaging failed"), std::string::npos);
   EXPECT_TRUE(fs::exists(Dict() / "FR.dat"));
 }
 
@@ -416,7 +417,7 @@ TEST_F(DioexportRun, FailedPackagingThatRemovedTheFileSaysNothingWasKept) {
   setenv("RECORD_STATUS", "3", 1);
   setenv("RECORD_REMOVE", "1", 1);
   EXPECT_EQ(Run({"0", "40"}), 3);
-  EXPECT_EQ(ConsoleCaptured(),
+  EXPECT_EQ(ErrorsCaptured(),
             "Packaging failed; the calculator text file FR.dat is gone, nothing was kept.\n");
   EXPECT_FALSE(fs::exists(Dict() / "FR.dat"));
 }
@@ -441,7 +442,7 @@ TEST_F(DioexportRun, IgnoredSigchldStillLearnsThePackagersEnd) {
   });
   signal(SIGCHLD, SIG_DFL);
   EXPECT_EQ(code, 126);
-  EXPECT_EQ(ConsoleCaptured(),
+  EXPECT_EQ(ErrorsCaptured(),
             "Packaging failed (the packager's end could not be learned); the calculator text file "
             "FR.dat was kept.\n");
   EXPECT_EQ(ReadAll(Dict() / "FR.dat"), "kept");

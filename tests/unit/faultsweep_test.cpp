@@ -131,6 +131,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
 struct Outcome {
   int Code = 0;
   std::string Console;
+  std::string Errors;  // the error stream, where a failed packaging is told
   bool Fired = false;
   FileCall Kind = FileCall::Create;
   std::map<std::string, std::string> Files;
@@ -173,6 +174,7 @@ struct FaultSweep : ::testing::Test {
     o.Fired = InjectedFailureFired(o.Kind);
     ClearFileFailures();
     o.Console = ConsoleCaptured();
+    o.Errors = ErrorsCaptured();
     o.Files = Snapshot(Dir);
     return o;
   }
@@ -347,7 +349,7 @@ TEST_F(FaultSweep, EveryCalcpackCallFailsInTurn) {
           EXPECT_EQ(left.count(var), 0u) << var << " was made by a failed packaging";
           ASSERT_EQ(left.count(dat), 1u) << dat << " was not kept";
           EXPECT_EQ(Hex(left[dat]), Hex(c.Calc));
-          EXPECT_NE(o.Console.find("was kept"), std::string::npos) << o.Console;
+          EXPECT_NE(o.Errors.find("was kept"), std::string::npos) << o.Errors;
         }
         if (Failures() > failuresBefore) ++wrong;
       }

@@ -191,7 +191,7 @@ TEST_F(PairlistsRun, FailedPackagingSaysWhetherTheFileIsThere) {
     if (c.Removed) setenv("RECORD_REMOVE", "1", 1);
     else unsetenv("RECORD_REMOVE");
     EXPECT_EQ(Run("a\r\n", "x\r\n", c.Name), 3);
-    EXPECT_EQ(ConsoleCaptured(), c.Line);
+    EXPECT_EQ(ErrorsCaptured(), c.Line);
     EXPECT_EQ(PathExists(Dir + "/" + c.Name + ".dat"), !c.Removed);
     RemoveTree(Dir + "/" + c.Name + ".dat");
   }

@@ -1,0 +1,146 @@
+#include "pairlists/tablerows.h"
+
+#include <algorithm>
+
+#include "pairlists/tabletext.h"
+
+namespace {
+
+// Where the split stands in the text, and the row being read.
+struct Splitter {
+  std::string_view Text;
+  const RowRules& Rules;
+  std::size_t At = 0;
+  LineCount Count;
+  TableRow* Row = nullptr;
+};
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// Passes n bytes; the first byte of text in a row gives the row its line.
+void Advance(Splitter& s, std::size_t n) {
+  for (; n > 0 && s.At < s.Text.size(); --n, ++s.At) {
+    const char c = s.Text[s.At];
+    if (s.Row->Line == 0 && !IsBlankByte(c) && !IsLineEnd(c)) s.Row->Line = s.Count.Line;
+    CountByte(s.Count, static_cast<unsigned char>(c));
+  }
+}
+
+// The length of the row end at the split's place, 0 when there is none.
+std::size_t RowEndHere(const Splitter& s) {
+  const std::string_view rest = s.Text.substr(s.At);
+  if (s.Rules.RowSeparator.empty()) {
+    if (rest.starts_with("\r\n")) return 2;
+    return !rest.empty() && IsLineEnd(rest[0]) ? 1 : 0;
+  }
+  return rest.starts_with(s.Rules.RowSeparator) ? s.Rules.RowSeparator.size() : 0;
+}
+
+bool SeparatorHere(const Splitter& s) { return s.Text.substr(s.At).starts_with(s.Rules.Separator); }
+
+bool FieldEndsHere(const Splitter& s) {
+  return s.At >= s.Text.size() || RowEndHere(s) != 0 || SeparatorHere(s);
+}
+
+// Whether the byte can begin the field's end: the separator, a row end, or
+// a line end, which the line count must see.
+bool MayEndField(const Splitter& s, char c) {
+  return c == s.Rules.Separator[0] || IsLineEnd(c) ||
+         (!s.Rules.RowSeparator.empty() && c == s.Rules.RowSeparator[0]);
+}
+
+// The bytes up to the field's end. The bytes that cannot begin it are passed
+// in one step: they hold no line end, so only the row's line needs setting.
+std::string_view BareRun(Splitter& s) {
+  const std::size_t from = s.At;
+  for (;;) {
+    std::size_t stop = s.At;
+    while (stop < s.Text.size() && !MayEndField(s, s.Text[stop])) ++stop;
+    if (stop > s.At) {
+      const auto begin = s.Text.begin() + static_cast<std::ptrdiff_t>(s.At);
+      const auto end = s.Text.begin() + static_cast<std::ptrdiff_t>(stop);
+      if (s.Row->Line == 0 && !std::all_of(begin, end, IsBlankByte)) s.Row->Line = s.Count.Line;
+      s.Count.AfterCr = false;
+      s.At = stop;
+    }
+    if (FieldEndsHere(s)) break;
+    Advance(s, 1);
+  }
+  return s.Text.substr(from, s.At - from);
+}
+
+bool IsEdgeByte(char c) { return IsBlankByte(c) || IsLineEnd(c); }
+
+std::string_view TrimmedRight(std::string_view s) {
+  while (!s.empty() && IsEdgeByte(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view Trimmed(std::string_view s) {
+  s = TrimmedRight(s);
+  while (!s.empty() && IsEdgeByte(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+// One field; false when it is a quoted field that never closes.
+bool ReadField(Splitter& s, std::string& field) {
+  if (s.Rules.Quotes) {
+    while (s.At < s.Text.size() && IsBlankByte(s.Text[s.At]) && !FieldEndsHere(s)) Advance(s, 1);
+    if (s.At < s.Text.size() && s.Text[s.At] == '"') {
+      Advance(s, 1);
+      for (;;) {
+        if (s.At >= s.Text.size()) return false;
+        const char c = s.Text[s.At];
+        if (c == '"' && s.At + 1 < s.Text.size() && s.Text[s.At + 1] == '"') {
+          field.push_back('"');
+          Advance(s, 2);
+        } else if (c == '"') {
+          Advance(s, 1);
+          break;
+        } else {
+          field.push_back(c);
+          Advance(s, 1);
+        }
+      }
+      // What follows the closing quote before the separator belongs to the
+      // field too, as spreadsheets read it ("le" chat is le chat).
+      field.append(TrimmedRight(BareRun(s)));
+      return true;
+    }
+  }
+  field.assign(Trimmed(BareRun(s)));
+  return true;
+}
+
+}  // namespace
+
+bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
+
+bool AllBlankText(std::string_view s) { return std::all_of(s.begin(), s.end(), IsBlankByte); }
+
+SplitTable SplitTableRows(std::string_view text, std::size_t firstLine, const RowRules& rules) {
+  SplitTable split;
+  Splitter s{text, rules, 0, LineCount{firstLine, false}, nullptr};
+  while (s.At < text.size()) {
+    TableRow row;
+    s.Row = &row;
+    const std::size_t startLine = s.Count.Line;
+    for (;;) {
+      std::string field;
+      if (!ReadField(s, field)) {
+        split.UnclosedQuoteLine = row.Line != 0 ? row.Line : startLine;
+        return split;
+      }
+      row.Fields.push_back(std::move(field));
+      if (s.At >= text.size()) break;
+      if (const std::size_t end = RowEndHere(s)) {
+        Advance(s, end);
+        break;
+      }
+      Advance(s, rules.Separator.size());
+    }
+    if (row.Line == 0) row.Line = startLine;
+    split.Rows.push_back(std::move(row));
+  }
+  return split;
+}
