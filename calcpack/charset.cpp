@@ -1,5 +1,6 @@
 #include "calcpack/charset.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_map>
 
@@ -83,6 +84,10 @@ TextCharset ResolveCharset(const Bytes& object, TextCharset asked) {
   bool multiByte = false;
   const std::size_t end = TextEnd(object);
   for (std::size_t i = TextStart; i < end;) {
+    if (object[i] < 0x80) {  // ASCII is UTF-8 of one byte
+      ++i;
+      continue;
+    }
     char32_t cp;
     std::size_t n = DecodeUtf8(object, i, end, cp);
     if (n == 0) return TextCharset::Cp437;
@@ -125,20 +130,30 @@ ConvertedObject ConvertObject(const Bytes& object, TextCharset set, const std::s
       out.Object.push_back('?');
     }
   };
+  // ASCII is the calculator's own: a run of it is copied as it is.
+  auto copy = [&](std::size_t at, std::size_t n) {
+    const auto from = object.begin() + static_cast<std::ptrdiff_t>(at);
+    entry += static_cast<std::size_t>(std::count(from, from + static_cast<std::ptrdiff_t>(n), '|'));
+    out.Object.insert(out.Object.end(), from, from + static_cast<std::ptrdiff_t>(n));
+  };
   if (set == TextCharset::Cp437 || set == TextCharset::Windows1252) {
-    for (std::size_t i = TextStart; i < end; ++i) {
-      const std::uint8_t b = object[i];
-      write(b < 0x80                    ? b
-            : set == TextCharset::Cp437 ? Cp437CodePoint(b)
-                                        : Windows1252CodePoint(b),
-            i, 1);
+    for (std::size_t i = TextStart; i < end;) {
+      std::size_t run = i;
+      while (run < end && object[run] < 0x80) ++run;
+      if (run > i) copy(i, run - i);
+      if (run < end) {
+        const std::uint8_t b = object[run];
+        write(set == TextCharset::Cp437 ? Cp437CodePoint(b) : Windows1252CodePoint(b), run, 1);
+      }
+      i = run + 1;
     }
   } else {
     // A decomposed letter (e and U+0301) is one letter to the calculator.
     const std::string_view text(reinterpret_cast<const char*>(object.data()) + TextStart,
                                 end - TextStart);
-    const std::size_t stop = ForEachCalcChar(
-        text, [&](char32_t cp, std::size_t at, std::size_t n) { write(cp, TextStart + at, n); });
+    const std::size_t stop = ForEachCalcRun(
+        text, [&](std::size_t at, std::size_t n) { copy(TextStart + at, n); },
+        [&](char32_t cp, std::size_t at, std::size_t n) { write(cp, TextStart + at, n); });
     if (stop < text.size())
       Refuse(path + " is not valid UTF-8: the byte 0x" +
              HexByte(static_cast<std::uint8_t>(text[stop])) + " at offset " +

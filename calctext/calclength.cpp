@@ -31,38 +31,16 @@ std::u32string ComposedForm(std::string_view utf8) {
   return out;
 }
 
-namespace {
-
-// An ASCII byte that no byte above 0x7F follows: it has no near form and no
-// combining mark to compose with, so it is one byte on the calculator.
-bool PlainAscii(std::string_view s, std::size_t at) {
-  return static_cast<unsigned char>(s[at]) < 0x80 &&
-         (at + 1 == s.size() || static_cast<unsigned char>(s[at + 1]) < 0x80);
-}
-
-}  // namespace
-
 std::size_t CalcTextLength(std::string_view utf8) {
   std::size_t length = 0;
   for (std::size_t at = 0; at < utf8.size();) {
-    // Most texts are all plain ASCII, counted here a byte at a time; only the
-    // pieces between go through the decoding and the composing.
-    if (PlainAscii(utf8, at)) {
-      ++length;
-      ++at;
-      continue;
-    }
-    // A piece ends before the next plain ASCII byte, which never falls inside
-    // a character and its marks.
-    std::size_t end = at + 1;
-    while (end < utf8.size() && !PlainAscii(utf8, end)) ++end;
-    const std::string_view piece = utf8.substr(at, end - at);
-    const std::size_t read = ForEachCalcChar(piece, [&](char32_t cp, std::size_t, std::size_t) {
-      const std::string_view near = NearFormOf(cp);
-      length += near.empty() ? 1 : near.size();
-    });
-    at += read;
-    if (read < piece.size()) {  // a byte that is not UTF-8 counts as one
+    at += ForEachCalcRun(
+        utf8.substr(at), [&](std::size_t, std::size_t n) { length += n; },
+        [&](char32_t cp, std::size_t, std::size_t) {
+          const std::string_view near = NearFormOf(cp);
+          length += near.empty() ? 1 : near.size();
+        });
+    if (at < utf8.size()) {  // a byte that is not UTF-8 counts as one
       ++length;
       ++at;
     }

@@ -37,6 +37,37 @@ std::size_t ForEachCalcChar(std::string_view utf8, Take&& take) {
   return utf8.size();
 }
 
+// An ASCII byte that no byte above 0x7F follows: it has no near form and no
+// combining mark to compose with, so it is one byte on the calculator.
+inline bool PlainAsciiAt(std::string_view s, std::size_t at) {
+  return static_cast<unsigned char>(s[at]) < 0x80 &&
+         (at + 1 == s.size() || static_cast<unsigned char>(s[at + 1]) < 0x80);
+}
+
+// ForEachCalcChar for most texts: a run of plain ASCII goes whole to
+// plain(offset, length), and only the pieces between go through the decoding
+// and the composing, to take as ForEachCalcChar gives them. A piece ends
+// before the next plain ASCII byte, which never falls inside a character and
+// its marks. Stops, as ForEachCalcChar does, at the first byte that begins no
+// valid UTF-8 character.
+template <class Plain, class Take>
+std::size_t ForEachCalcRun(std::string_view utf8, Plain&& plain, Take&& take) {
+  for (std::size_t at = 0; at < utf8.size();) {
+    std::size_t end = at;
+    while (end < utf8.size() && PlainAsciiAt(utf8, end)) ++end;
+    if (end > at) plain(at, end - at);
+    if (end == utf8.size()) break;
+    at = end;
+    while (end < utf8.size() && !PlainAsciiAt(utf8, end)) ++end;
+    const std::size_t read = ForEachCalcChar(
+        utf8.substr(at, end - at),
+        [&](char32_t cp, std::size_t offset, std::size_t n) { take(cp, at + offset, n); });
+    if (read < end - at) return at + read;
+    at = end;
+  }
+  return utf8.size();
+}
+
 // The bytes of UTF-8 text in the calculator's character set, as Calcpack
 // writes it with near forms: each character it is sent is one byte (its own
 // code, or "?" when it has none), a character with a near form the length of

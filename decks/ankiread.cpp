@@ -69,6 +69,8 @@ void OpenCollection(Collection& c) {
   if (sqlite3_deserialize(c.Db, "main", reinterpret_cast<unsigned char*>(c.Image.data()), size,
                           size, SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
     RefuseDatabase(c, "the database does not open");
+  // The pages are in memory already: a small cache keeps them from being held twice.
+  sqlite3_exec(c.Db, "pragma cache_size = -256", nullptr, nullptr, nullptr);
   sqlite3_create_collation_v2(c.Db, "unicase", SQLITE_UTF8, nullptr, CompareUnicase, nullptr);
 }
 
@@ -104,16 +106,6 @@ bool HasTable(const Collection& c, const char* name) {
   if (status == SQLITE_ROW) found = true;
   else if (status != SQLITE_DONE) RefuseDatabase(c, "the database cannot be read");
   return found;
-}
-
-std::vector<std::string> SplitFields(std::string_view flds) {
-  std::vector<std::string> fields;
-  for (std::size_t at = 0;;) {
-    const std::size_t end = flds.find('\x1f', at);
-    fields.emplace_back(flds.substr(at, end == std::string_view::npos ? flds.npos : end - at));
-    if (end == std::string_view::npos) return fields;
-    at = end + 1;
-  }
 }
 
 bool IsPlaceholder(const Collection& c) {
@@ -199,6 +191,9 @@ void ReadTableSchema(const Collection& c, PackageContents& contents, Ids& ids) {
 // ---- Notes and cards --------------------------------------------------------------
 
 void ReadNotes(const Collection& c, PackageContents& contents, const Ids& ids) {
+  EachRow(c, "select count(*) from notes", "the notes cannot be read", [&](sqlite3_stmt* s) {
+    contents.Notes.reserve(static_cast<std::size_t>(sqlite3_column_int64(s, 0)));
+  });
   EachRow(c, "select id, mid, flds from notes order by id", "the notes cannot be read",
           [&](sqlite3_stmt* s) {
             PackageNote note;
@@ -211,8 +206,9 @@ void ReadNotes(const Collection& c, PackageContents& contents, const Ids& ids) {
             if (type == ids.Types.end())
               Refuse(c.RefuseWith, c.Member + ": note " + std::to_string(note.Id) +
                                        " is of a note type the collection does not hold");
-            note.Type = type->second;
-            note.Fields = SplitFields(flds);
+            note.Type = static_cast<std::uint32_t>(type->second);
+            note.Fields.reserve(flds.size() + 1);
+            note.Fields.append(flds).push_back('\x1f');
             contents.Notes.push_back(std::move(note));
           });
   // A card in a filtered deck counts in its home deck.
@@ -226,12 +222,17 @@ void ReadNotes(const Collection& c, PackageContents& contents, const Ids& ids) {
         auto deck = ids.Decks.find(sqlite3_column_int64(s, 1));
         if (note == notes.end() || note->Id != nid || deck == ids.Decks.end()) return;
         if (std::find(note->Decks.begin(), note->Decks.end(), deck->second) == note->Decks.end())
-          note->Decks.push_back(deck->second);
+          note->Decks.push_back(static_cast<std::uint32_t>(deck->second));
       });
 }
 
 std::string CollectionImage(std::string_view zip, const ZipMember& member, RefuseCall refuse) {
   if (member.Name != CollectionNames[3]) return UnpackMember(zip, member, refuse);
+  // Anki stores the frame as it is; it is decoded in place then.
+  if (member.Method == 0) {
+    const std::string_view frame = PackedBytes(zip, member, refuse);
+    return DecodeZstd(frame, member.Name, UnpackLimit(frame.size()), refuse);
+  }
   const std::string frame = UnpackMember(zip, member, refuse);
   return DecodeZstd(frame, member.Name, UnpackLimit(frame.size()), refuse);
 }

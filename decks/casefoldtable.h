@@ -3,9 +3,11 @@
 #pragma once
 #include <cstddef>
 
+// The texts are held in place, not pointed to, so that the table needs no
+// relocation when a program starts and costs nothing until it is read.
 struct CaseFold {
   char32_t From;
-  const char* To;  // UTF-8, one to three characters
+  char To[8];  // UTF-8, one to three characters
 };
 
 extern const CaseFold CaseFoldTable[];

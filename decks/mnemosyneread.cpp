@@ -92,44 +92,67 @@ void Characters(void* data, const XML_Char* s, int length) {
   if (log.Depth == 3) log.Value.append(s, length);
 }
 
-// The card types Mnemosyne ships, by id: name, fields, and the two a card
-// shows (head and translation), from 0.
+// The card types Mnemosyne ships, by id: name, the keys of its fields and
+// the names Mnemosyne shows for them, and the two a card shows (head and
+// translation), from 0.
 struct KnownType {
   const char* Id;
   const char* Name;
-  std::vector<std::string> Fields;
+  std::vector<std::string> Keys, Fields;
   std::size_t Head, Translation;
   ClozeSyntax Cloze;
 };
 
 const KnownType KnownTypes[] = {
-    {"1", "Front-to-back", {"f", "b"}, 0, 1, ClozeSyntax::None},
-    {"2", "Front-to-back and back-to-front", {"f", "b"}, 0, 1, ClozeSyntax::None},
-    {"3", "Vocabulary", {"f", "p_1", "m_1", "n"}, 0, 2, ClozeSyntax::None},
-    {"5", "Cloze deletion", {"text"}, 0, 0, ClozeSyntax::Mnemosyne},
-    {"6", "Sentence", {"f", "p_1", "m_1", "n"}, 0, 2, ClozeSyntax::None},
+    {"1", "Front-to-back", {"f", "b"}, {"Front", "Back"}, 0, 1, ClozeSyntax::None},
+    {"2",
+     "Front-to-back and back-to-front",
+     {"f", "b"},
+     {"Front", "Back"},
+     0,
+     1,
+     ClozeSyntax::None},
+    {"3",
+     "Vocabulary",
+     {"f", "p_1", "m_1", "n"},
+     {"Foreign word or phrase", "Pronunciation", "Meaning", "Notes"},
+     0,
+     2,
+     ClozeSyntax::None},
+    {"5", "Cloze deletion", {"text"}, {"Text"}, 0, 0, ClozeSyntax::Mnemosyne},
+    {"6",
+     "Sentence",
+     {"f", "p_1", "m_1", "n"},
+     {"Sentence", "Pronunciation", "Meaning", "Notes"},
+     0,
+     2,
+     ClozeSyntax::None},
 };
 
-// The type of a card type's id, made at its first fact: a cloned type
-// ("3::mine") reads as the type it was made from.
+// The type of a card type's id, made at its first fact, and the keys of its
+// fields: a cloned type ("3::mine") reads as the type it was made from.
 std::size_t TypeOf(const Fact& fact, std::map<std::string, std::size_t>& types,
-                   PackageContents& contents) {
+                   std::vector<std::vector<std::string>>& keys, PackageContents& contents) {
   const std::string id = fact.CardType.substr(0, fact.CardType.find("::"));
   auto at = types.find(id);
   if (at != types.end()) return at->second;
   PackageNoteType type;
+  std::vector<std::string> typeKeys;
   auto known = std::find_if(std::begin(KnownTypes), std::end(KnownTypes),
                             [&](const KnownType& k) { return id == k.Id; });
   if (known != std::end(KnownTypes)) {
     type.Name = known->Name;
     type.Fields = known->Fields;
+    typeKeys = known->Keys;
     type.HeadField = known->Head;
     type.TranslationField = known->Translation;
     type.Cloze = known->Cloze;
   } else {
     type.Name = "card type " + id;
     for (const auto& field : fact.Fields) type.Fields.push_back(field.first);
+    typeKeys = type.Fields;
   }
+  keys.push_back(std::move(typeKeys));
   types[id] = contents.Types.size();
   contents.Types.push_back(std::move(type));
   return types[id];
@@ -167,21 +190,23 @@ void ReadMnemosyneCardSet(std::string_view zip, const std::vector<ZipMember>& me
     contents.Decks.push_back(log.TagNames[id]);
   }
   std::map<std::string, std::size_t> types;
+  std::vector<std::vector<std::string>> keys;  // of each type's fields
   std::int64_t number = 0;
   for (const Fact& fact : log.Facts) {
     ++number;
     if (!fact.Carded) continue;
     PackageNote note;
     note.Id = number;
-    note.Type = TypeOf(fact, types, contents);
-    for (const std::string& key : contents.Types[note.Type].Fields) {
+    note.Type = static_cast<std::uint32_t>(TypeOf(fact, types, keys, contents));
+    for (const std::string& key : keys[note.Type]) {
       auto field = std::find_if(fact.Fields.begin(), fact.Fields.end(),
                                 [&](const auto& f) { return f.first == key; });
-      note.Fields.push_back(field == fact.Fields.end() ? std::string() : field->second);
+      if (field != fact.Fields.end()) note.Fields += field->second;
+      note.Fields.push_back('\x1f');
     }
     for (const std::string& tag : fact.Tags) {
       auto deck = deckOf.find(tag);
-      if (deck != deckOf.end()) note.Decks.push_back(deck->second);
+      if (deck != deckOf.end()) note.Decks.push_back(static_cast<std::uint32_t>(deck->second));
     }
     contents.Notes.push_back(std::move(note));
   }

@@ -28,12 +28,26 @@ struct PackageNoteType {
   std::size_t HeadField = 0, TranslationField = 1;
 };
 
+// A large collection holds tens of thousands of notes: a note keeps its
+// fields as one string, as the collection does.
 struct PackageNote {
   std::int64_t Id = 0;
-  std::size_t Type = 0;             // index in PackageContents::Types
-  std::vector<std::string> Fields;  // as the note type orders them, markup kept
-  std::vector<std::size_t> Decks;   // indexes in PackageContents::Decks, each once
+  std::uint32_t Type = 0;            // index in PackageContents::Types
+  std::string Fields;                // as the note type orders them, each
+                                     // ended by 0x1F, markup kept
+  std::vector<std::uint32_t> Decks;  // indexes in PackageContents::Decks, each once
 };
+
+// Field k of a note (from 0); empty past its last.
+inline std::string_view NoteField(const PackageNote& note, std::size_t k) {
+  std::string_view rest = note.Fields;
+  for (; k > 0; --k) {
+    const std::size_t end = rest.find('\x1f');
+    if (end == std::string_view::npos) return {};
+    rest.remove_prefix(end + 1);
+  }
+  return rest.substr(0, rest.find('\x1f'));
+}
 
 struct PackageContents {
   const char* Kind = "";           // "Anki package", "Mnemosyne card set"

@@ -108,7 +108,9 @@ std::string UnpackMember(std::string_view zip, const ZipMember& member,
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) Refuse(refuse, "zlib does not start");
   std::string out;
-  out.resize(std::min<std::uint64_t>(std::max<std::uint64_t>(member.Size, 4096), limit + 1));
+  // The size the directory gives, and a byte more, so that the end of the
+  // data is met without growing (and copying) the buffer once more.
+  out.resize(std::min<std::uint64_t>(std::max<std::uint64_t>(member.Size + 1, 4096), limit + 1));
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
   z.avail_in = static_cast<uInt>(packed.size());
   int status = Z_OK;

@@ -12,8 +12,12 @@ std::string DecodeZstd(std::string_view frame, std::string_view what, std::uint6
     refuse("zstd does not start");
     std::abort();
   }
-  std::string out(
-      std::min<std::uint64_t>(std::max<std::size_t>(frame.size() * 4, 1 << 16), limit + 1), '\0');
+  // The size the frame's header gives (and a byte more, so that its end is met
+  // without growing the buffer), else four times the frame.
+  const unsigned long long said = ZSTD_getFrameContentSize(frame.data(), frame.size());
+  const std::uint64_t first =
+      said < limit ? said + 1 : std::max<std::size_t>(frame.size() * 4, 1 << 16);
+  std::string out(std::min<std::uint64_t>(first, limit + 1), '\0');
   ZSTD_inBuffer in{frame.data(), frame.size(), 0};
   std::size_t produced = 0, left = 1;
   std::string failure;

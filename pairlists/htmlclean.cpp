@@ -75,10 +75,10 @@ bool NumericEntity(std::string_view digits, char32_t& cp) {
 
 const char* NamedEntity(std::string_view name) {
   const HtmlEntity* end = HtmlEntityTable + HtmlEntityCount;
-  const HtmlEntity* at =
-      std::lower_bound(HtmlEntityTable, end, name,
-                       [](const HtmlEntity& e, std::string_view n) { return e.Name < n; });
-  return at != end && at->Name == name ? at->Text : nullptr;
+  const HtmlEntity* at = std::lower_bound(
+      HtmlEntityTable, end, name,
+      [](const HtmlEntity& e, std::string_view n) { return std::string_view(e.Name) < n; });
+  return at != end && std::string_view(at->Name) == name ? at->Text : nullptr;
 }
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
@@ -111,6 +111,7 @@ std::size_t EntityAt(std::string_view s, std::string& text, bool& blank) {
 
 std::string CleanHtml(std::string_view field) {
   std::string out, entity;
+  out.reserve(field.size());
   bool blankWanted = false;
   auto put = [&](std::string_view text) {
     if (blankWanted && !out.empty()) out.push_back(' ');
@@ -124,12 +125,13 @@ std::string CleanHtml(std::string_view field) {
       ++i;
       continue;
     }
-    if (const Markup m = MarkupAt(field.substr(i)); m.Length != 0) {
-      blankWanted = blankWanted || m.Blank;
-      i += m.Length;
-      continue;
-    }
-    if (c == '&') {
+    if (c == '<' || c == '[') {
+      if (const Markup m = MarkupAt(field.substr(i)); m.Length != 0) {
+        blankWanted = blankWanted || m.Blank;
+        i += m.Length;
+        continue;
+      }
+    } else if (c == '&') {
       bool blank = false;
       if (const std::size_t n = EntityAt(field.substr(i), entity, blank)) {
         if (blank) blankWanted = true;
@@ -138,8 +140,15 @@ std::string CleanHtml(std::string_view field) {
         continue;
       }
     }
-    put(field.substr(i, 1));
-    ++i;
+    // A run of plain text up to the next character that may begin markup.
+    std::size_t end = i + 1;
+    while (end < field.size()) {
+      const auto d = static_cast<unsigned char>(field[end]);
+      if (d <= ' ' || d == 0x7F || d == '<' || d == '[' || d == '&') break;
+      ++end;
+    }
+    put(field.substr(i, end - i));
+    i = end;
   }
   return out;
 }

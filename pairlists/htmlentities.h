@@ -3,9 +3,11 @@
 #pragma once
 #include <cstddef>
 
+// The texts are held in place, not pointed to, so that the table needs no
+// relocation when a program starts and costs nothing until it is read.
 struct HtmlEntity {
-  const char* Name;
-  const char* Text;  // UTF-8
+  char Name[32];
+  char Text[8];  // UTF-8
 };
 
 extern const HtmlEntity HtmlEntityTable[];

@@ -127,7 +127,7 @@ FieldPair PickFields(const PackageNoteType& type, const PackageChoice& choice,
 }
 
 std::string FieldOf(const PackageNote& note, std::size_t k) {
-  return k < note.Fields.size() ? note.Fields[k] : std::string();
+  return std::string(NoteField(note, k));
 }
 
 // A name the header can hold as a language.
@@ -143,7 +143,8 @@ bool FitsHeader(const std::string& a, const std::string& b) {
 struct Gathering {
   std::string_view File;
   CardDeck Deck;
-  std::vector<std::string> Places;  // of each card: "note ID (deck NAME)"
+  const PackageContents* Contents = nullptr;
+  std::vector<const PackageNote*> Notes;  // of each card
   std::size_t LeftOut = 0;
   std::string FirstLeftOut;
   std::size_t Problems = 0;
@@ -155,37 +156,37 @@ std::string NotePlace(const PackageContents& contents, const PackageNote& note) 
   return "note " + std::to_string(note.Id) + " (" + deck + ")";
 }
 
-void LeaveOut(Gathering& g, const std::string& place) {
-  if (g.LeftOut++ == 0) g.FirstLeftOut = place;
+void LeaveOut(Gathering& g, const PackageNote& note) {
+  if (g.LeftOut++ == 0) g.FirstLeftOut = NotePlace(*g.Contents, note);
 }
 
-void Take(Gathering& g, const std::string& place, std::string_view head,
+void Take(Gathering& g, const PackageNote& note, std::string_view head,
           std::string_view translation) {
   Card card{CleanHtml(head), CleanHtml(translation)};
   if (card.Head.empty() || card.Translation.empty()) {
-    LeaveOut(g, place);
+    LeaveOut(g, note);
     return;
   }
   if (std::string problem = CardTextProblem(card); !problem.empty()) {
     if (g.Problems++ < ProblemsShown)
-      ErrorWrite("pairlists: " + std::string(g.File) + ": " + place + ": " + problem + "\n");
+      ErrorWrite("pairlists: " + std::string(g.File) + ": " + NotePlace(*g.Contents, note) + ": " +
+                 problem + "\n");
     return;
   }
   g.Deck.Cards.push_back(std::move(card));
-  g.Places.push_back(place);
+  g.Notes.push_back(&note);
 }
 
-void TakeCloze(Gathering& g, const PackageNoteType& type, const PackageNote& note,
-               const std::string& place) {
+void TakeCloze(Gathering& g, const PackageNoteType& type, const PackageNote& note) {
   const std::string text = FieldOf(note, 0);
   if (type.Cloze == ClozeSyntax::Anki && IsImageOcclusion(text)) {
-    LeaveOut(g, place);
+    LeaveOut(g, note);
     return;
   }
   const std::vector<ClozeCard> cards =
       type.Cloze == ClozeSyntax::Anki ? AnkiClozeCards(text) : MnemosyneClozeCards(text);
-  if (cards.empty()) LeaveOut(g, place);
-  for (const ClozeCard& c : cards) Take(g, place, c.Head, c.Translation);
+  if (cards.empty()) LeaveOut(g, note);
+  for (const ClozeCard& c : cards) Take(g, note, c.Head, c.Translation);
 }
 
 void EndIfProblems(const Gathering& g) {
@@ -203,17 +204,19 @@ void EndIfProblems(const Gathering& g) {
 void CheckLength(const Gathering& g) {
   const DeckFit fit = FitInOneString(g.Deck);
   if (fit.Fits()) return;
-  Refuse(g.File, DeckFitProblem(fit) + " (up to " + g.Places[fit.Fit == 0 ? 0 : fit.Fit - 1] +
+  Refuse(g.File, DeckFitProblem(fit) + " (up to " +
+                     NotePlace(*g.Contents, *g.Notes[fit.Fit == 0 ? 0 : fit.Fit - 1]) +
                      "); --deck takes fewer, --split writes the deck as several strings");
 }
 
 }  // namespace
 
-CardDeck PackageCards(const PackageContents& contents, std::string_view fileName,
+CardDeck PackageCards(PackageContents& contents, std::string_view fileName,
                       const PackageChoice& choice) {
   const std::vector<bool> chosen = ChosenDecks(contents, fileName, choice.Decks);
   Gathering g;
   g.File = fileName;
+  g.Contents = &contents;
   // The languages: the names of the two fields, when every normal note type
   // taken gives the same two.
   std::string headName, translationName;
@@ -242,14 +245,15 @@ CardDeck PackageCards(const PackageContents& contents, std::string_view fileName
     g.Deck.Header = "T89:" + headName + "\\" + translationName;
   else g.Deck.Header = "T89:Francais\\English";
 
-  for (const PackageNote& note : contents.Notes) {
+  g.Deck.Cards.reserve(contents.Notes.size());
+  for (PackageNote& note : contents.Notes) {
     if (!NoteChosen(note, chosen, choice.Decks.empty())) continue;
     const PackageNoteType& type = contents.Types[note.Type];
-    const std::string place = NotePlace(contents, note);
-    if (type.Cloze != ClozeSyntax::None) TakeCloze(g, type, note, place);
+    if (type.Cloze != ClozeSyntax::None) TakeCloze(g, type, note);
     else
-      Take(g, place, FieldOf(note, pairs[note.Type].Head),
+      Take(g, note, FieldOf(note, pairs[note.Type].Head),
            FieldOf(note, pairs[note.Type].Translation));
+    std::string().swap(note.Fields);
   }
   EndIfProblems(g);
   if (g.LeftOut > 0)

@@ -21,7 +21,9 @@ struct PackageChoice {
   bool Split = false;  // --split: the deck may pass one calculator string
 };
 
-CardDeck PackageCards(const PackageContents& contents, std::string_view fileName,
+// The notes' fields are given up as their cards are taken, so that a large
+// collection is not held twice.
+CardDeck PackageCards(PackageContents& contents, std::string_view fileName,
                       const PackageChoice& choice);
 
 // --list: each deck with its note count (its subdecks' notes included), each

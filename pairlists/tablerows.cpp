@@ -42,10 +42,30 @@ bool FieldEndsHere(const Splitter& s) {
   return s.At >= s.Text.size() || RowEndHere(s) != 0 || SeparatorHere(s);
 }
 
-// The bytes up to the field's end.
+// Whether the byte can begin the field's end: the separator, a row end, or
+// a line end, which the line count must see.
+bool MayEndField(const Splitter& s, char c) {
+  return c == s.Rules.Separator[0] || IsLineEnd(c) ||
+         (!s.Rules.RowSeparator.empty() && c == s.Rules.RowSeparator[0]);
+}
+
+// The bytes up to the field's end. The bytes that cannot begin it are passed
+// in one step: they hold no line end, so only the row's line needs setting.
 std::string_view BareRun(Splitter& s) {
   const std::size_t from = s.At;
-  while (!FieldEndsHere(s)) Advance(s, 1);
+  for (;;) {
+    std::size_t stop = s.At;
+    while (stop < s.Text.size() && !MayEndField(s, s.Text[stop])) ++stop;
+    if (stop > s.At) {
+      const auto begin = s.Text.begin() + static_cast<std::ptrdiff_t>(s.At);
+      const auto end = s.Text.begin() + static_cast<std::ptrdiff_t>(stop);
+      if (s.Row->Line == 0 && !std::all_of(begin, end, IsBlankByte)) s.Row->Line = s.Count.Line;
+      s.Count.AfterCr = false;
+      s.At = stop;
+    }
+    if (FieldEndsHere(s)) break;
+    Advance(s, 1);
+  }
   return s.Text.substr(from, s.At - from);
 }
 

@@ -14,6 +14,10 @@ std::size_t FirstInvalidUtf8(std::string_view bytes, bool& multiByte) {
   multiByte = false;
   std::size_t invalid = std::string_view::npos;
   for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {  // ASCII is UTF-8 of one byte
+      ++i;
+      continue;
+    }
     char32_t cp;
     const std::size_t n = DecodeUtf8(bytes.substr(i), cp);
     if (n == 0 && invalid == std::string_view::npos) invalid = i;

@@ -125,22 +125,19 @@ int OpenRegular(const Text* name, const std::string& host, int flags, Place at) 
     if (e == ELOOP && (flags & O_CREAT) && IsLink(host)) LinkRefused(name, host, at);
     FailOn(PathError(e, host), name, host, at);
   }
+  // A file this open made and that cannot be kept goes again.
+  const bool made = (flags & O_CREAT) && MadeByOpen;
+  auto fail = [&](int dosError) {
+    Sys.Close(fd);
+    if (made) Sys.Unlink(host.c_str());
+    FailOn(dosError, name, host, at);
+  };
   struct stat st;
-  if (Sys.Fstat(fd, &st) != 0) {
-    int e = errno;
-    Sys.Close(fd);
-    FailOn(DosErrorFromErrno(e), name, host, at);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    Sys.Close(fd);
-    FailOn(5, name, host, at);
-  }
+  if (RetriedOnSignal([&] { return Sys.Fstat(fd, &st); }) != 0) fail(DosErrorFromErrno(errno));
+  if (!S_ISREG(st.st_mode)) fail(5);
   int status = Sys.Fcntl(fd, F_GETFL, 0);
-  if (status == -1 || Sys.Fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-    int e = errno;
-    Sys.Close(fd);
-    FailOn(DosErrorFromErrno(e), name, host, at);
-  }
+  if (status == -1 || Sys.Fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+    fail(DosErrorFromErrno(errno));
   KeepNames(fd, name, host);
   return fd;
 }
@@ -238,10 +235,13 @@ int LockHost(int fd) {
 
 // Whether the open file is still the one the name leads to (the run that held
 // it may have erased it between our open and our lock).
-bool StillNamed(int fd, const std::string& host) {
-  struct stat held, named;
-  return Sys.Fstat(fd, &held) == 0 && Sys.Lstat(host.c_str(), &named) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+// 0 when it is, -1 when the name leads elsewhere or nowhere, or the host
+// error of a stat that failed; held is then the open file's.
+int StillNamed(int fd, const std::string& host, struct stat& held) {
+  struct stat named;
+  if (RetriedOnSignal([&] { return Sys.Fstat(fd, &held); }) != 0) return errno;
+  if (Sys.Lstat(host.c_str(), &named) != 0) return errno == ENOENT ? -1 : errno;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino ? 0 : -1;
 }
 
 [[noreturn]] void InUse(const Text* name, const std::string& host, Place at) {
@@ -307,7 +307,14 @@ FileHandle CreateLockedOn(const Text* name, const std::string& host, Place at) {
                            at);
       FailOn(DosErrorFromErrno(e), name, host, at);
     }
-    if (StillNamed(fd, host)) {
+    struct stat held;
+    const int named = StillNamed(fd, host, held);
+    if (named > 0) {
+      CloseHost(fd);
+      if (made) Sys.Unlink(host.c_str());
+      FailOn(DosErrorFromErrno(named), name, host, at);
+    }
+    if (named == 0) {
       int holder = RetriedOnSignal([&] { return Sys.Ftruncate(fd, 0); }) == 0
                        ? Sys.Fcntl(fd, F_DUPFD_CLOEXEC, 0)
                        : -1;
@@ -318,8 +325,7 @@ FileHandle CreateLockedOn(const Text* name, const std::string& host, Place at) {
         FailOn(DosErrorFromErrno(e), name, host, at);
       }
       LockHolder = holder;
-      struct stat st;
-      if (Sys.Fstat(fd, &st) == 0) Writing = Unfinished{fd, host, st.st_dev, st.st_ino};
+      Writing = Unfinished{fd, host, held.st_dev, held.st_ino};
       return fd;
     }
     // Erased or replaced between the open and the lock: the name is free now,

@@ -31,7 +31,7 @@ void TerminalListen(const TerminalListener& listener);
 // than 80 columns) saying what is needed.
 std::string TerminalOpen();
 bool TerminalActive();
-int TerminalFd();  // -1 when there is no terminal (tests)
+int TerminalFd();  // -1 when there is no terminal
 
 // Writes all bytes to the terminal. A failure other than an interruption says
 // so on the error stream and ends the program with exit code 1; nothing is

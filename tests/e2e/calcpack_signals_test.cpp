@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "calcpack/packager.h"
+#include "support/detached.h"
 #include "support/tempdir.h"
 #include "support/tifiles_read.h"
 
@@ -56,6 +57,7 @@ Ended RunSignalled(const std::string& dir, int sig, bool ignored) {
   pid_t tracer = fork();
   if (tracer == 0) {
     if (ignored) signal(sig, SIG_IGN);
+    setenv("ASAN_OPTIONS", AsanOptionsUnderPtrace().c_str(), 1);
     if (chdir(dir.c_str()) != 0) _exit(126);
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);

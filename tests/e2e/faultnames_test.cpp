@@ -120,7 +120,8 @@ struct FaultNames : ::testing::Test {
     args.push_back(std::string(BUILD_ROOT "/") + r.Program);
     args.insert(args.end(), r.Args.begin(), r.Args.end());
     const std::vector<std::pair<std::string, std::string>> env{
-        {"PATH", std::string(BUILD_ROOT) + ":/usr/bin:/bin"}};
+        {"PATH", std::string(BUILD_ROOT) + ":/usr/bin:/bin"},
+        {"ASAN_OPTIONS", AsanOptionsUnderPtrace()}};
     Ran ran;
     if (r.Key) {
       PtyOptions o;

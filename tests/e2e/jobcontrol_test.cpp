@@ -76,6 +76,11 @@ struct JobRun : ::testing::Test {
   // Typed at the prompt: "echo ab''cd" shows as typed (the shell's echo) and
   // gives "abcd".
   static void ExpectShellAnswers(PtyProgram& run) {
+    // Typed only once the shell's prompt stands at the cursor: typed before
+    // it, the terminal's echo would come out on the line of the shell's news.
+    ASSERT_TRUE(run.WaitUntil([&] {
+      return run.CursorColumn() == 2 && run.RowText(run.CursorRow()).rfind("$ ", 0) == 0;
+    })) << run.ScreenText();
     run.Type("echo ab''cd\r");
     EXPECT_TRUE(run.WaitForScreenText("echo ab''cd")) << run.ScreenText();
     EXPECT_TRUE(run.WaitUntil([&] {

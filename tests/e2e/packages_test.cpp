@@ -8,6 +8,7 @@
 
 #include "support/deckfixtures.h"
 #include "support/detached.h"
+#include "support/pty.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -97,8 +98,50 @@ TEST_F(PackageRun, MnemosyneCardSetWithTagsAsDecks) {
   WriteBytes(Dir + "/set.cards", MakeZip({{"cards.xml", xml}, {"METADATA", "tags:x\n"}}));
   Detached run = Run({"--table", "--deck=español", "set.cards", "es"});
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
-  EXPECT_EQ(Text(),
-            "T89:f\\b|la casa:the house home|La [house] es grande:casa|La casa es [...]:grande");
+  EXPECT_EQ(
+      Text(),
+      "T89:Front\\Back|la casa:the house home|La [house] es grande:casa|La casa es [...]:grande");
+}
+
+// Packages written by others, kept in tests/fixtures/packages with the
+// scripts that made them: anki-apkg-export (npm, schema 11, media beside
+// it), and Mnemosyne's own export of a card set and of its tab-separated
+// form.
+TEST_F(PackageRun, PackagesOfOtherWriters) {
+  const std::string fixtures = SOURCE_ROOT "/tests/fixtures/packages/";
+  const struct {
+    std::vector<std::string> Args;
+    const char* Text;
+    const char* Err;
+  } cases[] = {
+      {{"anki-apkg-export.apkg"},
+       "T89:Front\\Back|le chat:the cat|le chien:the dog a hound|l'été:summer",
+       "1 note left out, with an empty head or translation or an image occlusion; the first: "
+       "note 1798204952490 (deck Langues::Français)\n"},
+      {{"mnemosyne.cards"},
+       "T89:Francais\\English|la casa:the house home|el perro:the dog|el gato:the cat"
+       "|La [house] es grande.:casa|La casa es [...].:grande|otro:other & more",
+       ""},
+      {{"--deck=español::CASA", "mnemosyne.cards"},
+       "T89:Front\\Back|la casa:the house home|La [house] es grande.:casa"
+       "|La casa es [...].:grande",
+       ""},
+      {{"--html", "mnemosyne.tsv"},
+       "T89:Francais\\English|la casa:the house home|el perro:the dog|the dog:el perro"
+       "|el gato:GA-to the cat|the cat:el gato GA-to|La [house] es grande.:casa"
+       "|La casa es [...].:grande|otro:other & more",
+       ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--table"};
+    for (const std::string& a : c.Args) args.push_back(a.rfind("--", 0) == 0 ? a : fixtures + a);
+    args.push_back("out");
+    Detached run = Run(args);
+    EXPECT_EQ(run.ExitCode, 0) << c.Args.back() << run.Err;
+    EXPECT_EQ(Text(), c.Text) << c.Args.back();
+    const std::string err = *c.Err ? "pairlists: " + args[args.size() - 2] + ": " + c.Err : "";
+    EXPECT_EQ(run.Err, err) << c.Args.back();
+  }
 }
 
 TEST_F(PackageRun, FilesThatAreNeitherTableNorPackage) {
@@ -133,6 +176,28 @@ TEST_F(PackageRun, HtmlOptionCleansATableWithoutHeaderLines) {
   Detached run = Run({"--table", "--html", "export.txt", "casa"});
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(Text(), "T89:Francais\\English|la casa el hogar:the house & home");
+}
+
+// Picked in the chooser, a package is told apart by its content, whatever
+// its name.
+TEST_F(PackageRun, PickedInTheChooser) {
+  WriteBytes(Dir + "/deck.pkg",
+             MakeZip({{"collection.anki2", CollectionImage(SampleCollection(), 11)}}));
+  PtyOptions o;
+  o.Args = {"--table", "--deck=langues::français"};
+  o.WorkDir = Dir;
+  o.Env = {{"COMSPEC", BUILD_ROOT "/recordinterpreter"}, {"RECORD_DIR", Record}};
+  PtyProgram run(BUILD_ROOT "/pairlists", o);
+  ASSERT_TRUE(run.WaitForText(8, "deck.pkg")) << run.ScreenText();
+  PickChooserRow(run, 8);
+  ASSERT_TRUE(run.WaitForText(12, "Output filename (without extension) : ")) << run.ScreenText();
+  run.Type("fr\r");
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.ExitCode(), 0) << run.ScreenText();
+  EXPECT_EQ(Text(),
+            "T89:Français\\English|le chat:the cat|le chien:the dog"
+            "|Le [animal] dort sur le lit.:chat|Le chat dort sur le [...].:lit");
+  EXPECT_TRUE(SameModes(run.ModesAtStart(), run.ModesNow())) << DescribeModes(run.ModesNow());
 }
 
 }  // namespace

@@ -40,6 +40,11 @@ std::vector<std::string> Environment(const DetachedOptions& options) {
 
 }  // namespace
 
+std::string AsanOptionsUnderPtrace() {
+  const char* given = getenv("ASAN_OPTIONS");
+  return std::string(given && *given ? std::string(given) + ":" : "") + "detect_leaks=0";
+}
+
 Detached RunWithoutTerminal(const std::string& path, const std::vector<std::string>& args,
                             const DetachedOptions& options) {
   int out[2], err[2], in[2] = {-1, -1};

@@ -21,5 +21,9 @@ struct Detached {
   std::string Out, Err;
 };
 
+// ASAN_OPTIONS for a program run under ptrace (strace), where a sanitizer
+// build's leak check cannot run: the options given, the leak check off.
+std::string AsanOptionsUnderPtrace();
+
 Detached RunWithoutTerminal(const std::string& path, const std::vector<std::string>& args,
                             const DetachedOptions& options = {});

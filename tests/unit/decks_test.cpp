@@ -47,9 +47,9 @@ PackageRead Read(const std::string& zip) {
 std::vector<std::string> Notes(const PackageContents& c) {
   std::vector<std::string> out;
   for (const PackageNote& n : c.Notes) {
-    std::string s = std::to_string(n.Id) + " " + c.Types[n.Type].Name + ":";
-    for (const std::string& f : n.Fields) s += " " + f + "|";
-    s += " [";
+    std::string s = std::to_string(n.Id) + " " + c.Types[n.Type].Name + ": ";
+    for (char ch : n.Fields) s += ch == '\x1f' ? std::string("| ") : std::string(1, ch);
+    s += "[";
     for (std::size_t d : n.Decks) s += c.Decks[d] + ";";
     out.push_back(s + "]");
   }
@@ -142,8 +142,8 @@ TEST(MnemosyneCardSet, FactsTagsAndCardTypes) {
                 "3 Cloze deletion: La [casa:house] es [grande]| [Langues::Español;]",
                 "4 card type 99: uno| one| []"}));
   const PackageNoteType& vocabulary = read.Contents.Types[1];
-  EXPECT_EQ(vocabulary.Fields[vocabulary.HeadField], "f");
-  EXPECT_EQ(vocabulary.Fields[vocabulary.TranslationField], "m_1");
+  EXPECT_EQ(vocabulary.Fields[vocabulary.HeadField], "Foreign word or phrase");
+  EXPECT_EQ(vocabulary.Fields[vocabulary.TranslationField], "Meaning");
   EXPECT_EQ(read.Contents.Types[2].Cloze, ClozeSyntax::Mnemosyne);
 }
 

@@ -39,7 +39,8 @@ struct Taken {
   std::string Errors;
 };
 
-Taken Take(const PackageContents& contents, const PackageChoice& choice) {
+// The contents are copied: taking the cards gives up the notes' fields.
+Taken Take(PackageContents contents, const PackageChoice& choice) {
   Taken t;
   CardDeck deck;
   t.Code = RunTestProgram({}, PairlistsHeapLimit,
