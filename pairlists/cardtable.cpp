@@ -138,6 +138,11 @@ Columns PickColumns(const TableOptions& options, const TableHeader& header) {
 // HTML made plain text.
 std::string CardText(std::string_view field, bool html) {
   std::string text;
+  // Most fields hold no line end: taken as they are.
+  if (field.find_first_of("\r\n") == std::string_view::npos) {
+    text.assign(field);
+    return html ? CleanHtml(text) : text;
+  }
   text.reserve(field.size());
   for (std::size_t i = 0; i < field.size(); ++i) {
     if (field[i] == '\r' || field[i] == '\n') {

@@ -121,8 +121,10 @@ bool AllBlankText(std::string_view s) { return std::all_of(s.begin(), s.end(), I
 SplitTable SplitTableRows(std::string_view text, std::size_t firstLine, const RowRules& rules) {
   SplitTable split;
   Splitter s{text, rules, 0, LineCount{firstLine, false}, nullptr};
+  std::size_t width = 0;  // the last row's fields: most rows have as many
   while (s.At < text.size()) {
     TableRow row;
+    row.Fields.reserve(width);
     s.Row = &row;
     const std::size_t startLine = s.Count.Line;
     for (;;) {
@@ -140,6 +142,7 @@ SplitTable SplitTableRows(std::string_view text, std::size_t firstLine, const Ro
       Advance(s, rules.Separator.size());
     }
     if (row.Line == 0) row.Line = startLine;
+    width = row.Fields.size();
     split.Rows.push_back(std::move(row));
   }
   return split;
