@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
-"""The screen programs load only the C and C++ runtimes at start: what else
-they need (glib's Unicode tables, the package readers) is loaded on first
-need. Checked with ldd on the built programs; the sanitizers' own runtimes
+"""The programs load only the C and C++ runtimes at start: what else they
+need (glib's Unicode tables, the package readers) is loaded on first need. Checked with ldd on the built programs; the sanitizers' own runtimes
 are allowed beside them.
 
   tests/start_libraries.py BUILD_DIR
@@ -29,7 +28,7 @@ def start_libraries(program):
 def main():
     build = sys.argv[1]
     failed = False
-    for program in ("dioexport", "pairlists"):
+    for program in ("dioexport", "pairlists", "Calcpack"):
         extra = start_libraries(os.path.join(build, program)) - RUNTIMES - SANITIZERS
         if extra:
             print("%s loads at start: %s" % (program, ", ".join(sorted(extra))))
