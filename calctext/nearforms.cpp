@@ -9,7 +9,7 @@ struct NearForm {
 
 // Only characters the calculator lacks: it has its own ellipsis (code 0xA0)
 // and guillemets, which are therefore not here.
-const NearForm NearForms[] = {
+constexpr NearForm NearForms[] = {
     {U'\u00A0', " "},   // no-break space
     {U'\u0152', "OE"},  // Œ
     {U'\u0153', "oe"},  // œ
