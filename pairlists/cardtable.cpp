@@ -54,7 +54,7 @@ RowRules RulesFor(const std::string& separator, const std::string& rowSeparator,
 
 bool IsCardRow(const TableRow& row) {
   return !std::all_of(row.Fields.begin(), row.Fields.end(),
-                      [](const std::string& f) { return AllBlankText(f); });
+                      [](std::string_view f) { return AllBlankText(f); });
 }
 
 std::vector<const TableRow*> CardRows(const SplitTable& split) {
@@ -139,7 +139,7 @@ Columns PickColumns(const TableOptions& options, const TableHeader& header) {
 std::string CardText(std::string_view field, bool html) {
   std::string text;
   // Most fields hold no line end: taken as they are.
-  if (field.find_first_of("\r\n") == std::string_view::npos) {
+  if (std::none_of(field.begin(), field.end(), [](char c) { return c == '\r' || c == '\n'; })) {
     text.assign(field);
     return html ? CleanHtml(text) : text;
   }

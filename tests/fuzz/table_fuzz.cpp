@@ -5,6 +5,7 @@
 // empty and holding neither "|" nor ":", a translation without "|", and a
 // deck that fits the calculator's string, counted as Calcpack counts it: its
 // length is the one Calcpack's conversion of the written text gives.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "pairlists/cardtable.h"
 #include "pairlists/decklength.h"
 #include "pairlists/pairlists.h"
+#include "pairlists/tablerows.h"
 #include "platform/program.h"
 #include "platform/runtime.h"
 #include "support/seams/capture.h"
@@ -74,6 +76,26 @@ void CheckDeck(const CardDeck& deck) {
     std::abort();
 }
 
+bool SameRows(const SplitTable& a, const SplitTable& b) {
+  if (a.Rows.size() != b.Rows.size() || a.UnclosedQuoteLine != b.UnclosedQuoteLine) return false;
+  for (std::size_t k = 0; k < a.Rows.size(); ++k) {
+    const TableRow &x = a.Rows[k], &y = b.Rows[k];
+    if (x.Line != y.Line ||
+        !std::equal(x.Fields.begin(), x.Fields.end(), y.Fields.begin(), y.Fields.end()))
+      return false;
+  }
+  return true;
+}
+
+// Where the line-by-line split applies, it gives the general split's rows.
+void CheckLineSplit(std::string_view text, const TableOptions& options) {
+  const RowRules rules{options.Separator.empty() ? "\t" : options.Separator, options.RowSeparator,
+                       false};
+  if (SplitsByLines(rules) &&
+      !SameRows(SplitLineRows(text, 1, rules.Separator[0]), SplitAnyTableRows(text, 1, rules)))
+    std::abort();
+}
+
 }  // namespace
 
 // Input: one byte of options (bits 0-2: the separator, none or one of six;
@@ -95,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.TranslationLanguage = "English";
   }
   std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  CheckLineSplit(bytes, options);
   CardDeck deck;
   int code = RunTestProgram({}, PairlistsHeapLimit,
                             [&] { deck = ReadCardTable(bytes, "t.tsv", options); });
