@@ -59,6 +59,7 @@ bool IsCardRow(const TableRow& row) {
 
 std::vector<const TableRow*> CardRows(const SplitTable& split) {
   std::vector<const TableRow*> rows;
+  rows.reserve(split.Rows.size());
   for (const TableRow& row : split.Rows)
     if (IsCardRow(row)) rows.push_back(&row);
   return rows;
@@ -137,12 +138,10 @@ Columns PickColumns(const TableOptions& options, const TableHeader& header) {
 // A field as the card holds it: each line break (inside quotes) one blank,
 // HTML made plain text.
 std::string CardText(std::string_view field, bool html) {
-  std::string text;
   // Most fields hold no line end: taken as they are.
-  if (std::none_of(field.begin(), field.end(), [](char c) { return c == '\r' || c == '\n'; })) {
-    text.assign(field);
-    return html ? CleanHtml(text) : text;
-  }
+  if (std::none_of(field.begin(), field.end(), [](char c) { return c == '\r' || c == '\n'; }))
+    return html ? CleanHtml(field) : std::string(field);
+  std::string text;
   text.reserve(field.size());
   for (std::size_t i = 0; i < field.size(); ++i) {
     if (field[i] == '\r' || field[i] == '\n') {
@@ -152,7 +151,8 @@ std::string CardText(std::string_view field, bool html) {
       text.push_back(field[i]);
     }
   }
-  return html ? CleanHtml(text) : text;
+  if (html) return CleanHtml(text);
+  return text;
 }
 
 // Why a card cannot go to the calculator; empty when it can.
@@ -166,6 +166,8 @@ std::string CardProblem(const Card& card) {
 // table's width.
 void TakeCards(const std::vector<const TableRow*>& rows, const Columns& columns, bool html,
                CardDeck& deck, std::vector<std::size_t>& lines, TableRefusals& refusals) {
+  deck.Cards.reserve(rows.size());
+  lines.reserve(rows.size());
   for (const TableRow* row : rows) {
     Card card{CardText(row->Fields[columns.Head - 1], html),
               CardText(row->Fields[columns.Translation - 1], html)};
@@ -189,6 +191,7 @@ std::vector<const TableRow*> SameShapeRows(const std::vector<const TableRow*>& r
                                            TableRefusals& refusals) {
   const std::size_t width = TableWidth(rows);
   std::vector<const TableRow*> kept;
+  kept.reserve(rows.size());
   for (const TableRow* row : rows) {
     if (row->Fields.size() == width) kept.push_back(row);
     else

@@ -143,13 +143,21 @@ void PointRows(SplitTable& split, const std::vector<std::size_t>& ends) {
 }
 
 // Each line is a row, and the row's line is the line's own: its text, if it
-// has any, stands on it.
+// has any, stands on it. The arrays are given room for the most rows and
+// fields the text can hold before the split, so that they are filled once
+// and never moved: each row's fields are pointed to as they are read.
 SplitTable SplitLineRows(std::string_view text, std::size_t firstLine, char separator) {
+  std::size_t ends = 0, separators = 0;
+  for (char c : text) {
+    ends += IsLineEnd(c);
+    separators += c == separator;
+  }
   SplitTable split;
-  std::vector<std::size_t> ends;
+  split.Rows.reserve(ends + 1);
+  split.Fields.reserve(ends + separators + 1);
   std::size_t line = firstLine, at = 0;
   while (at < text.size()) {
-    split.Rows.push_back(TableRow{line++, {}});
+    const std::size_t first = split.Fields.size();
     std::size_t from = at;
     for (; at < text.size() && !IsLineEnd(text[at]); ++at)
       if (text[at] == separator) {
@@ -157,10 +165,10 @@ SplitTable SplitLineRows(std::string_view text, std::size_t firstLine, char sepa
         from = at + 1;
       }
     split.Fields.push_back(Trimmed(text.substr(from, at - from)));
-    ends.push_back(split.Fields.size());
+    split.Rows.push_back(
+        TableRow{line++, std::span<const std::string_view>(split.Fields).subspan(first)});
     if (at < text.size()) at += text.substr(at).starts_with("\r\n") ? 2 : 1;
   }
-  PointRows(split, ends);
   return split;
 }
 
