@@ -84,11 +84,12 @@ std::string_view Trimmed(std::string_view s) {
 
 // One field; false when it is a quoted field that never closes. A quoted
 // field is copied into unquoted, which the view then shows.
-bool ReadField(Splitter& s, std::string_view& view, std::deque<std::string>& unquoted) {
+bool ReadField(Splitter& s, std::string_view& view,
+               std::vector<std::unique_ptr<std::string>>& unquoted) {
   if (s.Rules.Quotes) {
     while (s.At < s.Text.size() && IsBlankByte(s.Text[s.At]) && !FieldEndsHere(s)) Advance(s, 1);
     if (s.At < s.Text.size() && s.Text[s.At] == '"') {
-      std::string& field = unquoted.emplace_back();
+      std::string& field = *unquoted.emplace_back(std::make_unique<std::string>());
       Advance(s, 1);
       for (;;) {
         if (s.At >= s.Text.size()) return false;

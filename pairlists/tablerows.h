@@ -6,7 +6,7 @@
 // line ends; a quote anywhere else is a character of its field.
 #pragma once
 #include <cstddef>
-#include <deque>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,9 +31,9 @@ struct SplitTable {
   // not one for each row.
   std::vector<std::string_view> Fields;
   // The quoted fields as read ("" made one quote), which the rows' views
-  // point into; a deque, so that a field added never moves the ones before.
-  // Moving the split keeps the views good, copying it would not.
-  std::deque<std::string> Unquoted;
+  // point into, each where it was made: moving the split keeps the views
+  // good, and it cannot be copied.
+  std::vector<std::unique_ptr<std::string>> Unquoted;
   // The line of a quoted field that never closes, 0 when every one does; the
   // rows end before it.
   std::size_t UnclosedQuoteLine = 0;

@@ -58,8 +58,7 @@ void CheckDeck(const CardDeck& deck) {
   std::string written(1, '\0');
   written += deck.Header;
   for (const Card& card : deck.Cards) {
-    const std::string& h = card.Head;
-    const std::string& t = card.Translation;
+    const std::string h(card.Head), t(card.Translation);
     if (h.empty() || h.size() > 255 || t.size() > 255) std::abort();
     if (!ValidUtf8(h) || !ValidUtf8(t)) std::abort();
     if (h.find_first_of("|:") != std::string::npos || t.find('|') != std::string::npos)
