@@ -148,27 +148,29 @@ void PointRows(SplitTable& split, const std::vector<std::size_t>& ends) {
 // fields the text can hold before the split, so that they are filled once
 // and never moved: each row's fields are pointed to as they are read.
 SplitTable SplitLineRows(std::string_view text, std::size_t firstLine, char separator) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
   std::size_t ends = 0, separators = 0;
-  for (char c : text) {
-    ends += IsLineEnd(c);
-    separators += c == separator;
+  for (const char* p = at; p < end; ++p) {
+    ends += IsLineEnd(*p);
+    separators += *p == separator;
   }
   SplitTable split;
   split.Rows.reserve(ends + 1);
   split.Fields.reserve(ends + separators + 1);
-  std::size_t line = firstLine, at = 0;
-  while (at < text.size()) {
+  std::size_t line = firstLine;
+  while (at < end) {
     const std::size_t first = split.Fields.size();
-    std::size_t from = at;
-    for (; at < text.size() && !IsLineEnd(text[at]); ++at)
-      if (text[at] == separator) {
-        split.Fields.push_back(Trimmed(text.substr(from, at - from)));
+    const char* from = at;
+    for (; at < end && !IsLineEnd(*at); ++at)
+      if (*at == separator) {
+        split.Fields.push_back(Trimmed(std::string_view(from, at)));
         from = at + 1;
       }
-    split.Fields.push_back(Trimmed(text.substr(from, at - from)));
+    split.Fields.push_back(Trimmed(std::string_view(from, at)));
     split.Rows.push_back(
         TableRow{line++, std::span<const std::string_view>(split.Fields).subspan(first)});
-    if (at < text.size()) at += text.substr(at).starts_with("\r\n") ? 2 : 1;
+    if (at < end) at += *at == '\r' && at + 1 < end && at[1] == '\n' ? 2 : 1;
   }
   return split;
 }
