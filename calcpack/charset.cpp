@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <unordered_map>
-
-#include <glib.h>
 
 #include "calcpack/calcchars.h"
 #include "calcpack/refusal.h"
@@ -35,6 +34,15 @@ std::string CodePointName(char32_t cp) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
   return buf;
+}
+
+// A blank: a tab, line or page end, or a Unicode space or line or paragraph
+// separator (categories Zs, Zl and Zp).
+bool IsBlank(char32_t cp) {
+  constexpr char32_t Blanks[] = {'\t',   '\n',   '\f',   '\r',   0x20,   0xA0,
+                                 0x1680, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+  return (cp >= 0x2000 && cp <= 0x200A) ||
+         std::find(std::begin(Blanks), std::end(Blanks), cp) != std::end(Blanks);
 }
 
 // How a character outside ASCII is written: the calculator's code for it or
@@ -172,7 +180,7 @@ std::string NearFormLine(const std::vector<NearFormUse>& uses) {
     total += use.Count;
     if (!list.empty()) list += ", ";
     // A blank of another width would not show; it is named instead.
-    if (g_unichar_isspace(use.CodePoint)) list += CodePointName(use.CodePoint);
+    if (IsBlank(use.CodePoint)) list += CodePointName(use.CodePoint);
     else AppendUtf8(list, use.CodePoint);
     list += " (" + std::to_string(use.Count) + ")";
   }

@@ -3,6 +3,34 @@
 #include <glib.h>
 
 #include "calctext/nearforms.h"
+#include "platform/sharedlibrary.h"
+
+namespace {
+
+// glib's Unicode tables, loaded the first time a text holds a byte above
+// ASCII: most runs of the programs never count such a text, and those that
+// do not pay for glib's loading and start-up. Only glib.h's declarations are
+// used here, never its symbols, so that nothing links glib for the count.
+struct UnicodeTables {
+  decltype(&g_unichar_combining_class) CombiningClass;
+  decltype(&g_utf8_normalize) Normalize;
+  decltype(&g_free) Free;
+};
+
+const UnicodeTables& Glib() {
+  static const UnicodeTables tables = [] {
+    constexpr const char* soname = "libglib-2.0.so.0";
+    return UnicodeTables{
+        reinterpret_cast<decltype(&g_unichar_combining_class)>(
+            SharedLibrarySymbol(soname, "g_unichar_combining_class")),
+        reinterpret_cast<decltype(&g_utf8_normalize)>(
+            SharedLibrarySymbol(soname, "g_utf8_normalize")),
+        reinterpret_cast<decltype(&g_free)>(SharedLibrarySymbol(soname, "g_free"))};
+  }();
+  return tables;
+}
+
+}  // namespace
 
 std::size_t CombiningMarksAt(std::string_view s) {
   std::size_t length = 0;
@@ -10,7 +38,7 @@ std::size_t CombiningMarksAt(std::string_view s) {
   while (length < s.size() && static_cast<unsigned char>(s[length]) >= 0x80) {
     char32_t mark;
     const std::size_t n = DecodeUtf8(s.substr(length), mark);
-    if (n == 0 || g_unichar_combining_class(mark) == 0) break;
+    if (n == 0 || Glib().CombiningClass(mark) == 0) break;
     length += n;
   }
   return length;
@@ -18,7 +46,7 @@ std::size_t CombiningMarksAt(std::string_view s) {
 
 std::u32string ComposedForm(std::string_view utf8) {
   std::u32string out;
-  gchar* nfc = g_utf8_normalize(utf8.data(), static_cast<gssize>(utf8.size()), G_NORMALIZE_NFC);
+  gchar* nfc = Glib().Normalize(utf8.data(), static_cast<gssize>(utf8.size()), G_NORMALIZE_NFC);
   const std::string_view text = nfc != nullptr ? std::string_view(nfc) : utf8;
   for (std::size_t i = 0; i < text.size();) {
     char32_t cp;
@@ -27,7 +55,7 @@ std::u32string ComposedForm(std::string_view utf8) {
     out.push_back(cp);
     i += n;
   }
-  g_free(nfc);
+  Glib().Free(nfc);
   return out;
 }
 

@@ -50,6 +50,14 @@ bool LooksLikeUtf16(std::string_view bytes) {
                       (zeros[1] == 0 && zeros[0] * 10 >= half * 9));
 }
 
+}  // namespace
+
+bool StartsAsUtf16(std::string_view bytes) {
+  return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") || LooksLikeUtf16(bytes);
+}
+
+namespace {
+
 void DecodeUtf16(std::string_view units, bool bigEndian, std::string& text,
                  TableRefusals& refusals) {
   auto unit = [&](std::size_t at) {

@@ -18,6 +18,9 @@ enum class ListCharset { Auto, Cp437, Utf8, Windows1252 };
 // 0x00 bytes stand at every second place, as UTF-16 puts them, is refused
 // for want of a mark, as is UTF-16 that does not decode.
 bool Utf16Decoded(std::string_view bytes, std::string& text, TableRefusals& refusals);
+// Whether the file is UTF-16 by either rule above: a byte-order mark, or the
+// 0x00 bytes of UTF-16 without one.
+bool StartsAsUtf16(std::string_view bytes);
 
 // The table's text. A UTF-16 table is decoded first (whatever the charset
 // says); a Ctrl-Z ends the table wherever it stands; a UTF-8 byte-order mark

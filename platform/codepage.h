@@ -37,6 +37,31 @@ Utf8Piece ReadUtf8(std::string_view s);
 // cp; 0 when the bytes there are not a whole valid sequence.
 std::size_t DecodeUtf8(std::string_view s, char32_t& cp);
 
+// A code point's UTF-8 form into out (room for 4 bytes); its length. The
+// compiler may run it to build a table.
+constexpr std::size_t EncodeUtf8(char32_t cp, char* out) {
+  if (cp < 0x80) {
+    out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
 // Appends a code point's UTF-8 form.
 void AppendUtf8(std::string& out, char32_t cp);
 

@@ -180,6 +180,11 @@ void RuntimeStart(const char* name, std::size_t heapLimit,
   EndProgram(2);
 }
 
+[[noreturn]] void EndWithProblem(const std::string& problem) {
+  ErrorWrite(ProgramName + ": " + problem + "\n");
+  EndProgram(1);
+}
+
 bool RunsWithoutScreen() { return WithoutScreen; }
 
 void RuntimeSetWithoutScreen(bool without) { WithoutScreen = without; }

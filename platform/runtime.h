@@ -92,6 +92,10 @@ std::size_t HeapInUse();
 // code 2.
 [[noreturn]] void EndWithUsage(const std::string& problem);
 
+// A run that cannot go on for want of something of the host's (a library):
+// "NAME: problem" on the error stream, then the end with exit code 1.
+[[noreturn]] void EndWithProblem(const std::string& problem);
+
 // True while a program runs without a screen: nothing is drawn, no terminal
 // is opened, a failed check gives only its explaining line, and signals keep
 // their default handling. Set by the program's start once its command line

@@ -1,7 +1,8 @@
-/* The floor of Calcpack IN.dat OUT.89s FOLDER for ASCII text: the input read
- * in one piece, the variable file built in memory and written in one piece to
- * a temporary file beside OUT, flushed, renamed over OUT, and the folder
- * flushed, as Calcpack does. */
+/* The floor of Calcpack IN.dat OUT.89s FOLDER for ASCII text and UTF-8 of the
+ * Latin-1 letters (U+00C0 to U+00FF, which the calculator codes as Latin-1
+ * does): the input read in one piece, the variable file built in memory and
+ * written in one piece to a temporary file beside OUT, flushed, renamed over
+ * OUT, and the folder flushed, as Calcpack does. */
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
@@ -21,7 +22,14 @@ static void Little(unsigned char* out, size_t* n, unsigned long v, int bytes) {
 int main(int argc, char** argv) {
   if (argc != 4) FloorFail("usage: floor_pack IN.dat OUT.89s FOLDER");
   size_t length;
-  const unsigned char* object = FloorRead(argv[1], &length);
+  unsigned char* object = FloorRead(argv[1], &length);
+  /* A letter's two bytes of UTF-8 become its one Latin-1 byte. */
+  size_t kept = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (object[i] == 0xC3 && i + 1 < length) object[kept++] = 0xC0 | (object[++i] & 0x3F);
+    else object[kept++] = object[i];
+  }
+  length = kept;
   /* The variable's name: OUT's name without its folder and extension. */
   const char* base = strrchr(argv[2], '/');
   base = base ? base + 1 : argv[2];

@@ -138,6 +138,9 @@ check_deb() {
     printf '%s\n' "$depends" | grep -Eq "(^|, )${lib//+/\\+} \(>= [^)]+\)" ||
       fail "Depends lacks a versioned $lib: $depends"
   done
+  # glib is loaded on first need, never linked: the package names it itself.
+  printf '%s\n' "$depends" | grep -Eq '(^|, )libglib2\.0-0($|[ ,])' ||
+    fail "Depends lacks libglib2.0-0: $depends"
 
   dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./usr/||' | LC_ALL=C sort >"$work/packaged"
   same_list "the package's files" deb "$work/packaged"

@@ -1,7 +1,7 @@
 // Calcpack with one of its host calls failing, for the fault sweep: the
 // environment's FAULTY_CALCPACK holds "N ERRNO MARKER"; the (N + 1)-th call
 // on files and folders fails with ERRNO, and when it does, MARKER is made
-// holding the call's name. Calls made inside libtifiles and libticonv are
+// holding the call's name. Calls made inside the libraries it links are
 // out of the table's reach and never fail here.
 #include <fcntl.h>
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #define restrict __restrict__
@@ -667,6 +668,85 @@ TEST(CalcpackCharset, CalculatorCodes) {
   }
 }
 
+// libticonv's code for one character, or NoCalcChar where it gives "?" for
+// another character.
+int LibticonvCodeFor(char32_t cp) {
+  unsigned short utf16[3] = {0, 0, 0};
+  if (cp < 0x10000) {
+    utf16[0] = static_cast<unsigned short>(cp);
+  } else {
+    utf16[0] = static_cast<unsigned short>(0xD800 + ((cp - 0x10000) >> 10));
+    utf16[1] = static_cast<unsigned short>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+  }
+  char* ti = ticonv_charset_utf16_to_ti(CALC_TI89, utf16);
+  int code = NoCalcChar;
+  if (ti != nullptr && std::strlen(ti) == 1 && (ti[0] != '?' || cp == U'?'))
+    code = static_cast<unsigned char>(ti[0]);
+  ticonv_ti_free(ti);
+  return code;
+}
+
+// libticonv's UTF-8 for a calculator text (it ends at a 0x00 byte).
+std::string LibticonvUtf8(const std::string& calcText) {
+  unsigned short* utf16 = ticonv_charset_ti_to_utf16(CALC_TI89, calcText.c_str());
+  char* utf8 = utf16 != nullptr ? ticonv_utf16_to_utf8(utf16) : nullptr;
+  std::string out = utf8 != nullptr ? utf8 : "<none>";
+  ticonv_utf16_free(utf16);
+  ticonv_utf8_free(utf8);
+  return out;
+}
+
+// Our table gives what libticonv gives, for every code and every character,
+// but for the exponent E and the i: libticonv's table holds them with the
+// high surrogate 0xD875 for 0xD835, which makes them the ideographs U+2D5A4
+// and U+2D48A where it means U+1D5A4 and U+1D48A.
+TEST(CalcpackCharset, TableAgreesWithLibticonv) {
+  const struct {
+    int Code;
+    char32_t Ours, Libticonvs;
+  } mended[] = {{0x95, 0x1D5A4, 0x2D5A4}, {0x97, 0x1D48A, 0x2D48A}};
+  auto isMended = [&](char32_t cp) {
+    for (const auto& m : mended)
+      if (cp == m.Ours || cp == m.Libticonvs) return true;
+    return false;
+  };
+  for (const auto& m : mended) {
+    std::string utf8;
+    AppendUtf8(utf8, m.Ours);
+    EXPECT_EQ(CalcTextAsUtf8(std::string(1, static_cast<char>(m.Code))), utf8);
+    EXPECT_EQ(CalcCharFor(m.Ours), m.Code);
+    EXPECT_EQ(CalcCharFor(m.Libticonvs), NoCalcChar);
+  }
+
+  std::string all;
+  for (int code = 1; code <= 0xFF; ++code) {
+    if (code == mended[0].Code || code == mended[1].Code) continue;
+    const std::string one(1, static_cast<char>(code));
+    EXPECT_EQ(CalcTextAsUtf8(one), LibticonvUtf8(one)) << "code " << std::hex << code;
+    all += one;
+  }
+  EXPECT_EQ(CalcTextAsUtf8(all), LibticonvUtf8(all));
+  // A 0x00 byte ends the text.
+  EXPECT_EQ(CalcTextAsUtf8(std::string("a\x88\0b", 4)), "a\u03B8");
+
+  std::size_t found = 0;
+  for (char32_t cp = 1; cp <= 0x10FFFF; ++cp) {
+    const int ours = CalcCharFor(cp);
+    found += ours != NoCalcChar;
+    if (cp >= 0xD800 && cp <= 0xDFFF) {
+      EXPECT_EQ(ours, NoCalcChar) << "surrogate " << std::hex << unsigned(cp);
+      continue;
+    }
+    if (!isMended(cp)) {
+      ASSERT_EQ(ours, LibticonvCodeFor(cp)) << "U+" << std::hex << unsigned(cp);
+    }
+  }
+  // 255 codes less the barred x and y, which no one character stands for.
+  EXPECT_EQ(found, 253u);
+  EXPECT_EQ(CalcCharFor(0), NoCalcChar);
+  EXPECT_EQ(CalcCharFor(0x110000), NoCalcChar);
+}
+
 TEST(CalcpackCharset, AutoTakesUtf8OnlyWhenTheTextIsUtf8WithAMultiByteCharacter) {
   const struct {
     const char* What;
@@ -871,6 +951,18 @@ TEST(CalcpackNearForms, OnlyForCharactersTheCalculatorLacks) {
   }
   EXPECT_GT(forms, 0u);
   EXPECT_EQ(NearFormOf(U'’'), "'");
+}
+
+// A blank written in a near form is named in the count's line, any other
+// character shown: glib's blanks are the reference.
+TEST(CalcpackNearForms, TheCountNamesExactlyTheBlanks) {
+  for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+    if (NearFormOf(cp).empty()) continue;
+    const std::string line = NearFormLine({NearFormUse{cp, 1}});
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X (1)", static_cast<unsigned>(cp));
+    EXPECT_EQ(line.ends_with(name), bool(g_unichar_isspace(cp))) << line;
+  }
 }
 
 // Each text as the calculator reads it back, and what standard error says;
