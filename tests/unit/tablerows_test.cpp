@@ -43,9 +43,10 @@ TEST(TableRows, FieldsAndLines) {
 
 // The line-by-line split gives the rows the general one gives, on texts made
 // of the bytes that end fields, rows and lines, blanks and quotes (which
-// neither honours here), under separators that are blanks and that are not.
+// neither honours here) and bytes above 0x7F, under separators that are
+// blanks and that are not, across the eight-byte steps of the line split.
 TEST(TableRows, LineSplitGivesTheGeneralSplitsRows) {
-  const std::string_view alphabet = "\t \r\n,a\"";
+  const std::string_view alphabet = "\t \r\n,a\"\xC3\xA9";
   std::uint32_t seed = 12345;
   auto next = [&] {
     seed = seed * 1103515245 + 12345;
