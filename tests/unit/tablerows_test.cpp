@@ -46,7 +46,9 @@ TEST(TableRows, FieldsAndLines) {
 // neither honours here) and bytes above 0x7F, under separators that are
 // blanks and that are not, across the eight-byte steps of the line split.
 TEST(TableRows, LineSplitGivesTheGeneralSplitsRows) {
-  const std::string_view alphabet = "\t \r\n,a\"\xC3\xA9";
+  // 0x89, 0x8A, 0x8D and 0xAC are the tab, the line ends and the comma with
+  // the high bit set.
+  const std::string_view alphabet = "\t \r\n,a\"\xC3\xA9\x89\x8A\x8D\xAC";
   std::uint32_t seed = 12345;
   auto next = [&] {
     seed = seed * 1103515245 + 12345;
