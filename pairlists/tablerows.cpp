@@ -1,6 +1,9 @@
 #include "pairlists/tablerows.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "pairlists/tabletext.h"
 
@@ -132,6 +135,8 @@ bool SplitsByLines(const RowRules& rules) {
          !IsLineEnd(rules.Separator[0]);
 }
 
+namespace {
+
 // Gives each row its fields, once the split's array of fields stands
 // whole: ends holds where each row's fields end in it.
 void PointRows(SplitTable& split, const std::vector<std::size_t>& ends) {
@@ -143,6 +148,55 @@ void PointRows(SplitTable& split, const std::vector<std::size_t>& ends) {
   }
 }
 
+// The bytes that end a field or a line, looked for eight at a time: the
+// separator and the two line-end bytes, each in every byte of a word.
+struct Stops {
+  std::uint64_t Separator, Cr, Lf;
+};
+
+constexpr std::uint64_t EveryByte(char c) {
+  return 0x0101010101010101u * static_cast<unsigned char>(c);
+}
+
+Stops StopsOf(char separator) { return {EveryByte(separator), EveryByte('\r'), EveryByte('\n')}; }
+
+// The high bit of each byte of x that is zero; exact, as no carry crosses a
+// byte.
+std::uint64_t ZeroBytes(std::uint64_t x) {
+  constexpr std::uint64_t lows = 0x7F7F7F7F7F7F7F7Fu;
+  return ~(((x & lows) + lows) | x) & ~lows;
+}
+
+std::uint64_t StopMask(const char* p, const Stops& stops) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return ZeroBytes(word ^ stops.Separator) | ZeroBytes(word ^ stops.Cr) |
+         ZeroBytes(word ^ stops.Lf);
+}
+
+// The first byte from p on that ends a field or a line; end when none does.
+const char* NextStop(const char* p, const char* end, char separator, const Stops& stops) {
+  for (; end - p >= 8; p += 8)
+    if (const std::uint64_t mask = StopMask(p, stops))
+      return p + (std::endian::native == std::endian::little ? std::countr_zero(mask)
+                                                             : std::countl_zero(mask)) /
+                     8;
+  while (p < end && *p != separator && !IsLineEnd(*p)) ++p;
+  return p;
+}
+
+// How many bytes end a field or a line: the text holds at most one more
+// field, and at most one more row.
+std::size_t CountStops(const char* p, const char* end, char separator, const Stops& stops) {
+  std::size_t count = 0;
+  for (; end - p >= 8; p += 8)
+    for (std::uint64_t mask = StopMask(p, stops); mask != 0; mask &= mask - 1) ++count;
+  for (; p < end; ++p) count += *p == separator || IsLineEnd(*p);
+  return count;
+}
+
+}  // namespace
+
 // Each line is a row, and the row's line is the line's own: its text, if it
 // has any, stands on it. The arrays are given room for the most rows and
 // fields the text can hold before the split, so that they are filled once
@@ -150,23 +204,20 @@ void PointRows(SplitTable& split, const std::vector<std::size_t>& ends) {
 SplitTable SplitLineRows(std::string_view text, std::size_t firstLine, char separator) {
   const char* at = text.data();
   const char* const end = at + text.size();
-  std::size_t ends = 0, separators = 0;
-  for (const char* p = at; p < end; ++p) {
-    ends += IsLineEnd(*p);
-    separators += *p == separator;
-  }
+  const Stops stops = StopsOf(separator);
+  const std::size_t most = CountStops(at, end, separator, stops) + 1;
   SplitTable split;
-  split.Rows.reserve(ends + 1);
-  split.Fields.reserve(ends + separators + 1);
+  split.Rows.reserve(most);
+  split.Fields.reserve(most);
   std::size_t line = firstLine;
   while (at < end) {
     const std::size_t first = split.Fields.size();
     const char* from = at;
-    for (; at < end && !IsLineEnd(*at); ++at)
-      if (*at == separator) {
-        split.Fields.push_back(Trimmed(std::string_view(from, at)));
-        from = at + 1;
-      }
+    for (at = NextStop(at, end, separator, stops); at < end && *at == separator;
+         at = NextStop(at, end, separator, stops)) {
+      split.Fields.push_back(Trimmed(std::string_view(from, at)));
+      from = ++at;
+    }
     split.Fields.push_back(Trimmed(std::string_view(from, at)));
     split.Rows.push_back(
         TableRow{line++, std::span<const std::string_view>(split.Fields).subspan(first)});

@@ -43,9 +43,12 @@ TEST(TableRows, FieldsAndLines) {
 
 // The line-by-line split gives the rows the general one gives, on texts made
 // of the bytes that end fields, rows and lines, blanks and quotes (which
-// neither honours here), under separators that are blanks and that are not.
+// neither honours here) and bytes above 0x7F, under separators that are
+// blanks and that are not, across the eight-byte steps of the line split.
 TEST(TableRows, LineSplitGivesTheGeneralSplitsRows) {
-  const std::string_view alphabet = "\t \r\n,a\"";
+  // 0x89, 0x8A, 0x8D and 0xAC are the tab, the line ends and the comma with
+  // the high bit set.
+  const std::string_view alphabet = "\t \r\n,a\"\xC3\xA9\x89\x8A\x8D\xAC";
   std::uint32_t seed = 12345;
   auto next = [&] {
     seed = seed * 1103515245 + 12345;
