@@ -1,7 +1,9 @@
 #include "calcpack/charset.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <unordered_map>
 
@@ -17,6 +19,18 @@ namespace {
 // The text lies between the opening 0x00 and the closing 0x00 0x2D.
 constexpr std::size_t TextStart = 1;
 std::size_t TextEnd(const Bytes& object) { return object.size() - 2; }
+
+// The first offset from `at` (before `end`) of a byte above 0x7F, or end.
+// Eight bytes are tried at a time: most of a text is ASCII.
+std::size_t AsciiRunEnd(const Bytes& b, std::size_t at, std::size_t end) {
+  constexpr std::uint64_t High = 0x8080808080808080u;
+  for (std::uint64_t word; at + 8 <= end; at += 8) {
+    std::memcpy(&word, b.data() + at, 8);
+    if (word & High) break;
+  }
+  while (at < end && b[at] < 0x80) ++at;
+  return at;
+}
 
 // The length of the UTF-8 sequence at `at` (before `end`) and its code point,
 // or 0 when the bytes there are not valid UTF-8.
@@ -92,10 +106,8 @@ TextCharset ResolveCharset(const Bytes& object, TextCharset asked) {
   bool multiByte = false;
   const std::size_t end = TextEnd(object);
   for (std::size_t i = TextStart; i < end;) {
-    if (object[i] < 0x80) {  // ASCII is UTF-8 of one byte
-      ++i;
-      continue;
-    }
+    i = AsciiRunEnd(object, i, end);  // ASCII is UTF-8 of one byte
+    if (i == end) break;
     char32_t cp;
     std::size_t n = DecodeUtf8(object, i, end, cp);
     if (n == 0) return TextCharset::Cp437;
@@ -115,8 +127,14 @@ ConvertedObject ConvertObject(const Bytes& object, TextCharset set, const std::s
   const std::size_t end = TextEnd(object);
   out.Object.reserve(object.size());
   out.Object.push_back(object[0]);
-  // Texts repeat their few accented letters; each is looked up once.
+  // Texts repeat their few accented letters; each is looked up once, and the
+  // last one seen of the same low bits is kept at hand.
   std::unordered_map<char32_t, WrittenChar> known;
+  struct Recent {
+    char32_t CodePoint = 0;  // 0: none yet (a character here is above 0x7F)
+    const WrittenChar* Written = nullptr;
+  };
+  Recent recent[64];
   std::size_t entry = 0;
   // One character of the text, read from the bytes at..at+length.
   auto write = [&](char32_t cp, std::size_t at, std::size_t length) {
@@ -125,9 +143,13 @@ ConvertedObject ConvertObject(const Bytes& object, TextCharset set, const std::s
       out.Object.push_back(static_cast<std::uint8_t>(cp));
       return;
     }
-    auto [it, isNew] = known.try_emplace(cp);
-    if (isNew) it->second = WrittenFormOf(cp, nearForms);
-    const WrittenChar& w = it->second;
+    Recent& r = recent[cp % std::size(recent)];
+    if (r.CodePoint != cp) {
+      auto [it, isNew] = known.try_emplace(cp);
+      if (isNew) it->second = WrittenFormOf(cp, nearForms);
+      r = Recent{cp, &it->second};
+    }
+    const WrittenChar& w = *r.Written;
     if (w.Code != NoCalcChar) {
       out.Object.push_back(static_cast<std::uint8_t>(w.Code));
     } else if (!w.Near.empty()) {
@@ -146,8 +168,7 @@ ConvertedObject ConvertObject(const Bytes& object, TextCharset set, const std::s
   };
   if (set == TextCharset::Cp437 || set == TextCharset::Windows1252) {
     for (std::size_t i = TextStart; i < end;) {
-      std::size_t run = i;
-      while (run < end && object[run] < 0x80) ++run;
+      const std::size_t run = AsciiRunEnd(object, i, end);
       if (run > i) copy(i, run - i);
       if (run < end) {
         const std::uint8_t b = object[run];

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -51,6 +52,9 @@ Bytes ReadInputFile(const std::string& path, std::size_t limit, const std::strin
                     bool* regular) {
   const std::string shown = ShownPath(path);
   int fd = 0;
+  // A regular file's size is known: room for one byte more tells whether it
+  // grew while it was read, and spares clearing room it will not fill.
+  std::size_t room = limit + 1;
   if (regular != nullptr) *regular = false;
   if (!IsStandardInput(path)) {
     // A FIFO is opened once its writer is there and read to the writer's end,
@@ -68,13 +72,15 @@ Bytes ReadInputFile(const std::string& path, std::size_t limit, const std::strin
       Refuse("cannot read " + shown + ": it is " + KindOf(st.st_mode) + ", not " + kind);
     }
     if (regular != nullptr) *regular = S_ISREG(st.st_mode);
+    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) < limit)
+      room = static_cast<std::size_t>(st.st_size) + 1;
   }
   auto fail = [&](int err) {
     if (!IsStandardInput(path)) Sys.Close(fd);
     if (err == EISDIR) Refuse("cannot read " + shown + ": it is a folder, not " + kind);
     Refuse("cannot read " + shown + ": " + std::strerror(err));
   };
-  Bytes bytes(limit + 1);
+  Bytes bytes(room);
   std::size_t got = 0;
   while (got < bytes.size()) {
     ssize_t n = Sys.Read(fd, bytes.data() + got, bytes.size() - got);
@@ -82,6 +88,7 @@ Bytes ReadInputFile(const std::string& path, std::size_t limit, const std::strin
     if (n < 0) fail(errno);
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
+    if (got == bytes.size() && got < limit + 1) bytes.resize(limit + 1);  // it grew
   }
   if (!IsStandardInput(path)) Sys.Close(fd);
   bytes.resize(got);
@@ -105,10 +112,12 @@ void CheckStringObject(const Bytes& object, const std::string& path, std::size_t
   if (object[n - 2] != 0x00 || object[n - 1] != 0x2D)
     Refuse(path + " does not end with the bytes 0x00 0x2D of a calculator string (it ends with " +
            Hex(object[n - 2]) + " " + Hex(object[n - 1]) + ")");
-  for (std::size_t i = 1; i + 2 < n; ++i)
-    if (object[i] == 0x00)
-      Refuse(path + " holds a 0x00 byte at offset " + std::to_string(i) +
-             ", inside the text, where the calculator would cut the string");
+  if (const void* zero = std::memchr(object.data() + 1, 0x00, n - 3)) {
+    const auto at =
+        static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - object.data());
+    Refuse(path + " holds a 0x00 byte at offset " + std::to_string(at) +
+           ", inside the text, where the calculator would cut the string");
+  }
 }
 
 void CheckObjectLength(std::size_t length, std::size_t convertedFrom, const std::string& path) {

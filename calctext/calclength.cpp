@@ -34,11 +34,13 @@ const UnicodeTables& Glib() {
 
 std::size_t CombiningMarksAt(std::string_view s) {
   std::size_t length = 0;
-  // ASCII holds no mark: most texts leave here at once.
+  // ASCII holds no mark: most texts leave here at once. No character below
+  // U+0300 (the first combining mark) has a combining class either, so the
+  // accented letters of Latin-1 and Latin Extended-A never load glib.
   while (length < s.size() && static_cast<unsigned char>(s[length]) >= 0x80) {
     char32_t mark;
     const std::size_t n = DecodeUtf8(s.substr(length), mark);
-    if (n == 0 || Glib().CombiningClass(mark) == 0) break;
+    if (n == 0 || mark < 0x300 || Glib().CombiningClass(mark) == 0) break;
     length += n;
   }
   return length;

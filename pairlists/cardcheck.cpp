@@ -12,15 +12,15 @@ constexpr std::size_t FieldMax = 255;
 }  // namespace
 
 std::string CardTextProblem(const Card& card) {
-  for (const auto& [name, text] : {std::pair<const char*, const std::string&>{"head", card.Head},
+  for (const auto& [name, text] : {std::pair<const char*, std::string_view>{"head", card.Head},
                                    {"translation", card.Translation}}) {
     if (text.size() > FieldMax)
       return std::string("the ") + name + " is " + std::to_string(text.size()) +
              " bytes long; a field holds at most " + std::to_string(FieldMax);
-    if (text.find('|') != std::string::npos)
+    if (text.find('|') != std::string_view::npos)
       return std::string("the ") + name + " holds \"|\", which separates the calculator's entries";
   }
-  if (card.Head.find(':') != std::string::npos)
+  if (card.Head.find(':') != std::string_view::npos)
     return "the head holds \":\", which ends a head in the calculator's text";
   return {};
 }

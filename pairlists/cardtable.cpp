@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <optional>
 
 #include "pairlists/cardcheck.h"
@@ -54,11 +55,12 @@ RowRules RulesFor(const std::string& separator, const std::string& rowSeparator,
 
 bool IsCardRow(const TableRow& row) {
   return !std::all_of(row.Fields.begin(), row.Fields.end(),
-                      [](const std::string& f) { return AllBlankText(f); });
+                      [](std::string_view f) { return AllBlankText(f); });
 }
 
 std::vector<const TableRow*> CardRows(const SplitTable& split) {
   std::vector<const TableRow*> rows;
+  rows.reserve(split.Rows.size());
   for (const TableRow& row : split.Rows)
     if (IsCardRow(row)) rows.push_back(&row);
   return rows;
@@ -135,14 +137,12 @@ Columns PickColumns(const TableOptions& options, const TableHeader& header) {
 }
 
 // A field as the card holds it: each line break (inside quotes) one blank,
-// HTML made plain text.
-std::string CardText(std::string_view field, bool html) {
+// HTML made plain text. Most fields hold neither, and are the table's own
+// bytes; the others are made anew, into texts.
+std::string_view CardText(std::string_view field, bool html, HeldTexts& texts) {
+  if (std::none_of(field.begin(), field.end(), [](char c) { return c == '\r' || c == '\n'; }))
+    return html ? Hold(texts, CleanHtml(field)) : field;
   std::string text;
-  // Most fields hold no line end: taken as they are.
-  if (field.find_first_of("\r\n") == std::string_view::npos) {
-    text.assign(field);
-    return html ? CleanHtml(text) : text;
-  }
   text.reserve(field.size());
   for (std::size_t i = 0; i < field.size(); ++i) {
     if (field[i] == '\r' || field[i] == '\n') {
@@ -152,7 +152,7 @@ std::string CardText(std::string_view field, bool html) {
       text.push_back(field[i]);
     }
   }
-  return html ? CleanHtml(text) : text;
+  return Hold(texts, html ? CleanHtml(text) : std::move(text));
 }
 
 // Why a card cannot go to the calculator; empty when it can.
@@ -166,14 +166,16 @@ std::string CardProblem(const Card& card) {
 // table's width.
 void TakeCards(const std::vector<const TableRow*>& rows, const Columns& columns, bool html,
                CardDeck& deck, std::vector<std::size_t>& lines, TableRefusals& refusals) {
+  deck.Cards.reserve(rows.size());
+  lines.reserve(rows.size());
   for (const TableRow* row : rows) {
-    Card card{CardText(row->Fields[columns.Head - 1], html),
-              CardText(row->Fields[columns.Translation - 1], html)};
+    const Card card{CardText(row->Fields[columns.Head - 1], html, deck.Texts),
+                    CardText(row->Fields[columns.Translation - 1], html, deck.Texts)};
     if (std::string problem = CardProblem(card); !problem.empty()) {
       AddRefusal(refusals, row->Line, problem);
       continue;
     }
-    deck.Cards.push_back(std::move(card));
+    deck.Cards.push_back(card);
     lines.push_back(row->Line);
   }
 }
@@ -189,6 +191,7 @@ std::vector<const TableRow*> SameShapeRows(const std::vector<const TableRow*>& r
                                            TableRefusals& refusals) {
   const std::size_t width = TableWidth(rows);
   std::vector<const TableRow*> kept;
+  kept.reserve(rows.size());
   for (const TableRow* row : rows) {
     if (row->Fields.size() == width) kept.push_back(row);
     else
@@ -265,18 +268,23 @@ void CheckDeckLength(const CardDeck& deck, const std::vector<std::size_t>& lines
 
 }  // namespace
 
+std::string_view Hold(HeldTexts& texts, std::string text) {
+  return *texts.emplace_back(std::make_unique<std::string>(std::move(text)));
+}
+
 CardDeck ReadCardTable(std::string_view bytes, std::string_view fileName,
                        const TableOptions& options) {
   TableRefusals refusals;
   refusals.File = fileName;
-  const std::string text = TableTextUtf8(bytes, refusals, options.Charset);
+  CardDeck deck;
+  const std::string_view text = Hold(deck.Texts, TableTextUtf8(bytes, refusals, options.Charset));
   const TableHeader header = ReadTableHeader(text, refusals);
-  const std::string_view cards = std::string_view(text).substr(header.CardsAt);
+  const std::string_view cards = text.substr(header.CardsAt);
   std::string separator = options.Separator;
   if (separator.empty()) separator = header.Separator;
   if (separator.empty()) separator = DetectSeparator(cards);
   const RowRules rules = RulesFor(separator, options.RowSeparator, header.Present);
-  const SplitTable split = SplitTableRows(cards, header.CardsLine, rules);
+  SplitTable split = SplitTableRows(cards, header.CardsLine, rules);
 
   const Columns columns = PickColumns(options, header);
   std::vector<const TableRow*> rows = CardRows(split);
@@ -296,11 +304,12 @@ CardDeck ReadCardTable(std::string_view bytes, std::string_view fileName,
     rows.erase(rows.begin());
   }
 
-  CardDeck deck;
   deck.Header = DeckHeader(options, header, rowHead, rowTranslation);
   deck.TrailingBar = header.TrailingBar;
   std::vector<std::size_t> lines;  // of each card
   TakeCards(rows, columns, header.Html || options.Html, deck, lines, refusals);
+  // Quoted fields the cards took as they are: the deck keeps them.
+  std::move(split.Unquoted.begin(), split.Unquoted.end(), std::back_inserter(deck.Texts));
   if (split.UnclosedQuoteLine != 0)
     AddRefusal(refusals, split.UnclosedQuoteLine, "a quoted field that never closes");
   EndIfRefused(refusals);

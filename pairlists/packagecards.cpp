@@ -162,18 +162,22 @@ void LeaveOut(Gathering& g, const PackageNote& note) {
 
 void Take(Gathering& g, const PackageNote& note, std::string_view head,
           std::string_view translation) {
-  Card card{CleanHtml(head), CleanHtml(translation)};
-  if (card.Head.empty() || card.Translation.empty()) {
+  std::string cleanHead = CleanHtml(head), cleanTranslation = CleanHtml(translation);
+  if (cleanHead.empty() || cleanTranslation.empty()) {
     LeaveOut(g, note);
     return;
   }
-  if (std::string problem = CardTextProblem(card); !problem.empty()) {
+  if (std::string problem = CardTextProblem({cleanHead, cleanTranslation}); !problem.empty()) {
     if (g.Problems++ < ProblemsShown)
       ErrorWrite("pairlists: " + std::string(g.File) + ": " + NotePlace(*g.Contents, note) + ": " +
                  problem + "\n");
     return;
   }
-  g.Deck.Cards.push_back(std::move(card));
+  // The notes' fields are given up as the cards are taken: the deck keeps
+  // its own text of each card, the head and the translation side by side.
+  const std::size_t headSize = cleanHead.size();
+  const std::string_view both = Hold(g.Deck.Texts, std::move(cleanHead.append(cleanTranslation)));
+  g.Deck.Cards.push_back({both.substr(0, headSize), both.substr(headSize)});
   g.Notes.push_back(&note);
 }
 

@@ -1,5 +1,8 @@
 #include "pairlists/tabletext.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/codepage.h"
 #include "platform/windows1252.h"
 
@@ -8,16 +11,24 @@ namespace {
 constexpr std::string_view Bom = "\xEF\xBB\xBF";
 constexpr char CtrlZ = 0x1A;
 
+// Where the run of ASCII bytes from i ends, passed eight bytes at a time.
+std::size_t AsciiRunEnd(std::string_view bytes, std::size_t i) {
+  for (std::uint64_t word; i + 8 <= bytes.size(); i += 8) {
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & 0x8080808080808080u) break;
+  }
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
+}
+
 // The first byte that is not UTF-8, npos when there is none; multiByte says
 // whether the bytes hold a valid multi-byte character anywhere.
 std::size_t FirstInvalidUtf8(std::string_view bytes, bool& multiByte) {
   multiByte = false;
   std::size_t invalid = std::string_view::npos;
   for (std::size_t i = 0; i < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {  // ASCII is UTF-8 of one byte
-      ++i;
-      continue;
-    }
+    i = AsciiRunEnd(bytes, i);  // ASCII is UTF-8 of one byte
+    if (i == bytes.size()) break;
     char32_t cp;
     const std::size_t n = DecodeUtf8(bytes.substr(i), cp);
     if (n == 0 && invalid == std::string_view::npos) invalid = i;

@@ -5,6 +5,7 @@
 // empty and holding neither "|" nor ":", a translation without "|", and a
 // deck that fits the calculator's string, counted as Calcpack counts it: its
 // length is the one Calcpack's conversion of the written text gives.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "pairlists/cardtable.h"
 #include "pairlists/decklength.h"
 #include "pairlists/pairlists.h"
+#include "pairlists/tablerows.h"
 #include "platform/program.h"
 #include "platform/runtime.h"
 #include "support/seams/capture.h"
@@ -56,8 +58,7 @@ void CheckDeck(const CardDeck& deck) {
   std::string written(1, '\0');
   written += deck.Header;
   for (const Card& card : deck.Cards) {
-    const std::string& h = card.Head;
-    const std::string& t = card.Translation;
+    const std::string h(card.Head), t(card.Translation);
     if (h.empty() || h.size() > 255 || t.size() > 255) std::abort();
     if (!ValidUtf8(h) || !ValidUtf8(t)) std::abort();
     if (h.find_first_of("|:") != std::string::npos || t.find('|') != std::string::npos)
@@ -71,6 +72,26 @@ void CheckDeck(const CardDeck& deck) {
   const Bytes object(written.begin(), written.end());
   if (ConvertObject(object, ResolveCharset(object, TextCharset::Auto), "t.dat").Object.size() !=
       length)
+    std::abort();
+}
+
+bool SameRows(const SplitTable& a, const SplitTable& b) {
+  if (a.Rows.size() != b.Rows.size() || a.UnclosedQuoteLine != b.UnclosedQuoteLine) return false;
+  for (std::size_t k = 0; k < a.Rows.size(); ++k) {
+    const TableRow &x = a.Rows[k], &y = b.Rows[k];
+    if (x.Line != y.Line ||
+        !std::equal(x.Fields.begin(), x.Fields.end(), y.Fields.begin(), y.Fields.end()))
+      return false;
+  }
+  return true;
+}
+
+// Where the line-by-line split applies, it gives the general split's rows.
+void CheckLineSplit(std::string_view text, const TableOptions& options) {
+  const RowRules rules{options.Separator.empty() ? "\t" : options.Separator, options.RowSeparator,
+                       false};
+  if (SplitsByLines(rules) &&
+      !SameRows(SplitLineRows(text, 1, rules.Separator[0]), SplitAnyTableRows(text, 1, rules)))
     std::abort();
 }
 
@@ -95,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.TranslationLanguage = "English";
   }
   std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  CheckLineSplit(bytes, options);
   CardDeck deck;
   int code = RunTestProgram({}, PairlistsHeapLimit,
                             [&] { deck = ReadCardTable(bytes, "t.tsv", options); });

@@ -6,6 +6,8 @@
 #include <tuple>
 #include <vector>
 
+#include <glib.h>
+
 #include "calctext/calclength.h"
 
 TEST(CalcRuns, SameCharactersAsOneByOne) {
@@ -36,4 +38,16 @@ TEST(CalcRuns, SameCharactersAsOneByOne) {
     EXPECT_EQ(stopRuns, stopOne) << text;
     EXPECT_EQ(runs, one) << text;
   }
+}
+
+// The marks the count composes are the characters of a nonzero combining
+// class, found through glib; the count asks glib nothing below U+0300, so no
+// character there may have one.
+TEST(CalcMarks, NoneBelowTheFirstCombiningMark) {
+  for (char32_t cp = 0x80; cp < 0x300; ++cp)
+    EXPECT_EQ(g_unichar_combining_class(cp), 0) << std::hex << unsigned(cp);
+  EXPECT_NE(g_unichar_combining_class(0x300), 0);
+  // An accented letter before another is no mark, and is counted alone.
+  EXPECT_EQ(CombiningMarksAt("\u00E9\u00E8x"), 0u);
+  EXPECT_EQ(CombiningMarksAt("\u0301\u0327x"), 4u);
 }

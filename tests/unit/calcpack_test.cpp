@@ -616,6 +616,24 @@ TEST(CalcpackProgram, Refusals) {
   }
 }
 
+// A regular file is read whole whatever size it gave: one that says it is
+// empty though it is not (as the files of /proc do), and one at the limit.
+TEST(CalcpackInput, ReadWholeWhateverTheSizeSaid) {
+  const std::string proc = "/proc/self/status";
+  if (access(proc.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << proc;
+  struct stat st;
+  ASSERT_EQ(stat(proc.c_str(), &st), 0);
+  ASSERT_EQ(st.st_size, 0);
+  const Bytes status = ReadInputFile(proc, 1 << 20, "a file");
+  EXPECT_NE(std::string(status.begin(), status.end()).find("\nPid:"), std::string::npos);
+
+  TempFolder dir;
+  WriteBytes(dir / "at.dat", Bytes(100, 'x'));
+  EXPECT_EQ(ReadInputFile(dir / "at.dat", 100, "a file").size(), 100u);
+  EXPECT_EQ(ReadInputFile(dir / "at.dat", 99, "a file").size(), 100u);  // past it: refused later
+  EXPECT_EQ(ReadInputFile(dir / "at.dat", 50, "a file").size(), 51u);
+}
+
 // A failed write leaves an older variable file as it was.
 TEST(CalcpackProgram, FailedWriteKeepsTheOlderFile) {
   TempFolder dir;

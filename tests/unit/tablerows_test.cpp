@@ -4,6 +4,7 @@
 // before the first text (a blank row is kept, for the reader to drop).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ std::string Shown(const SplitTable& split) {
   std::string out;
   for (const TableRow& row : split.Rows) {
     out += std::to_string(row.Line) + ":";
-    for (const std::string& f : row.Fields) out += "[" + f + "]";
+    for (std::string_view f : row.Fields) out += "[" + std::string(f) + "]";
     out += "\n";
   }
   return out;
@@ -38,4 +39,34 @@ TEST(TableRows, FieldsAndLines) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(Shown(SplitTableRows(c.Text, 1, c.Rules)), c.Rows) << c.Text;
+}
+
+// The line-by-line split gives the rows the general one gives, on texts made
+// of the bytes that end fields, rows and lines, blanks and quotes (which
+// neither honours here) and bytes above 0x7F, under separators that are
+// blanks and that are not, across the eight-byte steps of the line split.
+TEST(TableRows, LineSplitGivesTheGeneralSplitsRows) {
+  // 0x89, 0x8A, 0x8D and 0xAC are the tab, the line ends and the comma with
+  // the high bit set.
+  const std::string_view alphabet = "\t \r\n,a\"\xC3\xA9\x89\x8A\x8D\xAC";
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) & 0x7fff;
+  };
+  for (char separator : {'\t', ',', ' ', ';'}) {
+    const RowRules rules{std::string(1, separator), "", false};
+    ASSERT_TRUE(SplitsByLines(rules));
+    for (int k = 0; k < 2000; ++k) {
+      std::string text(next() % 24, ' ');
+      for (char& c : text) c = alphabet[next() % alphabet.size()];
+      const SplitTable general = SplitAnyTableRows(text, 3, rules);
+      ASSERT_EQ(Shown(SplitLineRows(text, 3, separator)), Shown(general)) << text;
+      ASSERT_EQ(general.UnclosedQuoteLine, 0u);
+    }
+  }
+  EXPECT_FALSE(SplitsByLines({",", "", true}));
+  EXPECT_FALSE(SplitsByLines({"::", "", false}));
+  EXPECT_FALSE(SplitsByLines({";", "||", false}));
+  EXPECT_FALSE(SplitsByLines({"\n", "", false}));
 }
