@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/codepage.h"
+#include "platform/console/codepage.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "calcpack/refusal.h"
 #include "calcpack/tempfiles.h"
-#include "platform/syscalls.h"
+#include "platform/run/syscalls.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/runtime.h"
-#include "platform/syscalls.h"
+#include "platform/run/runtime.h"
+#include "platform/run/syscalls.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <glib.h>
 
 #include "calctext/nearforms.h"
-#include "platform/sharedlibrary.h"
+#include "platform/run/sharedlibrary.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "calctext/calcname.h"
 
-#include "platform/codepage.h"
+#include "platform/console/codepage.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <string_view>
 
 #include "calctext/calctext.h"
-#include "platform/codepage.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/console/codepage.h"
+#include "platform/console/video.h"
+#include "platform/dosfs/files.h"
+#include "platform/run/process.h"
+#include "platform/run/runtime.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <iterator>
 
 #include "calctext/calcname.h"
-#include "platform/files.h"
-#include "platform/runtime.h"
+#include "platform/dosfs/files.h"
+#include "platform/run/runtime.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/dosfs/files.h"
+#include "platform/run/text.h"
 
 struct Dictionary {
   FileHandle File = -1;

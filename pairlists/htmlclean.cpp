@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "pairlists/htmlentities.h"
-#include "platform/codepage.h"
+#include "platform/console/codepage.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "pairlists/cardcheck.h"
 #include "pairlists/cloze.h"
 #include "pairlists/htmlclean.h"
-#include "platform/programparts.h"
-#include "platform/runtime.h"
+#include "platform/run/programparts.h"
+#include "platform/run/runtime.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/codepage.h"
-#include "platform/windows1252.h"
+#include "platform/console/codepage.h"
+#include "platform/console/windows1252.h"
 
 namespace {
 

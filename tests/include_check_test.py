@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The include check on copies of the tree: the tree as it is and with
-platform/ grouped into subfolders both pass and give the same module graph;
+"""The include check on copies of the tree: the tree as it is, platform/
+grouped into subfolders, and the same with platform/ flat both pass and give
+the same module graph;
 a circle, an upward include and an include between two programs planted in
 either are each refused.
 
@@ -16,13 +17,6 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import include_circles as check  # noqa: E402
-
-# platform/ grouped by the services it stands for; a module not named here
-# goes to run/.
-SUBFOLDERS = {
-    "dosfs": "files paths drives drivetable folderread dirsearch shortnames listing",
-    "console": "terminal video keyboard charset codepage",
-}
 
 PLANTS = {
     # A pair of modules that include each other, one of them without its folder.
@@ -51,24 +45,23 @@ def copy_sources(root, into):
                     shutil.copy(src, dst)
 
 
-def group_platform(tree):
-    """Moves platform's files into subfolders and rewrites every include."""
-    where = {}
+def flatten_platform(tree):
+    """Moves platform's files out of its subfolders and rewrites every include."""
     platform = os.path.join(tree, "platform")
-    for name in os.listdir(platform):
-        base = os.path.splitext(name)[0]
-        sub = next((s for s, names in SUBFOLDERS.items() if base in names.split()), "run")
-        where[base] = sub
-        os.makedirs(os.path.join(platform, sub), exist_ok=True)
-        shutil.move(os.path.join(platform, name), os.path.join(platform, sub, name))
-    pattern = re.compile(r'#include "platform/([A-Za-z0-9_]+)\.h"')
+    for sub in sorted(os.listdir(platform)):
+        folder = os.path.join(platform, sub)
+        if not os.path.isdir(folder):
+            continue
+        for name in os.listdir(folder):
+            shutil.move(os.path.join(folder, name), os.path.join(platform, name))
+        os.rmdir(folder)
+    pattern = re.compile(r'#include "platform/[A-Za-z0-9_]+/([A-Za-z0-9_]+)\.h"')
     for folder, _, files in os.walk(tree):
         for name in files:
             path = os.path.join(folder, name)
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = f.read()
-            text = pattern.sub(lambda m: '#include "platform/%s/%s.h"' %
-                               (where.get(m.group(1), "run"), m.group(1)), text)
+            text = pattern.sub(r'#include "platform/\1.h"', text)
             with open(path, "w", encoding="utf-8") as f:
                 f.write(text)
 
@@ -97,11 +90,11 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
         graphs = {}
-        for layout in ("flat", "grouped"):
+        for layout in ("grouped", "flat"):
             tree = os.path.join(tmp, layout)
             copy_sources(root, tree)
-            if layout == "grouped":
-                group_platform(tree)
+            if layout == "flat":
+                flatten_platform(tree)
             clean = run_check(tree)
             if clean.returncode != 0:
                 failures.append("%s: the tree as it is is refused:\n%s" % (layout, clean.stdout))
@@ -116,7 +109,7 @@ def main():
                     failures.append("%s: not refused: %s\nthe check said:\n%s" %
                                     (layout, refusal, planted.stdout))
         if graphs["flat"] != graphs["grouped"]:
-            failures.append("the module graph of platform/ differs when it is grouped:\n%s\n%s" %
+            failures.append("the module graph of platform/ differs when it is flat:\n%s\n%s" %
                             (sorted(graphs["flat"].items()), sorted(graphs["grouped"].items())))
         if not any(graphs["flat"].values()):
             failures.append("the module graph of platform/ has no edge at all")

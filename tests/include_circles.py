@@ -5,8 +5,8 @@ of the host layer include each other in one direction only.
 Every `#include "..."` (and `#include <...>` naming a file of ours) of every
 .h and .cpp file of the source folders is read and resolved as the compiler
 resolves it: first beside the including file, then from the top of the tree.
-So `#include "video.h"` in platform/terminal.cpp is platform/video.h, as much
-as `#include "platform/video.h"` is.
+So `#include "video.h"` in platform/console/terminal.cpp is platform/console/video.h, as much
+as `#include "platform/console/video.h"` is.
 
 Fails, naming every fault:
 - an include from one folder into another that LAYERS does not allow
@@ -18,7 +18,7 @@ Fails, naming every fault:
   wherever it lies under platform/.
 
 A file belongs to the folder at the top of the tree that holds it, so
-platform/console/video.h is of platform/ like platform/video.h.
+platform/console/video.h is of platform/ like platform/console/video.h.
 
   tests/include_circles.py SOURCE_ROOT
 """

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 #include "textui/screen.h"
 
 namespace {

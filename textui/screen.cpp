@@ -1,6 +1,6 @@
 #include "textui/screen.h"
 
-#include "platform/video.h"
+#include "platform/console/video.h"
 
 FrameSet CurrentFrame = {};
 

@@ -5,11 +5,11 @@
 //   [DIR]C:\DICT[END]
 #include <string>
 
-#include "platform/drives.h"
-#include "platform/process.h"
-#include "platform/program.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/console/video.h"
+#include "platform/dosfs/drives.h"
+#include "platform/run/process.h"
+#include "platform/run/program.h"
+#include "platform/run/runtime.h"
 #include "textui/chooser.h"
 #include "textui/screen.h"
 

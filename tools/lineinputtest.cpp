@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/program.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/console/video.h"
+#include "platform/run/program.h"
+#include "platform/run/runtime.h"
 #include "textui/lineinput.h"
 #include "textui/screen.h"
 

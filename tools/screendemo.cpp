@@ -4,10 +4,10 @@
 // Esc ends it with exit code 0; Ctrl-C ends it as Ctrl-Break (255).
 #include <cstdio>
 
-#include "platform/keyboard.h"
-#include "platform/program.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/video.h"
+#include "platform/run/program.h"
+#include "platform/run/runtime.h"
 #include "textui/screen.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/codepage.h"
+#include "platform/console/codepage.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
 #include "support/tifiles_read.h"

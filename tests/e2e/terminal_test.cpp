@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/program.h"
-#include "platform/runtime.h"
-#include "platform/terminal.h"
-#include "platform/video.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/terminal.h"
+#include "platform/console/video.h"
+#include "platform/run/program.h"
+#include "platform/run/runtime.h"
 #include "support/pty.h"
 #include "support/seams/terminalfaults.h"
 #include "support/tempdir.h"

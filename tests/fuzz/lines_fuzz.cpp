@@ -10,9 +10,9 @@
 
 #include "pairlists/linereader.h"
 #include "pairlists/pairlists.h"
-#include "platform/drives.h"
-#include "platform/program.h"
-#include "platform/runtime.h"
+#include "platform/dosfs/drives.h"
+#include "platform/run/program.h"
+#include "platform/run/runtime.h"
 #include "scratch.h"
 #include "support/seams/testprogram.h"
 

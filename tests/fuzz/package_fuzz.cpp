@@ -10,8 +10,8 @@
 #include "decks/package.h"
 #include "pairlists/packagecards.h"
 #include "pairlists/pairlists.h"
-#include "platform/program.h"
-#include "platform/runtime.h"
+#include "platform/run/program.h"
+#include "platform/run/runtime.h"
 #include "support/seams/capture.h"
 #include "support/seams/testprogram.h"
 

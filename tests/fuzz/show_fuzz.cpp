@@ -10,7 +10,7 @@
 
 #include "calcpack/packager.h"
 #include "calcpack/varfile.h"
-#include "platform/codepage.h"
+#include "platform/console/codepage.h"
 #include "scratch.h"
 
 namespace {

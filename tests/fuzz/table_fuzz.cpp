@@ -17,8 +17,8 @@
 #include "pairlists/decklength.h"
 #include "pairlists/pairlists.h"
 #include "pairlists/tablerows.h"
-#include "platform/program.h"
-#include "platform/runtime.h"
+#include "platform/run/program.h"
+#include "platform/run/runtime.h"
 #include "support/seams/capture.h"
 #include "support/seams/testprogram.h"
 

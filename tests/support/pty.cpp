@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/codepage.h"
+#include "platform/console/codepage.h"
 
 extern char** environ;
 

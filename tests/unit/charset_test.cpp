@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/charset.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/console/charset.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/video.h"
 #include "support/hex.h"
 #include "support/pty.h"
 #include "support/seams/capture.h"

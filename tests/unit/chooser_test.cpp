@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/drives.h"
-#include "platform/keyboard.h"
-#include "platform/program.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/video.h"
+#include "platform/dosfs/drives.h"
+#include "platform/run/program.h"
+#include "platform/run/runtime.h"
 #include "support/seams/capture.h"
 #include "support/seams/keyscript.h"
 #include "support/seams/listingfaults.h"

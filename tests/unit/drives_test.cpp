@@ -1,6 +1,6 @@
 // Drives, directories and names: short names and aliases, resolution, DOS
 // wildcards, the directory search, current directories and their changes.
-#include "platform/drives.h"
+#include "platform/dosfs/drives.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/files.h"
-#include "platform/program.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/console/video.h"
+#include "platform/dosfs/files.h"
+#include "platform/run/program.h"
+#include "platform/run/runtime.h"
 #include "support/hex.h"
 #include "support/seams/capture.h"
 #include "support/seams/listingfaults.h"

@@ -1,6 +1,6 @@
 // DOS file services: the name field, the calls and their DOS results, the
 // errno mapping, read-only files as root, and the failure hook.
-#include "platform/files.h"
+#include "platform/dosfs/files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/drives.h"
-#include "platform/program.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/console/video.h"
+#include "platform/dosfs/drives.h"
+#include "platform/run/program.h"
+#include "platform/run/runtime.h"
 #include "support/hex.h"
 #include "support/seams/capture.h"
 #include "support/seams/filefaults.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/program.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/video.h"
+#include "platform/run/program.h"
+#include "platform/run/runtime.h"
 #include "support/hex.h"
 #include "support/seams/capture.h"
 #include "support/seams/keyscript.h"

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/process.h"
-#include "platform/runtime.h"
+#include "platform/run/process.h"
+#include "platform/run/runtime.h"
 #include "support/tempdir.h"
 
 namespace {

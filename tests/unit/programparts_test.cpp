@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "decks/package.h"
-#include "platform/program.h"
-#include "platform/programparts.h"
-#include "platform/runtime.h"
+#include "platform/run/program.h"
+#include "platform/run/programparts.h"
+#include "platform/run/runtime.h"
 #include "support/seams/capture.h"
 #include "support/seams/testprogram.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dioexport/records.h"
-#include "platform/files.h"
+#include "platform/dosfs/files.h"
 #include "support/tempdir.h"
 
 TEST(DictionaryRecords, WholeFileReadsAsTheFileServicesDo) {

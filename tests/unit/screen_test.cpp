@@ -1,7 +1,7 @@
 // Cell stores, runs and framed boxes, read back from VideoMemory.
 #include <gtest/gtest.h>
 
-#include "platform/video.h"
+#include "platform/console/video.h"
 #include "textui/screen.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/codepage.h"
-#include "platform/video.h"
+#include "platform/console/codepage.h"
+#include "platform/console/video.h"
 #include "support/hex.h"
 #include "support/pty.h"
 #include "support/seams/capture.h"

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/syscalls.h"
+#include "platform/run/syscalls.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "platform/syscalls.h"
+#include "platform/run/syscalls.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 #include "support/seams/standin.h"
 
 void KeyScript(std::vector<int> codes) {

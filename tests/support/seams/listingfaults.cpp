@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/syscalls.h"
+#include "platform/run/syscalls.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/keyboard.h"
-#include "platform/runtime.h"
-#include "platform/syscalls.h"
-#include "platform/terminal.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/terminal.h"
+#include "platform/run/runtime.h"
+#include "platform/run/syscalls.h"
 
 namespace {
 

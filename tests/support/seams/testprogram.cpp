@@ -1,7 +1,7 @@
 #include "support/seams/testprogram.h"
 
-#include "platform/files.h"
-#include "platform/runtime.h"
+#include "platform/dosfs/files.h"
+#include "platform/run/runtime.h"
 
 namespace {
 

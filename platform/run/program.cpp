@@ -1,0 +1,165 @@
+#include "platform/run/program.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>  // program_invocation_short_name
+#include <cstdio>
+#include <string_view>
+
+#include "cmdline/texts.h"
+#include "platform/console/charset.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/terminal.h"
+#include "platform/console/video.h"
+#include "platform/dosfs/files.h"
+#include "platform/dosfs/folderread.h"
+#include "platform/run/process.h"
+#include "platform/run/syscalls.h"
+
+namespace {
+
+// The report line of a failed check comes under the window, not over its top row.
+void WriteReport(std::string_view line) {
+  VideoFlush();
+  VideoParkCursor();
+  ConsoleWrite(line);
+}
+
+}  // namespace
+
+void ProgramStartUp(const char* name, const std::vector<std::string>& args, std::size_t heapLimit) {
+  RuntimeStart(name, heapLimit, WriteReport);
+  SetCommandTail(args);
+  // A run never answers from listings a run before it read.
+  SharedListingsEnd();
+  // Nor does it inherit the handles and the lock of a run that ended early,
+  // or keys typed in it.
+  FileHandlesEnd();
+  KeysForget();
+  // An ignored SIGCHLD, handed down by a parent, would make the wait for the
+  // packager fail and its end unknown.
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  Sys.Sigaction(SIGCHLD, &dfl, nullptr);
+}
+
+namespace {
+
+// Standard output for help and version: a failed write is said and ends
+// the program with exit code 1.
+void WriteStandardOutput(const char* name, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = Sys.Write(1, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ErrorWrite(WriteErrorText(name, n < 0 ? errno : EIO) + "\n");
+      EndProgram(1);
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// A refused command line ends the program with exit code 2.
+void RefuseLine(const std::string& problem) { EndWithUsage(problem); }
+
+}  // namespace
+
+bool ProgramTakeCommandLine(const ProgramInfo& program, const std::vector<std::string>& args,
+                            bool& answered) {
+  std::vector<OptionSpec> options = program.Options;
+  options.push_back({"help", 'h', false});
+  options.push_back({"version", 0, false});
+  CommandLine line = ParseCommandLine(program.Name, args, options, {true, RefuseLine});
+  answered = true;
+  if (HasOption(line, "help")) {
+    WriteStandardOutput(program.Name, program.Help);
+    return false;
+  }
+  if (HasOption(line, "version")) {
+    WriteStandardOutput(program.Name, VersionText(program.Name));
+    return false;
+  }
+  answered = false;
+  // The command tail holds what the program's check puts there, nothing else.
+  SetCommandTail({});
+  return program.CheckArguments && program.CheckArguments(line);
+}
+
+namespace {
+
+// A run without a screen: no terminal, no handlers of ours.
+int RunWithoutScreen(const ProgramInfo& program) {
+  RuntimeSetWithoutScreen(true);
+  int code = 0;
+  try {
+    program.Body();
+  } catch (const ProgramEnd& end) {
+    code = end.ExitCode;
+    if (code != 0) FileEraseUnfinished();
+  }
+  HeapSetLimit(program.HeapLimit);
+  return code;
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)()) {
+  const ProgramInfo tool = {program_invocation_short_name, nullptr, {}, heapLimit, nullptr, body};
+  return RunProgram(argc, argv, tool);
+}
+
+int RunProgram(int argc, char** argv, const ProgramInfo& program) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ProgramStartUp(program.Name, args, program.HeapLimit);
+  // A tool takes its whole command line as its tail; a program parses it.
+  if (program.Help) {
+    bool answered = false, script = false;
+    try {
+      script = ProgramTakeCommandLine(program, args, answered);
+    } catch (const ProgramEnd& end) {
+      return end.ExitCode;
+    }
+    if (answered) return 0;
+    if (script) return RunWithoutScreen(program);
+  }
+  // A terminal that says it takes no cursor moves or colours cannot show the
+  // screen; without TERM the sequences every terminal of today knows are sent.
+  if (const char* term = Sys.Getenv("TERM"); term != nullptr && std::string_view(term) == "dumb") {
+    ErrorWrite(std::string(program.Name) +
+               ": the terminal (TERM=dumb) cannot show the screen; name the files on the command "
+               "line to run without one\n");
+    return 1;
+  }
+  CharsetFromEnvironment();
+  VideoUseTerminal();
+  std::string problem = TerminalOpen();
+  if (!problem.empty()) {
+    ErrorWrite(problem + "\n");
+    return 1;
+  }
+  TerminalSignalsInstall();
+  int code = 0;
+  try {
+    program.Body();
+    VideoFlush();
+  } catch (const ProgramEnd& end) {
+    code = end.ExitCode;
+    // A failed write of the terminal in this last flush ends with its own code.
+    try {
+      VideoFlush();
+    } catch (const ProgramEnd& failed) {
+      code = failed.ExitCode;
+    }
+  } catch (...) {
+    TerminalRelease();
+    throw;
+  }
+  TerminalClose();
+  HeapSetLimit(program.HeapLimit);
+  // A terminal left in raw mode is a failure of its own (said on standard
+  // error); an end that already failed keeps its code.
+  if (TerminalReleaseFailed() && code == 0) code = 1;
+  return code;
+}

@@ -1,0 +1,19 @@
+// The whole of a file that a script names, read once from its start to its
+// end: a regular file, a pipe or FIFO, a terminal, or standard input when the
+// name is "-". A program run from a script reads its input so; one that
+// shows a screen keeps to regular files, which the file services open.
+#pragma once
+#include <string>
+
+#include "platform/run/runtime.h"
+
+// The name "-" stands for standard input.
+constexpr const char* StandardInputName = "-";
+
+// The bytes of the file. A folder ends the program with 5 and the line
+// "PROG: PATH is a folder, not a file"; a socket or a block device with 5;
+// a failed open or read with its error number, naming the path.
+std::string ReadWholeInput(const std::string& path, Place at = Place::current());
+
+// "is a folder, not a file": the explanation of a folder given as a file.
+std::string FolderGivenAsFile(const std::string& shownName);
