@@ -142,14 +142,6 @@ void GiveBack() {
   WriteAll(Term.Reach.Fd, GiveBackBytes, sizeof GiveBackBytes - 1);
 }
 
-void Disposition(int sig, void (*handler)(int)) {
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  Sys.Sigaction(sig, &sa, nullptr);
-}
-
 void Unblock(int sig) {
   sigset_t set;
   sigemptyset(&set);
@@ -163,7 +155,7 @@ void Unblock(int sig) {
 void EndWithSignal(int sig) {
   GiveBack();
   if (sig == SIGINT) _exit(255);
-  Disposition(sig, SIG_DFL);
+  SignalDisposition(sig, SIG_DFL);
   Sys.Raise(sig);
   Unblock(sig);      // the signal is delivered here
   _exit(128 + sig);  // not reached
@@ -197,7 +189,7 @@ void HandleStop(int) {
   int saved = errno;
   bool held = Term.Reach.Held;
   GiveBack();
-  Disposition(SIGTSTP, SIG_DFL);
+  SignalDisposition(SIGTSTP, SIG_DFL);
   sigset_t let = EndingSet();
   sigaddset(&let, SIGTSTP);
   Sys.Sigprocmask(SIG_UNBLOCK, &let, nullptr);
@@ -276,8 +268,8 @@ std::string TerminalOpen() {
   if (Term.Listener.Size) Term.Listener.Size(ws.ws_col, ws.ws_row);
   // A parent that ignored SIGTTOU would let a start in the background draw
   // over the foreground; by default it waits, stopped, until it is brought there.
-  Disposition(SIGTTOU, SIG_DFL);
-  Disposition(SIGTTIN, SIG_DFL);
+  SignalDisposition(SIGTTOU, SIG_DFL);
+  SignalDisposition(SIGTTIN, SIG_DFL);
   if (!EnterRaw()) {
     const int e = errno;
     Sys.Close(fd);
@@ -385,12 +377,12 @@ void TerminalSignalsInstall() {
 void TerminalSignalsSetAside() {
   // A stop or a resize while the child runs reaches this program too.
   Sys.Sigprocmask(SIG_SETMASK, &Term.WaitMask, nullptr);
-  ForEachEndingSignal([](int sig) { Disposition(sig, SIG_DFL); });
-  Disposition(SIGTSTP, SIG_DFL);
-  Disposition(SIGCONT, SIG_DFL);
-  Disposition(SIGWINCH, SIG_DFL);
-  Disposition(SIGINT, SIG_IGN);
-  Disposition(SIGQUIT, SIG_IGN);
+  ForEachEndingSignal([](int sig) { SignalDisposition(sig, SIG_DFL); });
+  SignalDisposition(SIGTSTP, SIG_DFL);
+  SignalDisposition(SIGCONT, SIG_DFL);
+  SignalDisposition(SIGWINCH, SIG_DFL);
+  SignalDisposition(SIGINT, SIG_IGN);
+  SignalDisposition(SIGQUIT, SIG_IGN);
 }
 
 void TerminalAddEventSignals(sigset_t& set) {

@@ -39,10 +39,7 @@ void ProgramStartUp(const char* name, const std::vector<std::string>& args, std:
   KeysForget();
   // An ignored SIGCHLD, handed down by a parent, would make the wait for the
   // packager fail and its end unknown.
-  struct sigaction dfl = {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  Sys.Sigaction(SIGCHLD, &dfl, nullptr);
+  SignalDisposition(SIGCHLD, SIG_DFL);
 }
 
 namespace {

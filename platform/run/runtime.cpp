@@ -189,12 +189,16 @@ bool RunsWithoutScreen() { return WithoutScreen; }
 
 void RuntimeSetWithoutScreen(bool without) { WithoutScreen = without; }
 
+void SignalDisposition(int sig, void (*handler)(int)) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  Sys.Sigaction(sig, &sa, nullptr);
+}
+
 [[noreturn]] void EndBySignal(int sig) {
-  struct sigaction dfl;
-  std::memset(&dfl, 0, sizeof dfl);
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  Sys.Sigaction(sig, &dfl, nullptr);
+  SignalDisposition(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);

@@ -105,6 +105,9 @@ void RuntimeSetWithoutScreen(bool without);
 // Ends the process by the signal, with its default handling, as a child that
 // the signal ended did.
 [[noreturn]] void EndBySignal(int sig);
+// Sets what a signal does: a handler, SIG_DFL or SIG_IGN, with no flags and
+// no signals held while the handler runs. Safe in a signal handler.
+void SignalDisposition(int sig, void (*handler)(int));
 
 // Ends the process with the exit code once standard output and error are
 // flushed, running no static destructor and no exit handler: they would only
