@@ -29,13 +29,15 @@ FileNameParts SplitFileName(std::string_view path) {
 
 }  // namespace
 
+std::string_view FileExtension(std::string_view path) { return SplitFileName(path).Extension; }
+
 DerivedName VariableNameFor(std::string_view outPath) {
   std::string_view base = SplitFileName(outPath).Base;
   return DerivedName{std::string(base), CalcNameOf(base)};
 }
 
 CalcForm FormForPath(std::string_view outPath) {
-  std::string ext = LowerAscii(SplitFileName(outPath).Extension);
+  std::string ext = LowerAscii(FileExtension(outPath));
   if (ext == ".89s") return CalcForm::Ti89;
   if (ext == ".9xs") return CalcForm::Ti92Plus;
   if (ext == ".v2s") return CalcForm::Voyage200;

@@ -13,6 +13,10 @@ struct DerivedName {
   std::string Name;  // Base made a calculator name (CalcNameOf)
 };
 
+// The extension of a path's last component: from its last dot on, or empty
+// when it has none.
+std::string_view FileExtension(std::string_view path);
+
 // The last path component of OUT, without what follows its last dot.
 DerivedName VariableNameFor(std::string_view outPath);
 

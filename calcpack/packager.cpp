@@ -27,8 +27,8 @@ struct OutParts {
 };
 
 OutParts SplitOutPath(const std::string& outPath) {
-  const std::size_t dot = outPath.rfind('.');
-  return {outPath.substr(0, dot), outPath.substr(dot)};
+  const std::string_view extension = FileExtension(outPath);
+  return {outPath.substr(0, outPath.size() - extension.size()), std::string(extension)};
 }
 
 // The group file beside OUT: its extension's last letter "g" for "s".
