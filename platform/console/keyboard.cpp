@@ -196,7 +196,7 @@ void Decode(KeyDecoder& decoder, bool final, std::vector<int>& codes) {
 }
 
 // ---------------------------------------------------------------------------
-// The keyboard on the terminal, and the test script
+// The keyboard on the terminal: its bytes decoded into the buffer of codes
 
 constexpr int EscWaitMs = 40;  // a lone Esc is told from a sequence by this wait
 
@@ -210,16 +210,9 @@ std::int64_t LastLook = 0;   // of the last look at the terminal
 // and a Ctrl-Break typed behind it is still seen within a millisecond.
 constexpr std::int64_t LookAgainUs = 1000;
 
-[[noreturn]] void CtrlBreak() {
-  Buffer.clear();
-  TerminalDecoder.Pending.clear();
-  BreakPending = false;
-  if (TerminalFd() >= 0) Sys.Tcflush(TerminalFd(), TCIFLUSH);
-  ConsoleWrite("^C\n");
-  EndProgram(255);
-}
+}  // namespace
 
-void Take(const std::vector<int>& codes) {
+void KeysTyped(const std::vector<int>& codes) {
   for (int c : codes) {
     // Ctrl-Break is seen at the next read or test whatever is in the buffer
     // before it; the buffer is then emptied.
@@ -229,6 +222,19 @@ void Take(const std::vector<int>& codes) {
       Buffer.push_back(c);
     }
   }
+}
+
+bool KeysWaiting() { return !Buffer.empty() || BreakPending; }
+
+namespace {
+
+[[noreturn]] void CtrlBreak() {
+  Buffer.clear();
+  TerminalDecoder.Pending.clear();
+  BreakPending = false;
+  if (TerminalFd() >= 0) Sys.Tcflush(TerminalFd(), TCIFLUSH);
+  ConsoleWrite("^C\n");
+  EndProgram(255);
 }
 
 // Capped, since before the first bytes LastBytes is the clock's epoch.
@@ -276,7 +282,7 @@ bool Pump(int timeoutMs) {
     // settled, and an LF typed well after a CR is a key of its own.
     if (MsSinceLastBytes() >= EscWaitMs) DecodeTimeout(TerminalDecoder, codes);
     DecodeBytes(TerminalDecoder, std::string_view(bytes, got), codes);
-    Take(codes);
+    KeysTyped(codes);
     LastBytes = MonotonicMicroseconds();
     return true;
   }
@@ -292,7 +298,7 @@ void TakeWhatIsThere() {
   if (!TerminalDecoder.Pending.empty() && MsSinceLastBytes() >= EscWaitMs) {
     std::vector<int> codes;
     DecodeTimeout(TerminalDecoder, codes);
-    Take(codes);
+    KeysTyped(codes);
   }
 }
 
@@ -301,8 +307,8 @@ void TakeWhatIsThere() {
 // buffer is empty.
 void FlushBeforeKeyWait() {
   if (TerminalFd() < 0) return VideoFlush();
-  if (Buffer.empty() && !BreakPending) TakeWhatIsThere();
-  VideoFlushOrHold(!Buffer.empty() || BreakPending);
+  if (!KeysWaiting()) TakeWhatIsThere();
+  VideoFlushOrHold(KeysWaiting());
 }
 
 bool Ready() {
@@ -369,10 +375,6 @@ void WaitForKeyInput() {
   NeedTerminal();
   WaitOnTerminal();
 }
-
-void KeysTyped(const std::vector<int>& codes) { Take(codes); }
-
-bool KeysWaiting() { return !Buffer.empty() || BreakPending; }
 
 void KeysForget() {
   Buffer.clear();
