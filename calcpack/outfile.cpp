@@ -11,7 +11,7 @@
 #include "calcpack/refusal.h"
 #include "calcpack/tempfiles.h"
 #include "cmdline/quoting.h"
-#include "platform/run/syscalls.h"
+#include "platform/base/syscalls.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "calctext/calcname.h"
 #include "cmdline/quoting.h"
 #include "cmdline/texts.h"
-#include "platform/run/syscalls.h"
+#include "platform/base/syscalls.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "cmdline/quoting.h"
 #include "pairlists/tableheader.h"
-#include "platform/run/runtime.h"
+#include "platform/base/runtime.h"
 
 namespace {
 

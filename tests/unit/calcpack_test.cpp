@@ -41,7 +41,7 @@
 #include "calcpack/varfile.h"
 #include "calctext/nearforms.h"
 #include "cmdline/quoting.h"
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 
 namespace fs = std::filesystem;
 
