@@ -1,4 +1,4 @@
-#include "platform/run/program.h"
+#include "platform/start/program.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -8,14 +8,14 @@
 #include <string_view>
 
 #include "cmdline/texts.h"
+#include "platform/base/syscalls.h"
 #include "platform/console/charset.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/terminal.h"
 #include "platform/console/video.h"
 #include "platform/dosfs/files.h"
 #include "platform/dosfs/folderread.h"
-#include "platform/run/process.h"
-#include "platform/run/syscalls.h"
+#include "platform/start/process.h"
 
 namespace {
 

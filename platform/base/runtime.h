@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/run/text.h"
+#include "platform/base/text.h"
 
 // The place of a check: the source line of the call that is tested.
 using Place = std::source_location;

@@ -1,4 +1,4 @@
-#include "platform/run/runtime.h"
+#include "platform/base/runtime.h"
 
 #include <signal.h>
 
@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "cmdline/texts.h"
-#include "platform/console/codepage.h"
-#include "platform/run/errorwords.h"
-#include "platform/run/syscalls.h"
+#include "platform/base/codepage.h"
+#include "platform/base/errorwords.h"
+#include "platform/base/syscalls.h"
 
 namespace {
 
@@ -21,11 +21,11 @@ namespace {
 // numbers of the others stay the same from build to build.
 // clang-format off
 const std::vector<std::string> SourceFiles = {
-    "platform/run/runtime.cpp",
+    "platform/base/runtime.cpp",
     "platform/dosfs/files.cpp",
     "platform/dosfs/drives.cpp",
     "platform/console/keyboard.cpp",
-    "platform/run/process.cpp",
+    "platform/start/process.cpp",
     "textui/chooser.cpp",
     "textui/lineinput.cpp",
     "calctext/calctext.cpp",
