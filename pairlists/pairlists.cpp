@@ -255,7 +255,7 @@ void ListPackage(const std::string& bytes, const std::string& fileName) {
     RefuseFile(fileName, "not an Anki package or a Mnemosyne card set, which --list lists");
   PackageContents contents;
   ReadPackageFile(bytes, fileName, contents);
-  ConsoleWrite(PrintableText(PackageListing(contents), LineBreaks::Kept));
+  OutputWrite(PrintableText(PackageListing(contents), LineBreaks::Kept));
 }
 
 }  // namespace

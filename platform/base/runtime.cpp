@@ -174,6 +174,14 @@ void ErrorWrite(std::string_view line) {
   WriteAll(2, shown.data(), shown.size());
 }
 
+void OutputWrite(std::string_view text) {
+  errno = 0;
+  if (WriteAll(1, text.data(), text.size())) return;
+  // A write that took nothing and set no error is the device's refusal.
+  ErrorWrite(WriteErrorText(ProgramName, errno != 0 ? errno : EIO) + "\n");
+  EndProgram(1);
+}
+
 void RuntimeStart(const char* name, std::size_t heapLimit,
                   void (*reportWriter)(std::string_view line)) {
   ProgramName = name;
