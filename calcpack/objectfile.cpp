@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "calcpack/refusal.h"
-#include "platform/run/syscalls.h"
+#include "platform/base/syscalls.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "calcpack/refusal.h"
 #include "calcpack/tempfiles.h"
-#include "platform/run/syscalls.h"
+#include "platform/base/syscalls.h"
 
 namespace {
 

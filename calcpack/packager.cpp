@@ -17,7 +17,7 @@
 #include "calcpack/varfile.h"
 #include "calctext/calcname.h"
 #include "cmdline/texts.h"
-#include "platform/run/syscalls.h"
+#include "platform/base/syscalls.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "calcpack/calcchars.h"
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 
 namespace {
 

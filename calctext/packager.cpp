@@ -3,11 +3,11 @@
 #include <string_view>
 
 #include "calctext/calctext.h"
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
+#include "platform/base/runtime.h"
 #include "platform/console/video.h"
 #include "platform/dosfs/files.h"
-#include "platform/run/process.h"
-#include "platform/run/runtime.h"
+#include "platform/start/process.h"
 
 namespace {
 

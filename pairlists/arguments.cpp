@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "pairlists/tableheader.h"
-#include "platform/run/runtime.h"
+#include "platform/base/runtime.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "pairlists/cardcheck.h"
 #include "pairlists/cloze.h"
 #include "pairlists/htmlclean.h"
-#include "platform/run/programparts.h"
-#include "platform/run/runtime.h"
+#include "platform/base/programparts.h"
+#include "platform/base/runtime.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "pairlists/filekind.h"
 #include "pairlists/linereader.h"
 #include "pairlists/packagecards.h"
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
+#include "platform/base/runtime.h"
+#include "platform/base/wholeinput.h"
+#include "platform/base/windows1252.h"
 #include "platform/console/video.h"
-#include "platform/console/windows1252.h"
 #include "platform/dosfs/files.h"
-#include "platform/run/runtime.h"
-#include "platform/run/wholeinput.h"
 #include "textui/chooser.h"
 #include "textui/lineinput.h"
 #include "textui/screen.h"
@@ -253,7 +253,7 @@ void ListPackage(const std::string& bytes, const std::string& fileName) {
     RefuseFile(fileName, "not an Anki package or a Mnemosyne card set, which --list lists");
   PackageContents contents;
   ReadPackageFile(bytes, fileName, contents);
-  ConsoleWrite(PackageListing(contents));
+  OutputWrite(PackageListing(contents));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "pairlists/tabletext.h"
 
-#include "platform/console/codepage.h"
-#include "platform/console/windows1252.h"
+#include "platform/base/codepage.h"
+#include "platform/base/windows1252.h"
 
 namespace {
 

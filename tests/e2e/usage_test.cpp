@@ -3,6 +3,7 @@
 // script) and leave a terminal they are started in untouched.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -237,15 +238,53 @@ TEST(Usage, VersionInTheUsualForm) {
   }
 }
 
-TEST(Usage, FailedWriteOfHelpOrVersionIsSaid) {
-  DetachedOptions full;
+// Every form that prints on standard output, with it on a full disk: the
+// failed write is said on standard error and the run ends with 1 (a
+// script form's is Calcpack's line, which Calcpack reports).
+TEST(Usage, EveryPrintingFormSaysAFailedWrite) {
+  TempDir dir;
+  std::filesystem::copy(SOURCE_ROOT "/examples", dir.Path,
+                        std::filesystem::copy_options::recursive);
+  DetachedOptions shown;
+  shown.WorkDir = dir.Path;
+  shown.Env = {{"PATH", std::string(BUILD_ROOT) + ":/usr/bin:/bin"}};
+  shown.Unset = {"COMSPEC"};
+  ASSERT_EQ(
+      RunWithoutTerminal(Program("pairlists"), {"francais.txt", "english.txt", "shown"}, shown)
+          .ExitCode,
+      0);
+  DetachedOptions full = shown;
   full.StdoutFile = "/dev/full";
-  for (const char* name : {"dioexport", "pairlists"})
-    for (const char* option : {"--help", "--version"}) {
-      Detached run = RunWithoutTerminal(Program(name), {option}, full);
-      EXPECT_EQ(run.ExitCode, 1) << name << option;
-      EXPECT_EQ(run.Err, std::string(name) + ": write error: No space left on device\n");
-    }
+  const struct {
+    const char* Name;
+    std::vector<std::string> Args;
+    const char* Says;  // the program that says it
+  } forms[] = {
+      {"dioexport", {"--help"}, "dioexport"},
+      {"dioexport", {"--version"}, "dioexport"},
+      {"dioexport", {"0", "40", "FR.DIO"}, "Calcpack"},
+      {"pairlists", {"--help"}, "pairlists"},
+      {"pairlists", {"--version"}, "pairlists"},
+      {"pairlists", {"--table", "--list", "deck.apkg"}, "pairlists"},
+      {"pairlists", {"--table", "--list", "-"}, "pairlists"},
+      {"pairlists", {"francais.txt", "english.txt", "animaux"}, "Calcpack"},
+      {"pairlists", {"--table", "deck.apkg", "deck"}, "Calcpack"},
+      {"Calcpack", {"--help"}, "Calcpack"},
+      {"Calcpack", {"--version"}, "Calcpack"},
+      {"Calcpack", {"--show", "shown.89s"}, "Calcpack"},
+      {"Calcpack", {"--show", "--table", "shown.89s"}, "Calcpack"},
+      {"Calcpack", {"saisons.dat", "saisons.89s", "main"}, "Calcpack"},
+  };
+  for (const auto& form : forms) {
+    full.PipeStdin = form.Args.back() == "-";
+    full.StdinBytes = full.PipeStdin ? ReadBytes(SOURCE_ROOT "/examples/deck.apkg") : "";
+    Detached run = RunWithoutTerminal(Program(form.Name), form.Args, full);
+    SCOPED_TRACE(std::string(form.Name) + " " + form.Args[0] + " " + form.Args.back());
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find(std::string(form.Says) + ": write error: No space left on device\n"),
+              std::string::npos)
+        << run.Err;
+  }
 }
 
 // In a terminal: nothing but the text reaches it, and its modes stay.

@@ -40,7 +40,7 @@
 #include "calcpack/tableform.h"
 #include "calcpack/varfile.h"
 #include "calctext/nearforms.h"
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "platform/run/runtime.h"
+#include "platform/base/runtime.h"
 
 #include <signal.h>
 
@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "cmdline/texts.h"
-#include "platform/console/codepage.h"
-#include "platform/run/errorwords.h"
-#include "platform/run/syscalls.h"
+#include "platform/base/codepage.h"
+#include "platform/base/errorwords.h"
+#include "platform/base/syscalls.h"
 
 namespace {
 
@@ -21,11 +21,11 @@ namespace {
 // numbers of the others stay the same from build to build.
 // clang-format off
 const std::vector<std::string> SourceFiles = {
-    "platform/run/runtime.cpp",
+    "platform/base/runtime.cpp",
     "platform/dosfs/files.cpp",
     "platform/dosfs/drives.cpp",
     "platform/console/keyboard.cpp",
-    "platform/run/process.cpp",
+    "platform/start/process.cpp",
     "textui/chooser.cpp",
     "textui/lineinput.cpp",
     "calctext/calctext.cpp",
@@ -163,6 +163,14 @@ bool WriteAll(int fd, const char* bytes, std::size_t n) {
 }
 
 void ErrorWrite(std::string_view line) { WriteAll(2, line.data(), line.size()); }
+
+void OutputWrite(std::string_view text) {
+  errno = 0;
+  if (WriteAll(1, text.data(), text.size())) return;
+  // A write that took nothing and set no error is the device's refusal.
+  ErrorWrite(WriteErrorText(ProgramName, errno != 0 ? errno : EIO) + "\n");
+  EndProgram(1);
+}
 
 void RuntimeStart(const char* name, std::size_t heapLimit,
                   void (*reportWriter)(std::string_view line)) {
