@@ -5,6 +5,7 @@
 
 #include "calcpack/refusal.h"
 #include "cmdline/options.h"
+#include "cmdline/quoting.h"
 #include "cmdline/texts.h"
 
 const char* const CalcpackUsage =
@@ -113,7 +114,7 @@ void RefuseLine(const std::string& problem) { RefuseUsage(problem); }
 // The operands a form takes: fewer or more are refused.
 void CheckOperandCount(const std::vector<std::string>& operands, std::size_t wanted) {
   if (operands.size() < wanted) RefuseUsage("missing operand");
-  if (operands.size() > wanted) RefuseUsage("extra operand '" + operands[wanted] + "'");
+  if (operands.size() > wanted) RefuseUsage("extra operand " + QuotedName(operands[wanted]));
 }
 
 }  // namespace
