@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
+#include "platform/base/syscalls.h"
+#include "platform/base/wholeinput.h"
 #include "platform/dosfs/paths.h"
-#include "platform/run/syscalls.h"
-#include "platform/run/wholeinput.h"
 
 namespace {
 
@@ -279,7 +279,7 @@ std::string FolderPart(const std::string& host) {
 
 [[noreturn]] void AlreadyThere(const Text* name, const std::string& host, Place at) {
   RuntimeErrorSaying(80,
-                     GivenName(name, host) +
+                     QuotedName(GivenName(name, host)) +
                          " already exists; nothing was written (remove it, or choose another name)",
                      at);
 }
