@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/quoting.h"
 #include "platform/base/codepage.h"
 #include "platform/base/syscalls.h"
 #include "platform/base/wholeinput.h"
