@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 
 namespace {
 

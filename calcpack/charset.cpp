@@ -11,8 +11,8 @@
 #include "calcpack/refusal.h"
 #include "calctext/calclength.h"
 #include "calctext/nearforms.h"
-#include "platform/console/codepage.h"
-#include "platform/console/windows1252.h"
+#include "platform/base/codepage.h"
+#include "platform/base/windows1252.h"
 
 namespace {
 

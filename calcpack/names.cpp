@@ -4,6 +4,7 @@
 
 #include "calcpack/refusal.h"
 #include "calctext/calcname.h"
+#include "cmdline/quoting.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ const OutExtension& OutExtensionOf(std::string_view outPath) {
   const std::string ext = LowerAscii(FileExtension(outPath));
   for (const OutExtension& known : OutExtensions)
     if (ext == known.Extension) return known;
-  Refuse(std::string(outPath) +
+  Refuse(QuotedName(outPath) +
          ": the variable file must end in .89s (TI-89), .9xs (TI-92 Plus) or .v2s (Voyage 200) "
          "for a string, or .89t, .9xt or .v2t for a text");
 }
@@ -74,7 +75,7 @@ void CheckVariableName(const DerivedName& derived, std::string_view outPath) {
   std::string what = derived.Name == derived.Base ? "the variable name \"" + derived.Name + "\""
                                                   : "the variable name \"" + derived.Name +
                                                         "\" made of \"" + derived.Base + "\"";
-  Refuse(std::string(outPath) + ": " + what + " " + fault);
+  Refuse(QuotedName(outPath) + ": " + what + " " + fault);
 }
 
 void CheckFolderName(std::string_view folder) {

@@ -3,7 +3,7 @@
 #include <glib.h>
 
 #include "calctext/nearforms.h"
-#include "platform/run/sharedlibrary.h"
+#include "platform/base/sharedlibrary.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/text.h"
 #include "platform/dosfs/files.h"
-#include "platform/run/text.h"
 
 // Where the pieces go: a file, each piece written at once, or the end of a
 // text in memory.

@@ -3,11 +3,12 @@
 #include <string_view>
 
 #include "calctext/calctext.h"
-#include "platform/console/codepage.h"
+#include "cmdline/quoting.h"
+#include "platform/base/codepage.h"
+#include "platform/base/runtime.h"
 #include "platform/console/video.h"
 #include "platform/dosfs/files.h"
-#include "platform/run/process.h"
-#include "platform/run/runtime.h"
+#include "platform/start/process.h"
 
 namespace {
 
@@ -46,8 +47,9 @@ bool PackagingFailed(const ChildResult& child) {
                                           bool kept) {
   std::string why =
       child.Ended || !child.Started ? "" : " (the packager's end could not be learned)";
-  ErrorWrite(kept ? "Packaging failed" + why + "; the calculator text file " + dat + " was kept.\n"
-                  : "Packaging failed" + why + "; the calculator text file " + dat +
+  ErrorWrite(kept ? "Packaging failed" + why + "; the calculator text file " + QuotedName(dat) +
+                        " was kept.\n"
+                  : "Packaging failed" + why + "; the calculator text file " + QuotedName(dat) +
                         " is gone, nothing was kept.\n");
   if (child.Signal != 0 && RunsWithoutScreen()) EndBySignal(child.Signal);
   EndProgram(!child.Started ? NotStarted : !child.Ended ? EndUnknown : child.Status);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "calctext/packoptions.h"
-#include "platform/run/runtime.h"
-#include "platform/run/text.h"
+#include "platform/base/runtime.h"
+#include "platform/base/text.h"
 
 // The words handed to the interpreter for an output name, each passed whole:
 // "/C", "Calcpack", the packager's options (none unless the user gave one

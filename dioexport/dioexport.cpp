@@ -3,14 +3,15 @@
 #include "calctext/calctext.h"
 #include "calctext/packager.h"
 #include "calctext/packoptions.h"
+#include "cmdline/quoting.h"
 #include "dioexport/arguments.h"
 #include "dioexport/export.h"
 #include "dioexport/records.h"
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
+#include "platform/base/runtime.h"
 #include "platform/console/video.h"
 #include "platform/dosfs/files.h"
-#include "platform/run/process.h"
-#include "platform/run/runtime.h"
+#include "platform/start/process.h"
 #include "textui/chooser.h"
 #include "textui/screen.h"
 
@@ -84,7 +85,7 @@ void ExportNamedDictionary(Dictionary dict) {
 bool DioexportCheckArguments(const CommandLine& line) {
   const std::vector<std::string>& operands = line.Operands;
   if (operands.size() < 2) EndWithUsage("missing operand");
-  if (operands.size() > 3) EndWithUsage("extra operand '" + operands[3] + "'");
+  if (operands.size() > 3) EndWithUsage("extra operand " + QuotedName(operands[3]));
   const std::string forms =
       "decimal (40) or $ hexadecimal ($28), with an optional sign, within 32 bits";
   const char* roles[] = {"the header offset (first argument)", "the record size (second argument)"};

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "pairlists/cardtable.h"
+#include "pairlists/carddeck.h"
 
 // Why the card's head or translation cannot go to the calculator (too long,
 // a "|", a ":" in the head); empty when they can. An empty text is the

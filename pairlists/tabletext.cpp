@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/console/codepage.h"
-#include "platform/console/windows1252.h"
+#include "platform/base/codepage.h"
+#include "platform/base/windows1252.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/base/runtime.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/video.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/files.h"
-#include "platform/run/runtime.h"
 #include "textui/chooser_parts.h"
 #include "textui/screen.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
+#include "platform/base/syscalls.h"
+#include "platform/base/wholeinput.h"
 #include "platform/dosfs/paths.h"
-#include "platform/run/syscalls.h"
-#include "platform/run/wholeinput.h"
 
 namespace {
 

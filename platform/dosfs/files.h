@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/run/hosterrors.h"
-#include "platform/run/runtime.h"
-#include "platform/run/text.h"
+#include "platform/base/hosterrors.h"
+#include "platform/base/runtime.h"
+#include "platform/base/text.h"
 
 using FileHandle = int;
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/runtime.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/video.h"
 #include "platform/dosfs/drives.h"
-#include "platform/run/program.h"
-#include "platform/run/runtime.h"
+#include "platform/start/program.h"
 #include "support/seams/capture.h"
 #include "support/seams/keyscript.h"
 #include "support/seams/listingfaults.h"

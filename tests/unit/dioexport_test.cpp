@@ -26,7 +26,7 @@
 #include "platform/console/video.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/files.h"
-#include "platform/run/program.h"
+#include "platform/start/program.h"
 #include "support/hex.h"
 #include "support/seams/capture.h"
 #include "support/seams/filefaults.h"
@@ -234,7 +234,7 @@ TEST_F(DioexportRun, BadArgumentsAreRefusedBeforeTheScreen) {
   } cases[] = {
       {{}, 2, "missing operand"},
       {{"0"}, 2, "missing operand"},
-      {{"0", "40", "FR.DIO", "1"}, 2, "extra operand '1'"},
+      {{"0", "40", "FR.DIO", "1"}, 2, "extra operand 1"},
       {{"abc", "40"}, 2, "the header offset (first argument) 'abc' is not a number in decimal"},
       {{"0", "4O"}, 2, "the record size (second argument) '4O' is not a number"},
       {{"2147483648", "40"}, 2, "'2147483648' is not a number"},

@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/base/runtime.h"
 #include "platform/console/video.h"
 #include "platform/dosfs/files.h"
-#include "platform/run/program.h"
-#include "platform/run/runtime.h"
+#include "platform/start/program.h"
 #include "support/hex.h"
 #include "support/seams/capture.h"
 #include "support/seams/listingfaults.h"

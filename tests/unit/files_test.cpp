@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/base/runtime.h"
 #include "platform/console/video.h"
 #include "platform/dosfs/drives.h"
-#include "platform/run/program.h"
-#include "platform/run/runtime.h"
+#include "platform/start/program.h"
 #include "support/hex.h"
 #include "support/seams/capture.h"
 #include "support/seams/filefaults.h"

@@ -8,12 +8,12 @@
 #include <set>
 
 #include "pairlists/help.h"
+#include "platform/base/errorwords.h"
+#include "platform/base/runtime.h"
 #include "platform/console/video.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/files.h"
-#include "platform/run/errorwords.h"
-#include "platform/run/program.h"
-#include "platform/run/runtime.h"
+#include "platform/start/program.h"
 #include "support/seams/capture.h"
 #include "support/seams/testprogram.h"
 #include "support/tempdir.h"
@@ -43,7 +43,7 @@ TEST(Runtime, PlacesDifferPerCheck) {
 // number, or two checks in different files could share a place.
 TEST(Runtime, EverySourceFileHasANumber) {
   // The table as the runtime's source holds it, one quoted name a line.
-  std::ifstream runtime(std::filesystem::path(SOURCE_ROOT) / "platform/run/runtime.cpp");
+  std::ifstream runtime(std::filesystem::path(SOURCE_ROOT) / "platform/base/runtime.cpp");
   std::string source((std::istreambuf_iterator<char>(runtime)), std::istreambuf_iterator<char>());
   const std::size_t start = source.find("SourceFiles = {");
   ASSERT_NE(start, std::string::npos);
@@ -124,6 +124,8 @@ TEST(Runtime, ExplanationNamesTheMeaningAndTheNames) {
       {Text("C:\\\x82T\x82.DIO"), "", "program: file not found: C:\\\xC3\xA9T\xC3\xA9.DIO\n"},
       {Text(), "/tmp/x", "program: file not found: /tmp/x\n"},
       {Text(), "", "program: file not found\n"},
+      // A link named to clear the screen is shown escaped, in quotes for its blank.
+      {Text(), "/tmp/\x1b[2J x", "program: file not found: '/tmp/\\x1b[2J x'\n"},
   };
   for (const Case& c : cases) {
     Place here = Place::current();

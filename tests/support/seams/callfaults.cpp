@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/run/syscalls.h"
+#include "platform/base/syscalls.h"
 
 namespace {
 

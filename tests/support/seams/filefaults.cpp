@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "platform/run/syscalls.h"
+#include "platform/base/syscalls.h"
 
 namespace {
 

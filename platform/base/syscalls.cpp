@@ -1,4 +1,4 @@
-#include "platform/run/syscalls.h"
+#include "platform/base/syscalls.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

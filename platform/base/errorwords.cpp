@@ -1,4 +1,4 @@
-#include "platform/run/errorwords.h"
+#include "platform/base/errorwords.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/run/text.h"
+#include "platform/base/text.h"
 
 // The program's arguments joined by single blanks.
 Text CommandTail();

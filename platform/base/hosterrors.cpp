@@ -1,4 +1,4 @@
-#include "platform/run/hosterrors.h"
+#include "platform/base/hosterrors.h"
 
 #include <cerrno>
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "platform/run/runtime.h"
+#include "platform/base/runtime.h"
 
 // The name "-" stands for standard input.
 constexpr const char* StandardInputName = "-";

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/run/text.h"
+#include "platform/base/text.h"
 
 // The place of a check: the source line of the call that is tested.
 using Place = std::source_location;
@@ -49,6 +49,11 @@ constexpr int KeyScriptEnded = -1;
 // The error stream: explanations and the refusal of bad arguments, written
 // to standard error.
 void ErrorWrite(std::string_view line);
+
+// Standard output, for what the user asked to see (help, version, a
+// listing): a failed write is said ("PROGRAM: write error: No space left on
+// device") and ends the program with exit code 1.
+void OutputWrite(std::string_view text);
 
 // Writes every byte to the descriptor, again where a signal interrupted the
 // write; false when the host refused it (the rest is not written). Safe in

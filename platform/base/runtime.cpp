@@ -1,4 +1,4 @@
-#include "platform/run/runtime.h"
+#include "platform/base/runtime.h"
 
 #include <signal.h>
 
@@ -9,10 +9,11 @@
 #include <new>
 #include <utility>
 
+#include "cmdline/quoting.h"
 #include "cmdline/texts.h"
-#include "platform/console/codepage.h"
-#include "platform/run/errorwords.h"
-#include "platform/run/syscalls.h"
+#include "platform/base/codepage.h"
+#include "platform/base/errorwords.h"
+#include "platform/base/syscalls.h"
 
 namespace {
 
@@ -21,11 +22,11 @@ namespace {
 // numbers of the others stay the same from build to build.
 // clang-format off
 const std::vector<std::string> SourceFiles = {
-    "platform/run/runtime.cpp",
+    "platform/base/runtime.cpp",
     "platform/dosfs/files.cpp",
     "platform/dosfs/drives.cpp",
     "platform/console/keyboard.cpp",
-    "platform/run/process.cpp",
+    "platform/start/process.cpp",
     "textui/chooser.cpp",
     "textui/lineinput.cpp",
     "calctext/calctext.cpp",
@@ -141,7 +142,10 @@ std::string RuntimeReport(int errorNumber, Place at) {
 [[noreturn]] void RuntimeErrorOn(int errorNumber, const Text& dosName, const std::string& hostPath,
                                  Place at) {
   std::string dos = Cp437ToUtf8(dosName.Str());
-  FailedOn = dos.empty() ? hostPath : hostPath.empty() ? dos : dos + " (" + hostPath + ")";
+  if (!dos.empty() && !hostPath.empty())
+    FailedOn = QuotedName(dos) + " (" + QuotedName(hostPath) + ")";
+  else if (!dos.empty() || !hostPath.empty()) FailedOn = QuotedName(dos + hostPath);
+  else FailedOn.clear();
   RuntimeError(errorNumber, at);
 }
 
@@ -162,7 +166,21 @@ bool WriteAll(int fd, const char* bytes, std::size_t n) {
   return true;
 }
 
-void ErrorWrite(std::string_view line) { WriteAll(2, line.data(), line.size()); }
+// Every line on the error stream is escaped as a whole as well: the names in
+// it are quoted where the line is made, and no byte of a stranger's file that
+// a message carries may reach the terminal as a control character.
+void ErrorWrite(std::string_view line) {
+  const std::string shown = PrintableText(line, LineBreaks::Kept);
+  WriteAll(2, shown.data(), shown.size());
+}
+
+void OutputWrite(std::string_view text) {
+  errno = 0;
+  if (WriteAll(1, text.data(), text.size())) return;
+  // A write that took nothing and set no error is the device's refusal.
+  ErrorWrite(WriteErrorText(ProgramName, errno != 0 ? errno : EIO) + "\n");
+  EndProgram(1);
+}
 
 void RuntimeStart(const char* name, std::size_t heapLimit,
                   void (*reportWriter)(std::string_view line)) {

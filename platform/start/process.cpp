@@ -1,4 +1,4 @@
-#include "platform/run/process.h"
+#include "platform/start/process.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
+#include "platform/base/runtime.h"
+#include "platform/base/syscalls.h"
 #include "platform/console/terminal.h"
 #include "platform/console/video.h"
-#include "platform/run/runtime.h"
-#include "platform/run/syscalls.h"
 
 extern char** environ;
 
