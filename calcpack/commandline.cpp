@@ -71,7 +71,7 @@ const char* const CalcpackUsage =
     "  Calcpack --show words.89g                   # words1, words2, words3\n"
     "  Calcpack --show saisons.89s\n"
     "  Calcpack --show --table saisons.89s > saisons.tsv\n"
-    "  pairlists --table saisons.tsv saisons        # the same saisons.89s again\n"
+    "  pairlists --table saisons.tsv retour         # saisons.89s's text again\n"
     "  cat saisons.89s | Calcpack --show -\n"
     "\n"
     "Exit code: 0 written or shown, 1 refused, not written, or a damaged FILE,\n"
