@@ -111,10 +111,13 @@ const std::vector<OptionSpec> CalcpackOptions = {
 
 void RefuseLine(const std::string& problem) { RefuseUsage(problem); }
 
-// The operands a form takes: fewer or more are refused.
-void CheckOperandCount(const std::vector<std::string>& operands, std::size_t wanted) {
-  if (operands.size() < wanted) RefuseUsage("missing operand");
-  if (operands.size() > wanted) RefuseUsage("extra operand '" + operands[wanted] + "'");
+// The operands a form takes, by the names its usage gives them: fewer or
+// more are refused.
+void CheckOperandCount(const std::vector<std::string>& operands,
+                       const std::vector<std::string>& wanted) {
+  if (operands.size() < wanted.size()) RefuseUsage(MissingOperandsText(operands, wanted));
+  if (operands.size() > wanted.size())
+    RefuseUsage("extra operand '" + operands[wanted.size()] + "'");
 }
 
 }  // namespace
@@ -158,11 +161,11 @@ CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args) {
           "--show takes no option of packing (--charset, --strict, --split, --archive, "
           "--variable)");
     command.Action = CalcpackAction::Show;
-    CheckOperandCount(command.Operands, 1);
+    CheckOperandCount(command.Operands, {"FILE"});
     return command;
   }
   if (command.Table) RefuseUsage("--table goes with --show");
-  CheckOperandCount(command.Operands, 3);
+  CheckOperandCount(command.Operands, {"IN.dat", "OUT.89s", "FOLDER"});
   return command;
 }
 

@@ -17,6 +17,17 @@ std::string TryHelpText(std::string_view program) {
   return "Try '" + std::string(program) + " --help' for more information.";
 }
 
+std::string MissingOperandsText(const std::vector<std::string>& given,
+                                const std::vector<std::string>& wanted) {
+  std::string text = "missing ";
+  for (std::size_t i = given.size(); i < wanted.size(); ++i) {
+    if (i > given.size()) text += i + 1 == wanted.size() ? " and " : ", ";
+    text += wanted[i];
+  }
+  if (!given.empty()) text += " after " + given.back();
+  return text;
+}
+
 std::string WriteErrorText(std::string_view program, int error) {
   return std::string(program) + ": write error: " + std::strerror(error);
 }
