@@ -5,6 +5,7 @@
 
 #include "calcpack/refusal.h"
 #include "cmdline/options.h"
+#include "cmdline/quoting.h"
 #include "cmdline/texts.h"
 
 const char* const CalcpackUsage =
@@ -71,7 +72,7 @@ const char* const CalcpackUsage =
     "  Calcpack --show words.89g                   # words1, words2, words3\n"
     "  Calcpack --show saisons.89s\n"
     "  Calcpack --show --table saisons.89s > saisons.tsv\n"
-    "  pairlists --table saisons.tsv saisons        # the same saisons.89s again\n"
+    "  pairlists --table saisons.tsv retour         # saisons.89s's text again\n"
     "  cat saisons.89s | Calcpack --show -\n"
     "\n"
     "Exit code: 0 written or shown, 1 refused, not written, or a damaged FILE,\n"
@@ -117,7 +118,7 @@ void CheckOperandCount(const std::vector<std::string>& operands,
                        const std::vector<std::string>& wanted) {
   if (operands.size() < wanted.size()) RefuseUsage(MissingOperandsText(operands, wanted));
   if (operands.size() > wanted.size())
-    RefuseUsage("extra operand '" + operands[wanted.size()] + "'");
+    RefuseUsage("extra operand " + QuotedName(operands[wanted.size()]));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "cmdline/quoting.h"
+
 std::string VersionText(std::string_view program) {
   return std::string(program) + " (calctools) " CALCTOOLS_VERSION
                                 "\n"
@@ -24,7 +26,7 @@ std::string MissingOperandsText(const std::vector<std::string>& given,
     if (i > given.size()) text += i + 1 == wanted.size() ? " and " : ", ";
     text += wanted[i];
   }
-  if (!given.empty()) text += " after " + given.back();
+  if (!given.empty()) text += " after " + QuotedName(given.back());
   return text;
 }
 

@@ -3,6 +3,7 @@
 #include "calctext/calctext.h"
 #include "calctext/packager.h"
 #include "calctext/packoptions.h"
+#include "cmdline/quoting.h"
 #include "cmdline/texts.h"
 #include "dioexport/arguments.h"
 #include "dioexport/export.h"
@@ -86,7 +87,7 @@ bool DioexportCheckArguments(const CommandLine& line) {
   const std::vector<std::string>& operands = line.Operands;
   if (operands.size() < 2)
     EndWithUsage(MissingOperandsText(operands, {"HEADER-OFFSET", "RECORD-SIZE"}));
-  if (operands.size() > 3) EndWithUsage("extra operand '" + operands[3] + "'");
+  if (operands.size() > 3) EndWithUsage("extra operand " + QuotedName(operands[3]));
   const std::string forms =
       "decimal (40) or $ hexadecimal ($28), with an optional sign, within 32 bits";
   const char* roles[] = {"the header offset (first argument)", "the record size (second argument)"};

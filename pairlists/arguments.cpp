@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "cmdline/quoting.h"
 #include "cmdline/texts.h"
 #include "pairlists/filekind.h"
 #include "pairlists/tableheader.h"
@@ -116,8 +117,9 @@ namespace {
                      : StartsLikeATable(start)              ? "a table"
                                                             : nullptr;
   if (kind)
-    problem += "; " + first + " is " + kind + ", which --table reads: pairlists --table " + first +
-               " " + (operands.size() > 1 ? operands[1] : "NAME");
+    problem += "; " + QuotedName(first) + " is " + kind +
+               ", which --table reads: pairlists --table " + QuotedName(first) + " " +
+               (operands.size() > 1 ? QuotedName(operands[1]) : "NAME");
   EndWithUsage(problem);
 }
 
@@ -171,7 +173,7 @@ bool PairlistsCheckArguments(const CommandLine& line) {
     return false;
   }
   if (operands.size() < wanted) RefuseMissingOperands(operands);
-  if (operands.size() > wanted) EndWithUsage("extra operand '" + operands[wanted] + "'");
+  if (operands.size() > wanted) EndWithUsage("extra operand " + QuotedName(operands[wanted]));
   Request.Heads = operands[0];
   if (Request.List) return true;
   if (!Request.Table) Request.Translations = operands[1];

@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "cmdline/quoting.h"
 #include "cmdline/texts.h"
 #include "platform/base/codepage.h"
 #include "platform/base/errorwords.h"
@@ -141,7 +142,10 @@ std::string RuntimeReport(int errorNumber, Place at) {
 [[noreturn]] void RuntimeErrorOn(int errorNumber, const Text& dosName, const std::string& hostPath,
                                  Place at) {
   std::string dos = Cp437ToUtf8(dosName.Str());
-  FailedOn = dos.empty() ? hostPath : hostPath.empty() ? dos : dos + " (" + hostPath + ")";
+  if (!dos.empty() && !hostPath.empty())
+    FailedOn = QuotedName(dos) + " (" + QuotedName(hostPath) + ")";
+  else if (!dos.empty() || !hostPath.empty()) FailedOn = QuotedName(dos + hostPath);
+  else FailedOn.clear();
   RuntimeError(errorNumber, at);
 }
 
@@ -162,7 +166,13 @@ bool WriteAll(int fd, const char* bytes, std::size_t n) {
   return true;
 }
 
-void ErrorWrite(std::string_view line) { WriteAll(2, line.data(), line.size()); }
+// Every line on the error stream is escaped as a whole as well: the names in
+// it are quoted where the line is made, and no byte of a stranger's file that
+// a message carries may reach the terminal as a control character.
+void ErrorWrite(std::string_view line) {
+  const std::string shown = PrintableText(line, LineBreaks::Kept);
+  WriteAll(2, shown.data(), shown.size());
+}
 
 void OutputWrite(std::string_view text) {
   errno = 0;

@@ -29,15 +29,17 @@ enum class FileAccess { ReadOnly = 0, ReadWrite = 2 };
 // "PROG: NAME is a symbolic link; nothing was written". A wildcard in the name
 // or an empty name fails with 3.
 FileHandle FileCreate(const Text& name, Place at = Place::current());
-// A create for a file this run alone writes, hands on and erases. The file is
-// opened without cutting it, locked for this run without waiting, and checked
-// to be still the file under that name (tried once more when it was erased
-// meanwhile); only then is it cut to zero length. A name another run holds
-// locked is left as it is and ends the program with 32 and the line
-// "PROG: NAME is in use by another run". A file that this create made and
-// could not lock is removed again; on a file system without locks the line
-// says so. The lock outlives the handle, on a descriptor of its own, until
-// FileUnlock or the next FileCreateLocked. Otherwise as FileCreate.
+// A create for a file this run alone writes, hands on and erases: the name
+// is only ever a file this run made. The file is made under a temporary name
+// in the same folder, locked for this run, and then linked to the name, which
+// fails where anything has it; what was there is never opened for writing.
+// A regular file that may be written ends the program with 80 and the line
+// "PROG: NAME already exists; nothing was written (remove it, or choose
+// another name)"; a name another run holds locked is left as it is and ends
+// it with 32 and "PROG: NAME is in use by another run"; a symbolic link, a
+// read-only file or anything but a regular file fail as for FileCreate. On a
+// file system without locks the line says so. The lock outlives the handle,
+// on a descriptor of its own, until FileUnlock or the next FileCreateLocked.
 FileHandle FileCreateLocked(const Text& name, Place at = Place::current());
 // The same for a host path, made exactly as given.
 FileHandle FileCreateHostLocked(const std::string& path, Place at = Place::current());
@@ -47,6 +49,11 @@ void FileUnlock();
 // that no part of a text stays under its name. Nothing once it was closed or
 // unlocked.
 void FileEraseUnfinished();
+
+// The file of the last locked create erased, when its name still leads to
+// it (closed or not): what a run ended by a signal leaves of its own.
+// Never ends the program.
+void FileEraseMade();
 
 // Closes every handle still open and gives up the lock: what a run that ended
 // early left behind, before the next run in the same process starts.

@@ -124,6 +124,8 @@ TEST(Runtime, ExplanationNamesTheMeaningAndTheNames) {
       {Text("C:\\\x82T\x82.DIO"), "", "program: file not found: C:\\\xC3\xA9T\xC3\xA9.DIO\n"},
       {Text(), "/tmp/x", "program: file not found: /tmp/x\n"},
       {Text(), "", "program: file not found\n"},
+      // A link named to clear the screen is shown escaped, in quotes for its blank.
+      {Text(), "/tmp/\x1b[2J x", "program: file not found: '/tmp/\\x1b[2J x'\n"},
   };
   for (const Case& c : cases) {
     Place here = Place::current();
