@@ -58,7 +58,7 @@ void WriteExportHead(CalcTextOut output) {
 void WriteExportBody(const Dictionary& dict, CalcTextOut output) {
   ExportEntries(dict, output);
   WriteByte(output, CalcClosingByte);
-  WriteByte(output, CalcTypeByte);
+  WriteByte(output, CalcTypeByte, Repeat(2));
 }
 
 // The script form: the dictionary is read whole before anything is made, so
@@ -77,7 +77,7 @@ void ExportNamedDictionary(Dictionary dict) {
   WriteExportBody(dict, text);
   FileHandle output = FileCreateHostLocked(name + ".dat");
   FileWriteWhole(output, text);
-  FileClose(output);
+  FileClose(output, Repeat(2));
   RunPackagerOnHost(name, Packing);
 }
 
@@ -134,6 +134,6 @@ void DioexportMain() {
   WriteExportHead(output);
   WriteExportBody(dict, output);
   FileClose(dict.File);
-  FileClose(output);
+  FileClose(output, Repeat(2));
   RunPackager(name);
 }

@@ -13,7 +13,7 @@ constexpr const char* StandardInputName = "-";
 // The bytes of the file. A folder ends the program with 5 and the line
 // "PROG: PATH is a folder, not a file"; a socket or a block device with 5;
 // a failed open or read with its error number, naming the path.
-std::string ReadWholeInput(const std::string& path, Place at = Place::current());
+std::string ReadWholeInput(const std::string& path, Place at = Place::Of("ReadWholeInput"));
 
 // At most `most` bytes from the start of a regular file, for a hint about
 // what a named file holds; empty, and nothing said, for standard input, a
