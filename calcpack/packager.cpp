@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <ostream>
 
@@ -59,16 +60,28 @@ std::vector<std::string> StaleParts(const std::string& group, const OutParts& ou
                                     std::size_t kept) {
   std::vector<std::string> stale;
   struct stat st;
-  if (Sys.Lstat(group.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return stale;
+  if (Sys.Lstat(group.c_str(), &st) != 0) {
+    if (errno == ENOENT) return stale;
+    Refuse("cannot read " + group + ": " + std::strerror(errno));
+  }
+  if (!S_ISREG(st.st_mode)) return stale;
   std::size_t named = 0;
   try {
     named = ReadGroupFile(group).size();
-  } catch (const PackRefusal&) {
+  } catch (const PackRefusal& refusal) {
+    // A file that could not be read is a fault to report before anything
+    // changes; one that is no group file of ours names no parts.
+    if (refusal.Message.starts_with("cannot open ") || refusal.Message.starts_with("cannot read "))
+      throw;
     return stale;
   }
   for (std::size_t k = kept + 1; k <= named; ++k) {
     const std::string path = out.Stem + std::to_string(k) + out.Extension;
-    if (Sys.Lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) stale.push_back(path);
+    if (Sys.Lstat(path.c_str(), &st) == 0) {
+      if (S_ISREG(st.st_mode)) stale.push_back(path);
+    } else if (errno != ENOENT) {
+      Refuse("cannot read " + path + ": " + std::strerror(errno));
+    }
   }
   return stale;
 }
@@ -76,10 +89,11 @@ std::vector<std::string> StaleParts(const std::string& group, const OutParts& ou
 // Writes the parts as OUT1.89s ... OUTn.89s and the group file holding them
 // all, as one set: the old set stays whole until the new one is, and the
 // old set's parts beyond the new one's go. The lines that say what was
-// written go to say before the first rename.
+// written go to say before the first rename; a file that could not be
+// removed afterwards is named on err.
 void WriteParts(const std::vector<Bytes>& parts, const std::string& outPath,
                 const std::string& folder, const std::string& stem, CalcForm form,
-                std::uint8_t attribute, const Saying& say) {
+                std::uint8_t attribute, const Saying& say, std::ostream& err) {
   const OutParts out = SplitOutPath(outPath);
   std::vector<GroupVariable> variables;
   std::vector<SetFile> files;
@@ -98,7 +112,9 @@ void WriteParts(const std::vector<Bytes>& parts, const std::string& outPath,
   lines.push_back("Calcpack: " + group + ": group of " + std::to_string(variables.size()) +
                   " strings in folder " + folder + ", " + std::to_string(file.size()) + " bytes");
   files.push_back({group, std::move(file)});
-  WriteSetInPlace(files, StaleParts(group, out, parts.size()), [&] { say(lines); });
+  for (const std::string& line :
+       WriteSetInPlace(files, StaleParts(group, out, parts.size()), [&] { say(lines); }))
+    err << "Calcpack: " << line << "\n";
 }
 
 // Standard output written and flushed: a line saying that a file was written
@@ -158,7 +174,8 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
   };
   const std::uint8_t attribute = options.Archive ? ArchivedAttribute : 0;
   if (split) {
-    WriteParts(SplitObject(converted.Object, in), outPath, folder, name.Name, form, attribute, say);
+    WriteParts(SplitObject(converted.Object, in), outPath, folder, name.Name, form, attribute, say,
+               err);
   } else {
     Bytes file = BuildVarFile(converted.Object, folder, name.Name, form, attribute);
     std::vector<std::string> done{"Calcpack: " + QuotedName(outPath) + ": string \"" + name.Name +

@@ -40,11 +40,6 @@ struct Placing {
   bool Placed = false;   // the new file is under its name
 };
 
-bool IsThere(const std::string& path) {
-  struct stat st;
-  return Sys.Lstat(path.c_str(), &st) == 0;
-}
-
 bool CannotSwap(int hostErrno) {
   return hostErrno == EINVAL || hostErrno == ENOSYS || hostErrno == EOPNOTSUPP;
 }
@@ -55,18 +50,19 @@ bool CannotSwap(int hostErrno) {
 // 0, or -1 with errno.
 int PutInPlace(Placing& p, const std::string& path, const std::string& folder) {
   const std::string& temp = p.Temp->Path();
-  if (IsThere(path)) {
-    if (Sys.RenameFlags(temp.c_str(), path.c_str(), RENAME_EXCHANGE) == 0) {
-      p.Swapped = p.Placed = true;
-      return 0;
-    }
+  // The swap itself finds whether there is an old file (ENOENT: none).
+  if (Sys.RenameFlags(temp.c_str(), path.c_str(), RENAME_EXCHANGE) == 0) {
+    p.Swapped = p.Placed = true;
+    return 0;
+  }
+  if (errno != ENOENT) {
     if (!CannotSwap(errno)) return -1;
     p.Old = std::make_unique<TempFileGuard>();
     const int fd = p.Old->Create(folder, O_CLOEXEC);
     if (fd < 0) return -1;
     Sys.Close(fd);
-    if (Sys.Rename(path.c_str(), p.Old->Path().c_str()) != 0) return -1;
-    p.Moved = true;
+    if (Sys.Rename(path.c_str(), p.Old->Path().c_str()) == 0) p.Moved = true;
+    else if (errno != ENOENT) return -1;
   }
   if (Sys.Rename(temp.c_str(), path.c_str()) != 0) return -1;
   p.Placed = true;
@@ -103,19 +99,28 @@ void RenameAll(std::vector<Placing>& placing, const std::vector<SetFile>& files,
   }
 }
 
+// A file removed once the new set is whole; one that cannot be is named in
+// notRemoved, with why.
+void RemoveAfter(const std::string& path, std::vector<std::string>& notRemoved) {
+  if (Sys.Unlink(path.c_str()) != 0 && errno != ENOENT)
+    notRemoved.push_back(path + " could not be removed: " + std::strerror(errno));
+}
+
 // The new set is whole: the old files go.
-void RemoveOld(std::vector<Placing>& placing) {
+void RemoveOld(std::vector<Placing>& placing, std::vector<std::string>& notRemoved) {
   for (Placing& p : placing) {
-    if (p.Swapped) p.Temp->Remove();
-    else p.Temp->Forget();
-    if (p.Old) p.Old->Remove();
+    if (p.Swapped) RemoveAfter(p.Temp->Path(), notRemoved);
+    p.Temp->Forget();
+    if (p.Old) RemoveAfter(p.Old->Path(), notRemoved);
+    if (p.Old) p.Old->Forget();
   }
 }
 
 }  // namespace
 
-void WriteSetInPlace(const std::vector<SetFile>& files, const std::vector<std::string>& stale,
-                     const std::function<void()>& beforeRenames) {
+std::vector<std::string> WriteSetInPlace(const std::vector<SetFile>& files,
+                                         const std::vector<std::string>& stale,
+                                         const std::function<void()>& beforeRenames) {
   for (const SetFile& f : files) CheckReplaceable(f.Path);
   for (const std::string& path : stale) CheckReplaceable(path);
   const std::string folder = OutputFolder(files.front().Path);
@@ -129,10 +134,12 @@ void WriteSetInPlace(const std::vector<SetFile>& files, const std::vector<std::s
     RenamesHeld held;
     beforeRenames();
     RenameAll(placing, files, folder);
-    RemoveOld(placing);
+    std::vector<std::string> notRemoved;
+    RemoveOld(placing, notRemoved);
     // Then the parts of the old set that the new one lacks.
-    for (const std::string& path : stale) Sys.Unlink(path.c_str());
+    for (const std::string& path : stale) RemoveAfter(path, notRemoved);
     SyncFolder(folder);
+    return notRemoved;
   } catch (const PackRefusal&) {
     const int saved = errno;
     PutBack(placing, files);

@@ -20,7 +20,10 @@ struct SetFile {
 // place in their order (the group file last), each old file kept under the
 // temporary name until the last is in place; a failed rename puts back what
 // the renames before it replaced. Only then are the old files and the paths
-// of stale (parts of the old set that the new one lacks) removed. Refuses
-// (exit 1) a folder or a write-protected file under any of the paths.
-void WriteSetInPlace(const std::vector<SetFile>& files, const std::vector<std::string>& stale,
-                     const std::function<void()>& beforeRenames);
+// of stale (parts of the old set that the new one lacks) removed; the lines
+// returned name each that could not be ("PATH could not be removed: why"),
+// the new set being whole all the same. Refuses (exit 1) a folder or a
+// write-protected file under any of the paths.
+std::vector<std::string> WriteSetInPlace(const std::vector<SetFile>& files,
+                                         const std::vector<std::string>& stale,
+                                         const std::function<void()>& beforeRenames);
