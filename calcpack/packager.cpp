@@ -20,6 +20,8 @@
 #include "calcpack/setfile.h"
 #include "calcpack/show.h"
 #include "calcpack/split.h"
+#include "calcpack/textlines.h"
+#include "calcpack/textvar.h"
 #include "calcpack/varfile.h"
 #include "calctext/calcname.h"
 #include "cmdline/quoting.h"
@@ -86,6 +88,12 @@ std::vector<std::string> StaleParts(const std::string& group, const OutParts& ou
   return stale;
 }
 
+// The variables' type, and the word the lines saying what was written use.
+struct WrittenKind {
+  std::uint8_t Type;
+  std::string Word;
+};
+
 // Writes the parts as OUT1.89s ... OUTn.89s and the group file holding them
 // all, as one set: the old set stays whole until the new one is, and the
 // old set's parts beyond the new one's go. The lines that say what was
@@ -93,28 +101,30 @@ std::vector<std::string> StaleParts(const std::string& group, const OutParts& ou
 // removed afterwards is named on err.
 void WriteParts(const std::vector<Bytes>& parts, const std::string& outPath,
                 const std::string& folder, const std::string& stem, CalcForm form,
-                std::uint8_t attribute, const Saying& say, std::ostream& err) {
+                std::uint8_t attribute, const WrittenKind& kind, const Saying& say,
+                std::ostream& err) {
   const OutParts out = SplitOutPath(outPath);
   std::vector<GroupVariable> variables;
   std::vector<SetFile> files;
   std::vector<std::string> lines;
   for (std::size_t k = 0; k < parts.size(); ++k) {
     const std::string path = out.Stem + std::to_string(k + 1) + out.Extension;
-    GroupVariable v{CalcPartName(stem, k + 1), parts[k]};
-    Bytes file = BuildVarFile(v.Object, folder, v.Name, form, attribute);
-    lines.push_back("Calcpack: " + path + ": string \"" + v.Name + "\" in folder " + folder + ", " +
-                    std::to_string(file.size()) + " bytes");
+    GroupVariable v{CalcPartName(stem, k + 1), parts[k], kind.Type};
+    Bytes file = BuildVarFile(v.Object, folder, v.Name, form, attribute, kind.Type);
+    lines.push_back("Calcpack: " + QuotedName(path) + ": " + kind.Word + " \"" + v.Name +
+                    "\" in folder " + folder + ", " + std::to_string(file.size()) + " bytes");
     files.push_back({path, std::move(file)});
     variables.push_back(std::move(v));
   }
   const std::string group = GroupPathFor(outPath);
   Bytes file = BuildGroupFile(variables, folder, form, attribute);
-  lines.push_back("Calcpack: " + group + ": group of " + std::to_string(variables.size()) +
-                  " strings in folder " + folder + ", " + std::to_string(file.size()) + " bytes");
+  lines.push_back("Calcpack: " + QuotedName(group) + ": group of " +
+                  std::to_string(variables.size()) + " " + kind.Word + "s in folder " + folder +
+                  ", " + std::to_string(file.size()) + " bytes");
   files.push_back({group, std::move(file)});
   for (const std::string& line :
        WriteSetInPlace(files, StaleParts(group, out, parts.size()), [&] { say(lines); }))
-    err << "Calcpack: " << line << "\n";
+    err << OnOneLine("Calcpack: " + line) << "\n";
 }
 
 // Standard output written and flushed: a line saying that a file was written
@@ -134,6 +144,9 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
   // The whole run: no other run of ours writes in the folder meanwhile.
   OutputLock lock(outPath);
   CalcForm form = FormForPath(outPath);
+  const bool text = KindForPath(outPath) == VariableKind::Text;
+  const WrittenKind kind =
+      text ? WrittenKind{TextTypeId, "text"} : WrittenKind{StringTypeId, "string"};
   DerivedName name = options.Variable.empty()
                          ? VariableNameFor(outPath)
                          : DerivedName{options.Variable, CalcNameOf(options.Variable)};
@@ -147,8 +160,14 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
   TextCharset charset = ResolveCharset(input, options.Charset);
   // Under --strict a near form is refused as "?" is.
   ConvertedObject converted = ConvertObject(input, charset, in, !options.Strict);
-  const bool split = options.Split && converted.Object.size() > MaxObjectLength;
-  if (!split) CheckObjectLength(converted.Object.size(), input.size(), in);
+  // A text's lines are made of the converted string, so that its characters
+  // and their warnings are a string's.
+  const std::vector<std::string> lines =
+      text ? WordListLines(converted.Object, in) : std::vector<std::string>();
+  const std::size_t length = text ? TextObjectLength(lines) : converted.Object.size();
+  const bool split = options.Split && length > MaxObjectLength;
+  if (!split && text) CheckTextLength(length, in);
+  if (!split && !text) CheckObjectLength(length, input.size(), in);
   std::vector<std::string> warnings = MissingCharLines(converted.Missing, input, in);
   if (options.Strict && !converted.Missing.empty()) {
     for (const std::string& line : warnings) err << OnOneLine(line) << "\n";
@@ -174,13 +193,14 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
   };
   const std::uint8_t attribute = options.Archive ? ArchivedAttribute : 0;
   if (split) {
-    WriteParts(SplitObject(converted.Object, in), outPath, folder, name.Name, form, attribute, say,
-               err);
+    WriteParts(text ? SplitTextLines(lines, in) : SplitObject(converted.Object, in), outPath,
+               folder, name.Name, form, attribute, kind, say, err);
   } else {
-    Bytes file = BuildVarFile(converted.Object, folder, name.Name, form, attribute);
-    std::vector<std::string> done{"Calcpack: " + QuotedName(outPath) + ": string \"" + name.Name +
-                                  "\" in folder " + folder + ", " + std::to_string(file.size()) +
-                                  " bytes"};
+    Bytes file = BuildVarFile(text ? BuildTextObject(lines) : converted.Object, folder, name.Name,
+                              form, attribute, kind.Type);
+    std::vector<std::string> done{"Calcpack: " + QuotedName(outPath) + ": " + kind.Word + " \"" +
+                                  name.Name + "\" in folder " + folder + ", " +
+                                  std::to_string(file.size()) + " bytes"};
     WriteFileInPlace(outPath, file, [&] { say(done); });
   }
 }

@@ -57,7 +57,7 @@ void WriteExportHead(CalcTextOut output) {
 void WriteExportBody(const Dictionary& dict, CalcTextOut output) {
   ExportEntries(dict, output);
   WriteByte(output, CalcClosingByte);
-  WriteByte(output, CalcTypeByte);
+  WriteByte(output, CalcTypeByte, Repeat(2));
 }
 
 // The script form: the dictionary is read whole before anything is made, so
@@ -76,7 +76,7 @@ void ExportNamedDictionary(Dictionary dict) {
   WriteExportBody(dict, text);
   FileHandle output = FileCreateHostLocked(name + ".dat");
   FileWriteWhole(output, text);
-  FileClose(output);
+  FileClose(output, Repeat(2));
   RunPackagerOnHost(name, Packing);
 }
 
@@ -132,6 +132,6 @@ void DioexportMain() {
   WriteExportHead(output);
   WriteExportBody(dict, output);
   FileClose(dict.File);
-  FileClose(output);
+  FileClose(output, Repeat(2));
   RunPackager(name);
 }
