@@ -335,7 +335,8 @@ TEST(Package, ZstdFramesAndRatios) {
 // says 1,000 bytes (the deflate stream is shorter; inflate stops at its end),
 // so the bound is 100,000.
 TEST(Package, AMemberUnpacksToItsBoundAndNotAByteMore) {
-  constexpr std::uint64_t Packed = 1000, Bound = Packed * UnpackRatio;
+  // A budget of 1 MiB, as a member's stages share one.
+  constexpr std::uint64_t Packed = 4096, Bound = 1 << 20;
   for (const std::uint64_t size : {Bound, Bound + 1}) {
     for (const bool truthful : {true, false}) {
       SCOPED_TRACE(testing::Message() << size << (truthful ? " told" : " untold"));
@@ -349,7 +350,8 @@ TEST(Package, AMemberUnpacksToItsBoundAndNotAByteMore) {
         members[0].PackedSize = Packed;
         members[0].Size = truthful ? size : 0;
         zip += std::string(Packed, '\0');  // room for what the packed size claims
-        unpacked = UnpackMember(zip, members[0], RefuseInTest);
+        UnpackBudget budget{Bound, Bound};
+        unpacked = UnpackMember(zip, members[0], RefuseInTest, budget);
       });
       if (size <= Bound) {
         EXPECT_EQ(code, 0) << ErrorsCaptured();
@@ -357,7 +359,8 @@ TEST(Package, AMemberUnpacksToItsBoundAndNotAByteMore) {
       } else {
         EXPECT_EQ(code, 1);
         EXPECT_EQ(ErrorsCaptured(),
-                  "pairlists: p.apkg: the member m would unpack past 100 times its packed size\n");
+                  "pairlists: p.apkg: m would unpack past 1 MiB, the most a package of its size"
+                  " may unpack to (100 times its size, from 128 MiB to 1 GiB)\n");
       }
     }
   }
