@@ -21,8 +21,15 @@ std::string_view FileExtension(std::string_view path);
 DerivedName VariableNameFor(std::string_view outPath);
 
 // The form OUT's extension asks for: .89s TI-89 (and TI-89 Titanium), .9xs
-// TI-92 Plus, .v2s Voyage 200, in either case. Any other extension is refused.
+// TI-92 Plus, .v2s Voyage 200, in either case, and the same with "t" for a
+// text. Any other extension is refused.
 CalcForm FormForPath(std::string_view outPath);
+
+// The variable OUT's extension asks for: a string (.89s, .9xs, .v2s), which
+// a dictionary program reads, or a text (.89t, .9xt, .v2t), which the
+// calculator's Text Editor opens.
+enum class VariableKind { String, Text };
+VariableKind KindForPath(std::string_view outPath);
 
 // Refuse (exit 1) a derived variable name that is empty, begins with a digit
 // or is reserved.

@@ -10,11 +10,9 @@ namespace {
 
 // A plain array: the programs' descriptions, built at start-up in files of
 // their own, take these before this file's objects may have been made.
-constexpr OptionSpec PackOptionSpecs[] = {{"split", 0, false},
-                                          {"archive", 0, false},
-                                          {"variable", 0, true},
-                                          {"folder", 0, true},
-                                          {"model", 0, true}};
+constexpr OptionSpec PackOptionSpecs[] = {{"split", 0, false}, {"archive", 0, false},
+                                          {"text", 0, false},  {"variable", 0, true},
+                                          {"folder", 0, true}, {"model", 0, true}};
 
 }  // namespace
 
@@ -48,6 +46,9 @@ PackOptions TakePackOptions(const CommandLine& line, bool withScreen) {
       EndWithUsage("invalid model '" + model + "'; it is ti89, ti92plus or v200");
     options.Extension = extension;
   }
+  // Calcpack writes a text variable for an OUT ending in .89t, .9xt or .v2t.
+  options.Text = HasOption(line, "text");
+  if (options.Text) options.Extension.back() = 't';
   return options;
 }
 

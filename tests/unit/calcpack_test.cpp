@@ -1121,7 +1121,7 @@ TEST(CalcpackShow, DamagedFiles) {
        "Calcpack: x.89s is not a calculator variable file (it has no TI file signature)\n"},
       {"a folder", std::nullopt, "Calcpack: cannot read x.89s: it is a folder, not a variable file\n"},
       {"a program, not a string", with(0x48, 0x12),
-       "Calcpack: x.89s: the variable fr is not a string (type 0x12 PRGM)\n"},
+       "Calcpack: x.89s: the variable fr is not a string or a text (type 0x12 PRGM)\n"},
       {"a string object badly framed", badFrame,
        "Calcpack: x.89s: the string object is damaged: it must begin with 0x00 and end with 0x00 0x2D\n"},
       {"a wrong checksum", with(good.size() - 1, good.back() ^ 0x10),
