@@ -78,7 +78,10 @@ void CheckVariableName(const DerivedName& derived, std::string_view outPath) {
   Refuse(QuotedName(outPath) + ": " + what + " " + fault);
 }
 
-void CheckFolderName(std::string_view folder) {
+std::string FolderNameFor(std::string_view given) {
+  const std::string folder = CalcNameOf(given);
   const std::string fault = CalcFolderFault(folder);
-  if (!fault.empty()) Refuse("the folder name \"" + std::string(folder) + "\" " + fault);
+  if (fault.empty()) return folder;
+  Refuse("the folder name \"" + folder + "\"" +
+         (folder == given ? "" : " made of \"" + std::string(given) + "\"") + " " + fault);
 }

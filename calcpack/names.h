@@ -35,6 +35,6 @@ VariableKind KindForPath(std::string_view outPath);
 // or is reserved.
 void CheckVariableName(const DerivedName& derived, std::string_view outPath);
 
-// Refuse a folder name that is not already a valid calculator name: 1 to 8
-// characters out of a-z, 0-9 and "_", no leading digit, not reserved.
-void CheckFolderName(std::string_view folder);
+// The calculator folder of the FOLDER operand, folded as a variable's name
+// is ("Vocab" gives "vocab"); one that folds to no usable name is refused.
+std::string FolderNameFor(std::string_view given);

@@ -100,7 +100,7 @@ void CheckSaid(std::ostream& out, const std::string& outPath) {
   Refuse(QuotedName(outPath) + " was not replaced, as the line saying it was written could not be");
 }
 
-void Pack(const std::string& inPath, const std::string& outPath, const std::string& folder,
+void Pack(const std::string& inPath, const std::string& outPath, const std::string& givenFolder,
           const CalcpackCommand& options, std::ostream& out, std::ostream& err) {
   CalcForm form = FormForPath(outPath);
   const bool text = KindForPath(outPath) == VariableKind::Text;
@@ -110,7 +110,7 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
                          ? VariableNameFor(outPath)
                          : DerivedName{options.Variable, CalcNameOf(options.Variable)};
   CheckVariableName(name, outPath);
-  CheckFolderName(folder);
+  const std::string folder = FolderNameFor(givenFolder);
 
   const std::size_t limit = options.Split ? MaxSplitTextFileLength : MaxTextFileLength;
   Bytes input = ReadObjectFile(inPath, limit);

@@ -35,9 +35,12 @@ PackOptions TakePackOptions(const CommandLine& line, bool withScreen) {
     if (options.Variable.empty()) EndWithUsage("the variable name of --variable is empty");
   }
   if (HasOption(line, "folder")) {
-    options.Folder = OptionValue(line, "folder");
+    const std::string given = OptionValue(line, "folder");
+    options.Folder = CalcNameOf(given);
     const std::string fault = CalcFolderFault(options.Folder);
-    if (!fault.empty()) EndWithUsage("the folder name '" + options.Folder + "' " + fault);
+    if (!fault.empty())
+      EndWithUsage("the calculator folder name '" + options.Folder + "' made of --folder='" +
+                   given + "' " + fault);
   }
   if (HasOption(line, "model")) {
     const std::string model = OptionValue(line, "model");

@@ -77,8 +77,9 @@ TEST_F(CalcSide, NamesRefusedBeforeAnyFile) {
       {"pairlists", {"--table", "t.txt", "sub/"}, "ends in '/'"},
       {"pairlists", {"--table", "--variable=2go", "t.txt", "deck"}, "made of --variable='2go'"},
       {"pairlists", {"--table", "--variable=...", "t.txt", "deck"}, "is empty"},
-      {"pairlists", {"--table", "--folder=Main", "t.txt", "deck"}, "not in lower case"},
-      {"pairlists", {"--table", "--folder=abcdefghi", "t.txt", "deck"}, "longer than 8"},
+      {"pairlists",
+       {"--table", "--folder=1Été", "t.txt", "deck"},
+       "'1ete' made of --folder='1Été'"},
       {"pairlists", {"--table", "--folder=9x", "t.txt", "deck"}, "begins with a digit"},
       {"pairlists", {"--table", "--folder=y1", "t.txt", "deck"}, "calculator's own names"},
       {"pairlists", {"--table", "--folder=", "t.txt", "deck"}, "is empty"},
@@ -87,7 +88,7 @@ TEST_F(CalcSide, NamesRefusedBeforeAnyFile) {
       {"dioexport", {"0", "40", "main.dio"}, "'main' made of the output name 'main' is one"},
       {"dioexport", {"0", "40", "1abc.dio"}, "begins with a digit"},
       {"dioexport", {"--variable=y1", "0", "40", "words.dio"}, "made of --variable='y1'"},
-      {"dioexport", {"--folder=x-y", "0", "40", "words.dio"}, "other than a-z"},
+      {"dioexport", {"--folder=X-Min", "0", "40", "words.dio"}, "'xmin' made of --folder='X-Min'"},
       {"dioexport", {"--model=ti89", "0", "40"}, "--model goes with the files named"},
       {"dioexport", {"--text", "0", "40"}, "--text goes with the files named"},
       {"pairlists", {"--text"}, "--text goes with the files named"},
@@ -123,7 +124,8 @@ TEST_F(CalcSide, OptionsReachThePackager) {
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(ReadBytes(Record + "/args"), "/C\nCalcpack\n./-x.dat\n./-x.v2s\nmain\n");
 
-  run = Run("dioexport", {"--model=ti89", "--folder=dict", "0", "40", "words.dio"});
+  // The folder's name is made as the variable's: Calcpack gets it folded.
+  run = Run("dioexport", {"--model=ti89", "--folder=Dïct", "0", "40", "words.dio"});
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(ReadBytes(Record + "/args"), "/C\nCalcpack\nwords.dat\nwords.89s\ndict\n");
 
