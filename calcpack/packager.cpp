@@ -104,7 +104,8 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
   ConvertedObject converted = ConvertObject(input, charset, in, !options.Strict);
   const bool split = options.Split && converted.Object.size() > MaxObjectLength;
   if (!split) CheckObjectLength(converted.Object.size(), input.size(), in);
-  std::vector<std::string> warnings = MissingCharLines(converted.Missing, input, in);
+  std::vector<std::string> warnings;
+  if (!options.QuietChars) warnings = MissingCharLines(converted.Missing, input, in);
   if (options.Strict && !converted.Missing.empty()) {
     for (const std::string& line : warnings) err << line << "\n";
     const std::size_t n = converted.Missing.size();
@@ -117,7 +118,7 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
   // run could not say it wrote.
   const Saying say = [&](std::vector<std::string>& done) {
     done.back() += std::string(", text read as ") + std::string(CharsetDescription(charset));
-    const std::string nearForms = NearFormLine(converted.NearForms);
+    const std::string nearForms = options.QuietChars ? "" : NearFormLine(converted.NearForms);
     if (!nearForms.empty()) err << nearForms << "\n";
     for (const std::string& line : warnings) err << line << "\n";
     if (name.Name != name.Base)

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "calcpack/calcchars.h"
+#include "calctext/calcchars.h"
 #include "platform/console/codepage.h"
 
 namespace {

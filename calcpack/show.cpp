@@ -4,13 +4,13 @@
 #include <ostream>
 #include <vector>
 
-#include "calcpack/calcchars.h"
 #include "calcpack/groupreader.h"
 #include "calcpack/objectfile.h"
 #include "calcpack/refusal.h"
 #include "calcpack/safeprint.h"
 #include "calcpack/tableform.h"
 #include "calcpack/varreader.h"
+#include "calctext/calcchars.h"
 
 namespace {
 

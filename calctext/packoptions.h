@@ -15,6 +15,8 @@ struct PackOptions {
   std::string Folder = "main";     // --folder
   std::string Extension = ".89s";  // of --model
   std::string Charset;             // the packager's --charset; empty: its own guess
+  bool Strict = false;             // the packager's --strict: no near form, no "?"
+  bool QuietChars = false;         // the packager's --quiet-chars: the caller said them
 };
 
 // A program's own options followed by the options above.

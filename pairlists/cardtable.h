@@ -26,14 +26,16 @@ struct TableOptions {
   std::string TranslationLanguage;  // line, else Francais and English
   bool Header = false;              // the first row names the columns
   ListCharset Charset = ListCharset::Auto;
-  bool Html = false;   // --html: the fields are HTML, as "#html:true" says
-  bool Split = false;  // --split: a deck may pass one calculator string
+  bool Html = false;      // --html: the fields are HTML, as "#html:true" says
+  bool Split = false;     // --split: a deck may pass one calculator string
+  bool Strict = false;    // --strict: a character the calculator lacks refuses the table
+  bool SayChars = false;  // the characters the calculator lacks said here, by line
 };
 
 // A card's fields are views into the texts its deck holds.
 struct Card {
-  std::string_view Head;         // UTF-8, 1 to 255 bytes
-  std::string_view Translation;  // UTF-8, 0 to 255 bytes
+  std::string_view Head;         // UTF-8, 1 to 255 of the calculator's bytes
+  std::string_view Translation;  // UTF-8, 0 to 255 of the calculator's bytes
 };
 
 // Texts that views point into, each where it was made: moving the list moves
@@ -47,6 +49,7 @@ struct CardDeck {
   std::string Header;        // "T89:HEAD\TRANSLATION"
   std::vector<Card> Cards;   // in file order
   bool TrailingBar = false;  // a "|" after the last card, as dioexport ends its text
+  bool CharsSaid = false;    // the characters the calculator lacks were said, by card
   // What the cards' fields are views into: the table's text, and the fields
   // made anew (quotes undone, line breaks made blanks, HTML made plain).
   HeldTexts Texts;
