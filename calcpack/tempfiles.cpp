@@ -11,8 +11,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/run/runtime.h"
-#include "platform/run/syscalls.h"
+#include "platform/base/runtime.h"
+#include "platform/base/syscalls.h"
 
 namespace {
 

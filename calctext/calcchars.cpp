@@ -7,7 +7,7 @@
 
 #include "calctext/calclength.h"
 #include "calctext/nearforms.h"
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 
 namespace {
 

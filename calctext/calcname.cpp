@@ -1,6 +1,6 @@
 #include "calctext/calcname.h"
 
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <iterator>
 
 #include "calctext/calcname.h"
+#include "platform/base/runtime.h"
 #include "platform/dosfs/files.h"
-#include "platform/run/runtime.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "decks/casefoldtable.h"
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 
 std::string FoldCase(std::string_view utf8) {
   std::string out;

@@ -74,9 +74,6 @@ inline bool LooksLikeZip(std::string_view bytes) {
   return bytes.substr(0, 4) == "PK\3\4" || bytes.substr(0, 4) == "PK\5\6";
 }
 
-// Reads the package: an Anki collection or a Mnemosyne card set.
-void ReadPackage(const PackageRequest& request, PackageContents& contents);
-
 // The name the program loads the readers by, and the symbol it calls.
 constexpr const char* PackageReaderFile = "pairlists-decks.so";
 constexpr const char* PackageReaderSymbol = "CalctoolsReadPackage";

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/run/text.h"
+#include "platform/base/text.h"
 
 // The words of a command tail, separated by any run of bytes at or below 0x20.
 std::vector<Text> TailWords(const Text& tail);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cmdline/options.h"
-#include "platform/run/text.h"
+#include "platform/base/text.h"
 
 constexpr std::size_t DioexportHeapLimit = 65536;
 

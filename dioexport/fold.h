@@ -2,7 +2,7 @@
 // their plain letters, then every byte gets bit 0x20 set (A-Z to a-z). The
 // length never changes.
 #pragma once
-#include "platform/run/text.h"
+#include "platform/base/text.h"
 
 unsigned char FoldByte(unsigned char c);
 Text FoldWord(const Text& word);

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/text.h"
 #include "platform/dosfs/files.h"
-#include "platform/run/text.h"
 
 struct Dictionary {
   FileHandle File = -1;

@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 
+#include "cmdline/quoting.h"
 #include "pairlists/tableheader.h"
-#include "platform/run/runtime.h"
+#include "platform/base/runtime.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ bool PairlistsCheckArguments(const CommandLine& line) {
     return false;
   }
   if (operands.size() < wanted) EndWithUsage("missing operand");
-  if (operands.size() > wanted) EndWithUsage("extra operand '" + operands[wanted] + "'");
+  if (operands.size() > wanted) EndWithUsage("extra operand " + QuotedName(operands[wanted]));
   Request.Heads = operands[0];
   if (Request.List) return true;
   if (!Request.Table) Request.Translations = operands[1];

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "pairlists/cardtable.h"
+#include "pairlists/carddeck.h"
 
 // The longest field the calculator's text holds, in the calculator's bytes
 // (as CalcTextLength counts them: "é" is one, a near form its length).

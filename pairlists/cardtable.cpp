@@ -269,10 +269,6 @@ void CheckDeckLength(const CardDeck& deck, const std::vector<std::size_t>& lines
 
 }  // namespace
 
-std::string_view Hold(HeldTexts& texts, std::string text) {
-  return *texts.emplace_back(std::make_unique<std::string>(std::move(text)));
-}
-
 CardDeck ReadCardTable(std::string_view bytes, std::string_view fileName,
                        const TableOptions& options) {
   TableRefusals refusals;

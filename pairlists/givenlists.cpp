@@ -3,9 +3,9 @@
 #include "calctext/calclength.h"
 #include "pairlists/cardcheck.h"
 #include "pairlists/unwrittenchars.h"
-#include "platform/console/codepage.h"
-#include "platform/console/windows1252.h"
-#include "platform/run/runtime.h"
+#include "platform/base/codepage.h"
+#include "platform/base/runtime.h"
+#include "platform/base/windows1252.h"
 
 namespace {
 

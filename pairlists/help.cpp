@@ -111,7 +111,7 @@ const char Help[] =
     "  pairlists --table --languages=Deutsch,English wortschatz.tsv wortschatz\n"
     "  pairlists --table --split --archive words5000.txt words  # send words.89g\n"
     "  for f in *.tsv; do pairlists --table \"$f\" \"${f%.tsv}\"; done\n"
-    "  pairlists --table --split deck.apkg deck\n"
+    "  pairlists --table --split mots.apkg mots   # 2,500 notes, two strings\n"
     "  pairlists --table --deck A::B collection.colpkg fr\n"
     "  pairlists --table --list deck.apkg        # decks, note types, fields, notes\n"
     "  Calcpack --show animaux.89s              # what a variable file holds\n"

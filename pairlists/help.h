@@ -1,6 +1,6 @@
 // What pairlists tells about itself: its usage line and --help text, and the
 // record the runtime starts it from.
 #pragma once
-#include "platform/run/program.h"
+#include "platform/start/program.h"
 
 extern const ProgramInfo PairlistsProgram;

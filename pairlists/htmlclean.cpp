@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "pairlists/htmlentities.h"
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 
 namespace {
 

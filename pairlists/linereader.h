@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/text.h"
 #include "platform/dosfs/files.h"
-#include "platform/run/text.h"
 
 struct LineReader {
   FileHandle File = -1;

@@ -1,4 +1,4 @@
 #include "pairlists/help.h"
-#include "platform/run/program.h"
+#include "platform/start/program.h"
 
 int main(int argc, char** argv) { EndProcess(RunProgram(argc, argv, PairlistsProgram)); }

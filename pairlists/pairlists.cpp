@@ -5,18 +5,19 @@
 
 #include "calctext/calctext.h"
 #include "calctext/packager.h"
+#include "cmdline/quoting.h"
 #include "pairlists/arguments.h"
 #include "pairlists/cardtable.h"
 #include "pairlists/filekind.h"
 #include "pairlists/givenlists.h"
 #include "pairlists/linereader.h"
 #include "pairlists/packagecards.h"
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
+#include "platform/base/runtime.h"
+#include "platform/base/wholeinput.h"
+#include "platform/base/windows1252.h"
 #include "platform/console/video.h"
-#include "platform/console/windows1252.h"
 #include "platform/dosfs/files.h"
-#include "platform/run/runtime.h"
-#include "platform/run/wholeinput.h"
 #include "textui/chooser.h"
 #include "textui/lineinput.h"
 #include "textui/screen.h"
@@ -116,9 +117,10 @@ const char* CharsetWord(ListCharset set) {
   return "auto";
 }
 
-// The name a refusal gives a file: standard input by that name.
+// The name a refusal gives a file: standard input by that name, any other
+// quoted as every name from outside is.
 std::string ShownName(const std::string& path) {
-  return path == StandardInputName ? "standard input" : path;
+  return path == StandardInputName ? "standard input" : QuotedName(path);
 }
 
 bool HighBytes(std::string_view bytes) {
@@ -254,7 +256,7 @@ void ListPackage(const std::string& bytes, const std::string& fileName) {
     RefuseFile(fileName, "not an Anki package or a Mnemosyne card set, which --list lists");
   PackageContents contents;
   ReadPackageFile(bytes, fileName, contents);
-  ConsoleWrite(PackageListing(contents));
+  OutputWrite(PrintableText(PackageListing(contents), LineBreaks::Kept));
 }
 
 }  // namespace
@@ -278,7 +280,8 @@ void PairlistsMain() {
     Text path = ChooseFile(AnyFile);
     if (path.empty()) return;
     Output output = TypedOutput();
-    WriteTable(WholeFile(FileOpen(path, FileAccess::ReadOnly)), Cp437ToUtf8(path.Str()), output);
+    WriteTable(WholeFile(FileOpen(path, FileAccess::ReadOnly)), QuotedName(Cp437ToUtf8(path.Str())),
+               output);
     return;
   }
   Text firstPath = ChooseFile(AnyFile);

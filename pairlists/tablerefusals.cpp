@@ -1,6 +1,6 @@
 #include "pairlists/tablerefusals.h"
 
-#include "platform/run/runtime.h"
+#include "platform/base/runtime.h"
 
 void AddRefusal(TableRefusals& refusals, std::size_t line, std::string_view reason) {
   ++refusals.Count;

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/run/runtime.h"
+#include "platform/base/runtime.h"
 
 // One character the calculator lacks, how often it stands in the text and
 // where first (a place number the caller gives words to).

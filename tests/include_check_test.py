@@ -1,14 +1,13 @@
 #!/usr/bin/env python3
-"""The include check on copies of the tree: the tree as it is, platform/
-grouped into subfolders, and the same with platform/ flat both pass and give
-the same module graph;
-a circle, an upward include and an include between two programs planted in
-either are each refused.
+"""The include check on a copy of the tree: the tree as it is passes; faults
+planted in the copy (a pair of modules that include each other, a larger
+circle, an include upward or sideways inside the host layer, the host layer
+reaching above itself, an include between two programs, a source file in no
+layer) are each refused by name.
 
   tests/include_check_test.py SOURCE_ROOT
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -20,22 +19,44 @@ import include_circles as check  # noqa: E402
 
 PLANTS = {
     # A pair of modules that include each other, one of them without its folder.
-    "planta.h": '#pragma once\n#include "plantb.h"\n',
-    "plantb.h": "#pragma once\n",
-    "plantb.cpp": '#include "{platform}/planta.h"\n',
+    "pairlists/planta.h": '#pragma once\n#include "plantb.h"\n',
+    "pairlists/plantb.h": "#pragma once\n",
+    "pairlists/plantb.cpp": '#include "pairlists/planta.h"\n',
+    # Three modules round a circle, no two of them a pair.
+    "decks/plantx.h": '#pragma once\n#include "decks/planty.h"\n',
+    "decks/planty.h": '#pragma once\n#include "decks/plantz.h"\n',
+    "decks/plantz.h": "#pragma once\n",
+    "decks/plantz.cpp": '#include "decks/plantx.h"\n',
+    # The bottom of the host layer reaching up into the screen.
+    "platform/base/plantc.cpp": '#include "platform/console/video.h"\n',
+    # The file system reaching sideways into the screen.
+    "platform/dosfs/plante.cpp": '#include "platform/console/terminal.h"\n',
     # The host layer reaching up into the screen toolkit.
-    "plantc.cpp": '#include "textui/screen.h"\n',
+    "platform/start/plantf.cpp": '#include "textui/screen.h"\n',
+    # One program reaching into another.
+    "pairlists/plantd.cpp": '#include "dioexport/fold.h"\n',
+    # A source file of the host layer in none of its folders.
+    "platform/plantg.cpp": '#include "platform/base/text.h"\n',
 }
 REFUSALS = [
-    "platform/: planta and plantb include each other",
-    "plantc.cpp includes textui/screen.h: platform/ may not include textui/ (upward)",
+    "pairlists/planta and pairlists/plantb include each other",
+    "a circle through 3 modules (decks/plantx, decks/planty, decks/plantz): "
+    "decks/plantx -> decks/planty -> decks/plantz -> decks/plantx",
+    "platform/base/plantc.cpp includes platform/console/video.h: platform/base/ may not "
+    "include platform/console/ (upward)",
+    "platform/dosfs/plante.cpp includes platform/console/terminal.h: platform/dosfs/ may not "
+    "include platform/console/ (sideways, between two folders of the host layer)",
+    "platform/start/plantf.cpp includes textui/screen.h: platform/start/ may not include "
+    "textui/ (upward)",
     "pairlists/plantd.cpp includes dioexport/fold.h: pairlists/ may not include dioexport/ "
     "(sideways, between two programs)",
+    "platform/: a folder of sources that the table of layers (LAYERS in "
+    "tests/include_circles.py) does not name",
 ]
 
 
 def copy_sources(root, into):
-    for top in check.LAYERS:
+    for top in {layer.split("/")[0] for layer in check.LAYERS}:
         for folder, _, files in os.walk(os.path.join(root, top)):
             for name in files:
                 if name.endswith(check.SOURCE_ENDINGS):
@@ -45,74 +66,33 @@ def copy_sources(root, into):
                     shutil.copy(src, dst)
 
 
-def flatten_platform(tree):
-    """Moves platform's files out of its subfolders and rewrites every include."""
-    platform = os.path.join(tree, "platform")
-    for sub in sorted(os.listdir(platform)):
-        folder = os.path.join(platform, sub)
-        if not os.path.isdir(folder):
-            continue
-        for name in os.listdir(folder):
-            shutil.move(os.path.join(folder, name), os.path.join(platform, name))
-        os.rmdir(folder)
-    pattern = re.compile(r'#include "platform/[A-Za-z0-9_]+/([A-Za-z0-9_]+)\.h"')
-    for folder, _, files in os.walk(tree):
-        for name in files:
-            path = os.path.join(folder, name)
-            with open(path, encoding="utf-8", errors="replace") as f:
-                text = f.read()
-            text = pattern.sub(r'#include "platform/\1.h"', text)
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text)
-
-
-def plant(tree, platform):
-    """The faults, in platform (platform/ or one of its subfolders)."""
-    for name, text in PLANTS.items():
-        with open(os.path.join(tree, platform, name), "w") as f:
-            f.write(text.format(platform=platform))
-    with open(os.path.join(tree, "pairlists", "plantd.cpp"), "w") as f:
-        f.write('#include "dioexport/fold.h"\n')
-
-
 def run_check(tree):
     return subprocess.run([sys.executable, os.path.join(HERE, "include_circles.py"), tree],
                           capture_output=True, text=True)
 
 
-def module_graph(tree):
-    files = check.source_files(tree)
-    return check.module_graph(files, check.includes_of(tree, files))
-
-
 def main():
     root = sys.argv[1]
     failures = []
-    with tempfile.TemporaryDirectory() as tmp:
-        graphs = {}
-        for layout in ("grouped", "flat"):
-            tree = os.path.join(tmp, layout)
-            copy_sources(root, tree)
-            if layout == "flat":
-                flatten_platform(tree)
-            clean = run_check(tree)
-            if clean.returncode != 0:
-                failures.append("%s: the tree as it is is refused:\n%s" % (layout, clean.stdout))
-            graphs[layout] = module_graph(tree)
-            plant(tree, "platform" if layout == "flat" else "platform/console")
-            planted = run_check(tree)
-            if planted.returncode != 1:
-                failures.append("%s: the planted faults gave exit code %d" %
-                                (layout, planted.returncode))
-            for refusal in REFUSALS:
-                if not any(line.endswith(refusal) for line in planted.stdout.splitlines()):
-                    failures.append("%s: not refused: %s\nthe check said:\n%s" %
-                                    (layout, refusal, planted.stdout))
-        if graphs["flat"] != graphs["grouped"]:
-            failures.append("the module graph of platform/ differs when it is flat:\n%s\n%s" %
-                            (sorted(graphs["flat"].items()), sorted(graphs["grouped"].items())))
-        if not any(graphs["flat"].values()):
-            failures.append("the module graph of platform/ has no edge at all")
+    with tempfile.TemporaryDirectory() as tree:
+        copy_sources(root, tree)
+        clean = run_check(tree)
+        if clean.returncode != 0:
+            failures.append("the tree as it is is refused:\n%s" % clean.stdout)
+        for path, text in PLANTS.items():
+            with open(os.path.join(tree, path), "w") as f:
+                f.write(text)
+        planted = run_check(tree)
+        if planted.returncode != 1:
+            failures.append("the planted faults gave exit code %d" % planted.returncode)
+        lines = planted.stdout.splitlines()
+        for refusal in REFUSALS:
+            if refusal not in lines:
+                failures.append("not refused: %s" % refusal)
+        if len(lines) != len(REFUSALS):
+            failures.append("the check said more or less than the planted faults")
+        if failures:
+            failures.append("the check said:\n%s" % planted.stdout)
     for failure in failures:
         print(failure)
     sys.exit(1 if failures else 0)

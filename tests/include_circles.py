@@ -1,24 +1,27 @@
 #!/usr/bin/env python3
-"""The folders of the tree include each other along a table, and the modules
-of the host layer include each other in one direction only.
+"""The folders of the tree include each other along a table, and no two
+modules anywhere in the product include each other, directly or round a
+circle.
 
 Every `#include "..."` (and `#include <...>` naming a file of ours) of every
 .h and .cpp file of the source folders is read and resolved as the compiler
 resolves it: first beside the including file, then from the top of the tree.
-So `#include "video.h"` in platform/console/terminal.cpp is platform/console/video.h, as much
-as `#include "platform/console/video.h"` is.
+So `#include "video.h"` in platform/console/terminal.cpp is
+platform/console/video.h, as much as `#include "platform/console/video.h"` is.
+
+A file belongs to the folder at the top of the tree that holds it, except in
+platform/, whose subfolders are layers of their own (platform/base,
+platform/dosfs, ...). A module is a header with its source file
+(pairlists/cardtable.h and pairlists/cardtable.cpp), known by its path
+without the ending.
 
 Fails, naming every fault:
-- an include from one folder into another that LAYERS does not allow
-  (upward, or sideways between the program folders);
+- an include from one layer into another that LAYERS does not allow
+  (upward, or sideways between the program folders or the host layer's
+  folders);
 - a folder with sources that LAYERS does not name;
-- a circle among the modules of platform/: each pair that includes each
-  other, and each larger set of modules that reach one another. A module is a
-  header with its source file (files.h and files.cpp), known by its base name
-  wherever it lies under platform/.
-
-A file belongs to the folder at the top of the tree that holds it, so
-platform/console/video.h is of platform/ like platform/console/video.h.
+- a circle among the modules: each pair that includes each other, and each
+  larger set of modules that reach one another.
 
   tests/include_circles.py SOURCE_ROOT
 """
@@ -26,27 +29,35 @@ import os
 import re
 import sys
 
-# The folders each folder may include, besides itself. The programs stand on
+# The host layer, from the bottom: base (the table of host calls, the
+# system's string, the runtime and the character tables) under the DOS file
+# system (dosfs) and the screen and keys (console), which know nothing of each
+# other, under the programs' start (start), which brings them together.
+PLATFORM = ["platform/base", "platform/dosfs", "platform/console", "platform/start"]
+ALL_PLATFORM = set(PLATFORM)
+
+# The layers each layer may include, besides itself. The programs stand on
 # the shared layers; Calcpack on calctext and the host layer; the shared
-# command-line library (cmdline) needs nothing of ours, so every folder may
+# command-line library (cmdline) needs nothing of ours, so every layer may
 # use it; the readers of flash-card packages (decks), a library pairlists
 # loads when it meets one, use the host layer at most. Nothing includes
 # upward, and no program folder includes another.
 LAYERS = {
     "cmdline": set(),
-    "platform": {"cmdline"},
-    "textui": {"platform", "cmdline"},
-    "calctext": {"platform", "cmdline"},
-    "decks": {"platform"},
-    "calcpack": {"calctext", "platform", "cmdline"},
-    "dioexport": {"textui", "calctext", "platform", "cmdline"},
-    "pairlists": {"textui", "calctext", "decks", "platform", "cmdline"},
+    "platform/base": {"cmdline"},
+    "platform/dosfs": {"platform/base", "cmdline"},
+    "platform/console": {"platform/base", "cmdline"},
+    "platform/start": {"platform/base", "platform/dosfs", "platform/console", "cmdline"},
+    "textui": ALL_PLATFORM | {"cmdline"},
+    "calctext": ALL_PLATFORM | {"cmdline"},
+    "decks": ALL_PLATFORM,
+    "calcpack": ALL_PLATFORM | {"calctext", "cmdline"},
+    "dioexport": ALL_PLATFORM | {"textui", "calctext", "cmdline"},
+    "pairlists": ALL_PLATFORM | {"textui", "calctext", "decks", "cmdline"},
 }
 PROGRAMS = {"dioexport", "pairlists", "calcpack"}
 # Folders that hold no layer: the tests and tools may include anything.
 NOT_LAYERS = {"tests", "tools", "debian", "man", "examples", "scripts"}
-# The folder whose modules must include each other in one direction only.
-MODULE_FOLDER = "platform"
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+(?:"([^"]+)"|<([^>]+)>)', re.M)
 SOURCE_ENDINGS = (".h", ".cpp")
@@ -99,11 +110,15 @@ def includes_of(root, files):
 
 
 def folder_of(path):
-    return path.split("/", 1)[0]
+    """The layer a file belongs to: its top folder, or platform's subfolder."""
+    parts = path.split("/")
+    if parts[0] == "platform" and len(parts) > 2:
+        return "/".join(parts[:2])
+    return parts[0]
 
 
 def module_of(path):
-    return os.path.splitext(os.path.basename(path))[0]
+    return os.path.splitext(path)[0]
 
 
 def folder_faults(files, edges):
@@ -123,6 +138,8 @@ def folder_faults(files, edges):
                 why = "upward"
             elif here in PROGRAMS and there in PROGRAMS:
                 why = "sideways, between two programs"
+            elif here in ALL_PLATFORM and there in ALL_PLATFORM:
+                why = "sideways, between two folders of the host layer"
             else:
                 why = "not along the table of layers"
             faults.append("%s includes %s: %s/ may not include %s/ (%s)" %
@@ -133,10 +150,8 @@ def folder_faults(files, edges):
 def module_graph(files, edges):
     graph = {}
     for path in files:
-        if folder_of(path) != MODULE_FOLDER:
-            continue
         base = module_of(path)
-        used = {module_of(t) for t in edges[path] if folder_of(t) == MODULE_FOLDER}
+        used = {module_of(t) for t in edges[path]}
         graph.setdefault(base, set()).update(used - {base})
         for u in used:
             graph.setdefault(u, set())
@@ -203,11 +218,12 @@ def module_faults(graph):
     faults = []
     pairs = sorted({tuple(sorted((a, b))) for a in graph for b in graph[a] if a in graph[b]})
     for a, b in pairs:
-        faults.append("%s/: %s and %s include each other" % (MODULE_FOLDER, a, b))
+        faults.append("%s and %s include each other" % (a, b))
     for group in strongly_connected(graph):
-        faults.append("%s/: a circle through %d modules (%s): %s" %
-                      (MODULE_FOLDER, len(group), ", ".join(group),
-                       " -> ".join(one_circle(graph, group))))
+        if len(group) == 2:
+            continue
+        faults.append("a circle through %d modules (%s): %s" %
+                      (len(group), ", ".join(group), " -> ".join(one_circle(graph, group))))
     return faults
 
 
@@ -222,8 +238,8 @@ def main():
     if faults:
         sys.exit(1)
     folders = sorted({folder_of(p) for p in files})
-    print("%d folders, every include along the table of layers; %s/: %d modules, no circle" %
-          (len(folders), MODULE_FOLDER, len(graph)))
+    print("%d layers, every include along the table of layers; %d modules, no circle" %
+          (len(folders), len(graph)))
 
 
 if __name__ == "__main__":

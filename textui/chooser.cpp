@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/base/runtime.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/video.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/files.h"
-#include "platform/run/runtime.h"
 #include "textui/chooser_parts.h"
 #include "textui/screen.h"
 
@@ -293,7 +293,7 @@ void ScanDirectory(ChooserList& list) {
   }
   const std::size_t slots = SlotCount(table);
   HeapChargeForList(EntrySlotCost * slots, 1, EntrySlotCost, EntryBlockSize);
-  HeapChargeForList(EntryBlockSize, slots, EntrySlotCost, EntryBlockSize);
+  HeapChargeForList(EntryBlockSize, slots, EntrySlotCost, EntryBlockSize, Repeat(2));
   table.Held = true;
 
   list.DirCount = std::min<std::uint16_t>(list.DirCount, static_cast<std::uint16_t>(names));

@@ -4,7 +4,7 @@
 // a file with Enter, or leaves with Esc.
 #pragma once
 
-#include "platform/run/text.h"
+#include "platform/base/text.h"
 
 // mask: one file pattern, or several joined by "|" ("*.dio", "*.*|*.txt").
 // Returns the picked file's full path, the directory part beginning with the

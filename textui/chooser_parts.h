@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/text.h"
 #include "platform/dosfs/listing.h"
-#include "platform/run/text.h"
 
 // One list entry is a text of 13 characters. The first character tells the
 // kind: "\" + name padded to 12 for a directory, name padded to 12 + one

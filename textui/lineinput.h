@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/run/text.h"
+#include "platform/base/text.h"
 
 // One byte of flags saying which characters the box accepts; a class set is
 // any combination of them (64 and 128 have no effect).

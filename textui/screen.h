@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/run/text.h"
+#include "platform/base/text.h"
 
 constexpr std::uint16_t VideoSegment = 0xB800;
 constexpr std::uint16_t ScreenColumns = 80;

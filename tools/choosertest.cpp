@@ -5,11 +5,11 @@
 //   [DIR]C:\DICT[END]
 #include <string>
 
+#include "platform/base/runtime.h"
 #include "platform/console/video.h"
 #include "platform/dosfs/drives.h"
-#include "platform/run/process.h"
-#include "platform/run/program.h"
-#include "platform/run/runtime.h"
+#include "platform/start/process.h"
+#include "platform/start/program.h"
 #include "textui/chooser.h"
 #include "textui/screen.h"
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/base/runtime.h"
 #include "platform/console/video.h"
-#include "platform/run/program.h"
-#include "platform/run/runtime.h"
+#include "platform/start/program.h"
 #include "textui/lineinput.h"
 #include "textui/screen.h"
 

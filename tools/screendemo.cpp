@@ -4,10 +4,10 @@
 // Esc ends it with exit code 0; Ctrl-C ends it as Ctrl-Break (255).
 #include <cstdio>
 
+#include "platform/base/runtime.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/video.h"
-#include "platform/run/program.h"
-#include "platform/run/runtime.h"
+#include "platform/start/program.h"
 #include "textui/screen.h"
 
 namespace {

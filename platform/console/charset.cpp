@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console/codepage.h"
-#include "platform/run/syscalls.h"
+#include "platform/base/codepage.h"
+#include "platform/base/syscalls.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <cerrno>
 #include <deque>
 
+#include "platform/base/clock.h"
+#include "platform/base/codepage.h"
+#include "platform/base/runtime.h"
+#include "platform/base/syscalls.h"
 #include "platform/console/charset.h"
-#include "platform/console/codepage.h"
 #include "platform/console/terminal.h"
 #include "platform/console/video.h"
-#include "platform/run/clock.h"
-#include "platform/run/runtime.h"
-#include "platform/run/syscalls.h"
 
 namespace {
 

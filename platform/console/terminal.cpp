@@ -10,8 +10,8 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/run/runtime.h"
-#include "platform/run/syscalls.h"
+#include "platform/base/runtime.h"
+#include "platform/base/syscalls.h"
 
 namespace {
 

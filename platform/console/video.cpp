@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/clock.h"
+#include "platform/base/runtime.h"
+#include "platform/base/syscalls.h"
 #include "platform/console/charset.h"
 #include "platform/console/terminal.h"
-#include "platform/run/clock.h"
-#include "platform/run/runtime.h"
-#include "platform/run/syscalls.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/base/text.h"
 #include "platform/dosfs/folderread.h"
 #include "platform/dosfs/shortnames.h"
-#include "platform/run/text.h"
 
 // The search record is the disk transfer area: after a success Name and Attr
 // hold the hit. The rest is the search's place in the folder's listing, which

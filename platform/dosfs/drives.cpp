@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/run/hostcalls.h"
-#include "platform/run/hosterrors.h"
-#include "platform/run/syscalls.h"
+#include "platform/base/hosterrors.h"
+#include "platform/base/syscalls.h"
+#include "platform/dosfs/hostcalls.h"
 
 namespace {
 

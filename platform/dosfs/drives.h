@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/runtime.h"
+#include "platform/base/text.h"
 #include "platform/dosfs/dirsearch.h"
 #include "platform/dosfs/drivetable.h"
 #include "platform/dosfs/folderread.h"
 #include "platform/dosfs/paths.h"
 #include "platform/dosfs/shortnames.h"
-#include "platform/run/runtime.h"
-#include "platform/run/text.h"
 
 // Function 36h for drive number 1 (A:) to 26 (Z:): the free clusters, or -1 for
 // a drive that is not mapped or whose folder cannot be reached.
@@ -33,7 +33,7 @@ Text CurrentDirectory();
 // there; '/' is a separator too. The process's working directory follows the
 // current drive's. A drive whose current directory has gone answers at its
 // root.
-void ChangeDirectory(const Text& path, Place at = Place::current());
+void ChangeDirectory(const Text& path, Place at = Place::Of("ChangeDirectory"));
 
 // One directory entry under its DOS name.
 struct DosEntry {

@@ -4,7 +4,7 @@
 
 #include <climits>
 #include <cstring>
-#include "platform/run/syscalls.h"
+#include "platform/base/syscalls.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/hosterrors.h"
+#include "platform/base/syscalls.h"
+#include "platform/dosfs/hostcalls.h"
 #include "platform/dosfs/shortnames.h"
-#include "platform/run/hostcalls.h"
-#include "platform/run/hosterrors.h"
-#include "platform/run/syscalls.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/run/text.h"
+#include "platform/base/text.h"
 
 // What a read of a folder learns besides the names: nothing; the kinds of the
 // entries (folder, system, hidden), which the entry type of the read gives

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
+#include "platform/base/hosterrors.h"
 #include "platform/dosfs/drivetable.h"
 #include "platform/dosfs/folderread.h"
+#include "platform/dosfs/hostcalls.h"
 #include "platform/dosfs/shortnames.h"
-#include "platform/run/hostcalls.h"
-#include "platform/run/hosterrors.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/run/text.h"
+#include "platform/base/text.h"
 
 // Resolving a DOS path to a host path: the drive, the directories on the way
 // and the last name, each found exactly, then case-insensitively, then by

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/console/codepage.h"
-#include "platform/run/hostcalls.h"
+#include "platform/base/codepage.h"
+#include "platform/dosfs/hostcalls.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/text.h"
 #include "platform/dosfs/listing.h"
-#include "platform/run/text.h"
 
 // Case folding of code page 437: ASCII letters and the accented letters that
 // have both cases in the code page.

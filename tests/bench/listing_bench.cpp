@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/runtime.h"
 #include "platform/dosfs/drives.h"
-#include "platform/run/runtime.h"
 #include "support/tempdir.h"
 #include "textui/chooser_parts.h"
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
 #include "support/tifiles_read.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/runtime.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/terminal.h"
 #include "platform/console/video.h"
-#include "platform/run/program.h"
-#include "platform/run/runtime.h"
+#include "platform/start/program.h"
 #include "support/pty.h"
 #include "support/seams/terminalfaults.h"
 #include "support/tempdir.h"

@@ -18,9 +18,9 @@
 #include "dioexport/export.h"
 #include "dioexport/fold.h"
 #include "dioexport/records.h"
+#include "platform/base/runtime.h"
 #include "platform/dosfs/drives.h"
-#include "platform/run/program.h"
-#include "platform/run/runtime.h"
+#include "platform/start/program.h"
 #include "scratch.h"
 #include "support/seams/testprogram.h"
 

@@ -10,9 +10,9 @@
 
 #include "pairlists/linereader.h"
 #include "pairlists/pairlists.h"
+#include "platform/base/runtime.h"
 #include "platform/dosfs/drives.h"
-#include "platform/run/program.h"
-#include "platform/run/runtime.h"
+#include "platform/start/program.h"
 #include "scratch.h"
 #include "support/seams/testprogram.h"
 

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "decks/package.h"
+#include "decks/packagereader.h"
 #include "pairlists/packagecards.h"
 #include "pairlists/pairlists.h"
-#include "platform/run/program.h"
-#include "platform/run/runtime.h"
+#include "platform/base/runtime.h"
+#include "platform/start/program.h"
 #include "support/seams/capture.h"
 #include "support/seams/testprogram.h"
 

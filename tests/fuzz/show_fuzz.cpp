@@ -10,7 +10,7 @@
 
 #include "calcpack/packager.h"
 #include "calcpack/varfile.h"
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 #include "scratch.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include "pairlists/decklength.h"
 #include "pairlists/pairlists.h"
 #include "pairlists/tablerows.h"
-#include "platform/run/program.h"
-#include "platform/run/runtime.h"
+#include "platform/base/runtime.h"
+#include "platform/start/program.h"
 #include "support/seams/capture.h"
 #include "support/seams/testprogram.h"
 

@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 
 extern char** environ;
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "calcpack/packager.h"
-#include "platform/run/syscalls.h"
+#include "platform/base/syscalls.h"
 #include "support/seams/callfaults.h"
 
 namespace {

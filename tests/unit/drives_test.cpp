@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/base/runtime.h"
 #include "platform/console/video.h"
 #include "platform/dosfs/files.h"
-#include "platform/run/program.h"
-#include "platform/run/runtime.h"
+#include "platform/start/program.h"
 #include "support/hex.h"
 #include "support/seams/capture.h"
 #include "support/seams/listingfaults.h"
@@ -460,10 +460,10 @@ TEST_F(Drives, ChangeDirectoryFailures) {
     if (c.afterwards) EXPECT_EQ(CurrentDirectory().Str(), c.afterwards) << c.to;
     else EXPECT_EQ(CurrentDirectory().Sub(0, 2), Text("C:")) << c.to;
   }
-  // The place is the caller's line: two calls, two reports.
+  // The place is the caller's: two calls, two reports.
   std::string a, b;
   Run([] { ChangeDirectory(Text("NOPE")); }, &a);
-  Run([] { ChangeDirectory(Text("NOPE")); }, &b);
+  Run([] { ChangeDirectory(Text("NOPE"), Repeat(2)); }, &b);
   EXPECT_NE(a, b);
   EXPECT_EQ(a.rfind("Runtime error 003 at ", 0), 0u) << a;
 }

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/runtime.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/video.h"
-#include "platform/run/program.h"
-#include "platform/run/runtime.h"
+#include "platform/start/program.h"
 #include "support/seams/keyscript.h"
 #include "support/seams/testprogram.h"
 #include "textui/lineinput.h"

@@ -15,7 +15,7 @@
 #include "platform/console/video.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/files.h"
-#include "platform/run/program.h"
+#include "platform/start/program.h"
 #include "support/hex.h"
 #include "support/seams/capture.h"
 #include "support/seams/filefaults.h"
@@ -179,9 +179,13 @@ TEST_F(PairlistsRun, FailedPackagingSaysWhetherTheFileIsThere) {
     bool Removed;
     const char* Line;
   } cases[] = {
-      {"", false, "Packaging failed; the calculator text file .dat was kept.\n"},
+      {"", false,
+       "Packaging failed; the calculator text file .dat was kept (remove it, or choose another "
+       "name, before the next run).\n"},
       {"", true, "Packaging failed; the calculator text file .dat is gone, nothing was kept.\n"},
-      {"fr", false, "Packaging failed; the calculator text file fr.dat was kept.\n"},
+      {"fr", false,
+       "Packaging failed; the calculator text file fr.dat was kept (remove it, or choose another "
+       "name, before the next run).\n"},
       {"fr", true,
        "Packaging failed; the calculator text file fr.dat is gone, nothing was kept.\n"},
   };

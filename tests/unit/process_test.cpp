@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/run/process.h"
-#include "platform/run/runtime.h"
+#include "platform/base/runtime.h"
+#include "platform/start/process.h"
 #include "support/tempdir.h"
 
 namespace {

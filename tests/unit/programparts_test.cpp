@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "decks/package.h"
-#include "platform/run/program.h"
-#include "platform/run/programparts.h"
-#include "platform/run/runtime.h"
+#include "platform/base/programparts.h"
+#include "platform/base/runtime.h"
+#include "platform/start/program.h"
 #include "support/seams/capture.h"
 #include "support/seams/testprogram.h"
 

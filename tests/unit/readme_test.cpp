@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "dioexport/help.h"
+#include "platform/base/runtime.h"
+#include "platform/base/syscalls.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/video.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/drivetable.h"
-#include "platform/run/program.h"
-#include "platform/run/runtime.h"
-#include "platform/run/syscalls.h"
+#include "platform/start/program.h"
 #include "support/seams/capture.h"
 #include "support/seams/keyscript.h"
 #include "support/seams/testprogram.h"

@@ -4,7 +4,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include "platform/run/sharedlibrary.h"
+#include "platform/base/sharedlibrary.h"
 #include "support/seams/capture.h"
 #include "support/seams/testprogram.h"
 

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/console/video.h"
 #include "support/hex.h"
 #include "support/pty.h"

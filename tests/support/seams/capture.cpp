@@ -1,6 +1,6 @@
 #include "support/seams/capture.h"
 
-#include "platform/run/syscalls.h"
+#include "platform/base/syscalls.h"
 #include "support/seams/standin.h"
 
 namespace {

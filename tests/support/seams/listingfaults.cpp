@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/run/syscalls.h"
+#include "platform/base/syscalls.h"
 
 namespace {
 

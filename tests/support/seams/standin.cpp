@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/runtime.h"
+#include "platform/base/syscalls.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/terminal.h"
-#include "platform/run/runtime.h"
-#include "platform/run/syscalls.h"
 
 namespace {
 

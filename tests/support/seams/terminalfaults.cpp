@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/base/syscalls.h"
 #include "platform/console/terminal.h"
-#include "platform/run/syscalls.h"
 
 namespace {
 

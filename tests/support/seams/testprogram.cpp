@@ -1,7 +1,7 @@
 #include "support/seams/testprogram.h"
 
+#include "platform/base/runtime.h"
 #include "platform/dosfs/files.h"
-#include "platform/run/runtime.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/run/program.h"
+#include "platform/start/program.h"
 #include "support/seams/capture.h"
 
 int RunTestProgram(const std::vector<std::string>& args, std::size_t heapLimit,

@@ -1,4 +1,4 @@
-#include "platform/run/text.h"
+#include "platform/base/text.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "platform/console/windows1252.h"
+#include "platform/base/windows1252.h"
 
-#include "platform/console/codepage.h"
+#include "platform/base/codepage.h"
 
 namespace {
 

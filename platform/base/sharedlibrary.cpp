@@ -1,11 +1,11 @@
-#include "platform/run/sharedlibrary.h"
+#include "platform/base/sharedlibrary.h"
 
 #include <dlfcn.h>
 
 #include <string>
 
-#include "platform/run/runtime.h"
-#include "platform/run/syscalls.h"
+#include "platform/base/runtime.h"
+#include "platform/base/syscalls.h"
 
 void* SharedLibrarySymbol(const char* soname, const char* symbol) {
   void* library = Sys.Dlopen(soname, RTLD_NOW | RTLD_NOLOAD);

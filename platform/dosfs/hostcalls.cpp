@@ -1,10 +1,10 @@
-#include "platform/run/hostcalls.h"
+#include "platform/dosfs/hostcalls.h"
 
 #include <fcntl.h>
 
 #include <cerrno>
 #include <vector>
-#include "platform/run/syscalls.h"
+#include "platform/base/syscalls.h"
 
 namespace {
 

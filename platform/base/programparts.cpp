@@ -1,12 +1,12 @@
-#include "platform/run/programparts.h"
+#include "platform/base/programparts.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <climits>
 
-#include "platform/run/runtime.h"
-#include "platform/run/syscalls.h"
+#include "platform/base/runtime.h"
+#include "platform/base/syscalls.h"
 
 #ifndef PROGRAM_PARTS_DIR
 #define PROGRAM_PARTS_DIR "/usr/lib/calctools"

@@ -1,7 +1,7 @@
-#include "platform/run/clock.h"
+#include "platform/base/clock.h"
 
 #include <time.h>
-#include "platform/run/syscalls.h"
+#include "platform/base/syscalls.h"
 
 std::int64_t MonotonicMicroseconds() {
   timespec now{};

@@ -1,4 +1,4 @@
-#include "decks/package.h"
+#include "decks/packagereader.h"
 
 #include <cstdlib>
 

@@ -1,12 +1,12 @@
-#include "platform/run/wholeinput.h"
+#include "platform/base/wholeinput.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "platform/run/hosterrors.h"
-#include "platform/run/syscalls.h"
+#include "platform/base/hosterrors.h"
+#include "platform/base/syscalls.h"
 
 namespace {
 

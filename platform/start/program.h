@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cmdline/options.h"
-#include "platform/run/runtime.h"
+#include "platform/base/runtime.h"
 
 // What a program tells the runtime about itself. The command line is parsed
 // before the terminal is opened: --help, -h and --version are answered, and a
