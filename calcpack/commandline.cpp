@@ -15,7 +15,8 @@ const char* const CalcpackUsage =
     "variable file holding one string variable in the calculator folder FOLDER.\n"
     "The variable is named after OUT without its extension (or --variable):\n"
     "accented letters made plain (e for e acute, oe for the ligature), lower-\n"
-    "cased, only a-z, 0-9 and _ kept, at most 8 characters. OUT ending in .89s\n"
+    "cased, only a-z, 0-9 and _ kept, at most 8 characters; FOLDER's name is made\n"
+    "the same way (Vocab is the folder vocab). OUT ending in .89s\n"
     "gives the TI-89 form, .9xs the TI-92 Plus form, .v2s the Voyage 200 form.\n"
     "A string holds at most 65518 bytes; with --split a longer text is written\n"
     "as OUT1.89s, OUT2.89s ... (the variables NAME1, NAME2 ...), each starting\n"
@@ -115,10 +116,13 @@ const std::vector<OptionSpec> CalcpackOptions = {
 
 void RefuseLine(const std::string& problem) { RefuseUsage(problem); }
 
-// The operands a form takes: fewer or more are refused.
-void CheckOperandCount(const std::vector<std::string>& operands, std::size_t wanted) {
-  if (operands.size() < wanted) RefuseUsage("missing operand");
-  if (operands.size() > wanted) RefuseUsage("extra operand " + QuotedName(operands[wanted]));
+// The operands a form takes, by the names its usage gives them: fewer or
+// more are refused.
+void CheckOperandCount(const std::vector<std::string>& operands,
+                       const std::vector<std::string>& wanted) {
+  if (operands.size() < wanted.size()) RefuseUsage(MissingOperandsText(operands, wanted));
+  if (operands.size() > wanted.size())
+    RefuseUsage("extra operand " + QuotedName(operands[wanted.size()]));
 }
 
 }  // namespace
@@ -164,11 +168,11 @@ CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args) {
           "--show takes no option of packing (--charset, --strict, --quiet-chars, --split, "
           "--archive, --variable)");
     command.Action = CalcpackAction::Show;
-    CheckOperandCount(command.Operands, 1);
+    CheckOperandCount(command.Operands, {"FILE"});
     return command;
   }
   if (command.Table) RefuseUsage("--table goes with --show");
-  CheckOperandCount(command.Operands, 3);
+  CheckOperandCount(command.Operands, {"IN.dat", "OUT.89s", "FOLDER"});
   return command;
 }
 

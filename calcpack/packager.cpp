@@ -14,6 +14,8 @@
 #include "calcpack/refusal.h"
 #include "calcpack/show.h"
 #include "calcpack/split.h"
+#include "calcpack/textlines.h"
+#include "calcpack/textvar.h"
 #include "calcpack/varfile.h"
 #include "calctext/calcname.h"
 #include "cmdline/quoting.h"
@@ -46,31 +48,37 @@ std::string GroupPathFor(const std::string& outPath) {
 // What the run says it wrote, said before the last file is put in place.
 using Saying = std::function<void(std::vector<std::string>&)>;
 
+// The variables' type, and the word the lines saying what was written use.
+struct WrittenKind {
+  std::uint8_t Type;
+  std::string Word;
+};
+
 // Writes the parts as OUT1.89s ... OUTn.89s and the group file holding them
 // all; a failed write removes the files this run wrote before it. The lines
 // that say what was written go to say before the group file's rename.
 void WriteParts(const std::vector<Bytes>& parts, const std::string& outPath,
                 const std::string& folder, const std::string& stem, CalcForm form,
-                std::uint8_t attribute, const Saying& say) {
+                std::uint8_t attribute, const WrittenKind& kind, const Saying& say) {
   const OutParts out = SplitOutPath(outPath);
   std::vector<GroupVariable> variables;
   std::vector<std::string> lines, written;
   try {
     for (std::size_t k = 0; k < parts.size(); ++k) {
       const std::string path = out.Stem + std::to_string(k + 1) + out.Extension;
-      GroupVariable v{CalcPartName(stem, k + 1), parts[k]};
-      const Bytes file = BuildVarFile(v.Object, folder, v.Name, form, attribute);
+      GroupVariable v{CalcPartName(stem, k + 1), parts[k], kind.Type};
+      const Bytes file = BuildVarFile(v.Object, folder, v.Name, form, attribute, kind.Type);
       WriteFileInPlace(path, file);
       written.push_back(path);
-      lines.push_back("Calcpack: " + QuotedName(path) + ": string \"" + v.Name + "\" in folder " +
-                      folder + ", " + std::to_string(file.size()) + " bytes");
+      lines.push_back("Calcpack: " + QuotedName(path) + ": " + kind.Word + " \"" + v.Name +
+                      "\" in folder " + folder + ", " + std::to_string(file.size()) + " bytes");
       variables.push_back(std::move(v));
     }
     const std::string group = GroupPathFor(outPath);
     const Bytes file = BuildGroupFile(variables, folder, form, attribute);
     lines.push_back("Calcpack: " + QuotedName(group) + ": group of " +
-                    std::to_string(variables.size()) + " strings in folder " + folder + ", " +
-                    std::to_string(file.size()) + " bytes");
+                    std::to_string(variables.size()) + " " + kind.Word + "s in folder " + folder +
+                    ", " + std::to_string(file.size()) + " bytes");
     WriteFileInPlace(group, file, [&] { say(lines); });
   } catch (const PackRefusal&) {
     const int saved = errno;
@@ -92,14 +100,17 @@ void CheckSaid(std::ostream& out, const std::string& outPath) {
   Refuse(QuotedName(outPath) + " was not replaced, as the line saying it was written could not be");
 }
 
-void Pack(const std::string& inPath, const std::string& outPath, const std::string& folder,
+void Pack(const std::string& inPath, const std::string& outPath, const std::string& givenFolder,
           const CalcpackCommand& options, std::ostream& out, std::ostream& err) {
   CalcForm form = FormForPath(outPath);
+  const bool text = KindForPath(outPath) == VariableKind::Text;
+  const WrittenKind kind =
+      text ? WrittenKind{TextTypeId, "text"} : WrittenKind{StringTypeId, "string"};
   DerivedName name = options.Variable.empty()
                          ? VariableNameFor(outPath)
                          : DerivedName{options.Variable, CalcNameOf(options.Variable)};
   CheckVariableName(name, outPath);
-  CheckFolderName(folder);
+  const std::string folder = FolderNameFor(givenFolder);
 
   const std::size_t limit = options.Split ? MaxSplitTextFileLength : MaxTextFileLength;
   Bytes input = ReadObjectFile(inPath, limit);
@@ -108,8 +119,14 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
   TextCharset charset = ResolveCharset(input, options.Charset);
   // Under --strict a near form is refused as "?" is.
   ConvertedObject converted = ConvertObject(input, charset, in, !options.Strict);
-  const bool split = options.Split && converted.Object.size() > MaxObjectLength;
-  if (!split) CheckObjectLength(converted.Object.size(), input.size(), in);
+  // A text's lines are made of the converted string, so that its characters
+  // and their warnings are a string's.
+  const std::vector<std::string> lines =
+      text ? WordListLines(converted.Object, in) : std::vector<std::string>();
+  const std::size_t length = text ? TextObjectLength(lines) : converted.Object.size();
+  const bool split = options.Split && length > MaxObjectLength;
+  if (!split && text) CheckTextLength(length, in);
+  if (!split && !text) CheckObjectLength(length, input.size(), in);
   std::vector<std::string> warnings;
   if (!options.QuietChars) warnings = MissingCharLines(converted.Missing, input, in);
   if (options.Strict && !converted.Missing.empty()) {
@@ -136,12 +153,14 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
   };
   const std::uint8_t attribute = options.Archive ? ArchivedAttribute : 0;
   if (split) {
-    WriteParts(SplitObject(converted.Object, in), outPath, folder, name.Name, form, attribute, say);
+    WriteParts(text ? SplitTextLines(lines, in) : SplitObject(converted.Object, in), outPath,
+               folder, name.Name, form, attribute, kind, say);
   } else {
-    Bytes file = BuildVarFile(converted.Object, folder, name.Name, form, attribute);
-    std::vector<std::string> done{"Calcpack: " + QuotedName(outPath) + ": string \"" + name.Name +
-                                  "\" in folder " + folder + ", " + std::to_string(file.size()) +
-                                  " bytes"};
+    Bytes file = BuildVarFile(text ? BuildTextObject(lines) : converted.Object, folder, name.Name,
+                              form, attribute, kind.Type);
+    std::vector<std::string> done{"Calcpack: " + QuotedName(outPath) + ": " + kind.Word + " \"" +
+                                  name.Name + "\" in folder " + folder + ", " +
+                                  std::to_string(file.size()) + " bytes"};
     WriteFileInPlace(outPath, file, [&] { say(done); });
   }
 }

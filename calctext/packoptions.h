@@ -1,7 +1,8 @@
 // What the script forms of both programs ask of the packager besides the
 // text: the calculator's side of the variable (its name, its folder, the
-// model) and whether a long text is split or the variables archived. They
-// are checked, with the output name, before any file is made.
+// model, a string or a text) and whether a long text is split or the
+// variables archived. They are checked, with the output name, before any
+// file is made.
 #pragma once
 #include <string>
 #include <vector>
@@ -11,9 +12,10 @@
 struct PackOptions {
   bool Split = false;              // --split
   bool Archive = false;            // --archive
+  bool Text = false;               // --text: a text variable for the Text Editor
   std::string Variable;            // --variable; empty: the output name's last part
   std::string Folder = "main";     // --folder
-  std::string Extension = ".89s";  // of --model
+  std::string Extension = ".89s";  // of --model, ending in "t" with --text
   std::string Charset;             // the packager's --charset; empty: its own guess
   bool Strict = false;             // the packager's --strict: no near form, no "?"
   bool QuietChars = false;         // the packager's --quiet-chars: the caller said them
