@@ -2,8 +2,8 @@
 // into whole parts and a group file that libtifiles reads back as those parts,
 // the archive attribute and --variable reaching the files, the refusals that
 // leave nothing behind, and the rules of calculator names themselves.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
