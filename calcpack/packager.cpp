@@ -12,10 +12,12 @@
 #include "calcpack/objectfile.h"
 #include "calcpack/outfile.h"
 #include "calcpack/refusal.h"
+#include "calcpack/send.h"
 #include "calcpack/show.h"
 #include "calcpack/split.h"
 #include "calcpack/varfile.h"
 #include "calctext/calcname.h"
+#include "calctext/packoptions.h"
 #include "cmdline/texts.h"
 #include "platform/base/syscalls.h"
 
@@ -86,6 +88,21 @@ void CheckSaid(std::ostream& out, const std::string& outPath) {
   Refuse(outPath + " was not replaced, as the line saying it was written could not be");
 }
 
+// Sends the file the run has written; a failed send ends the run with its
+// own status, as the files stay written.
+void SendWritten(const std::string& path, CalcForm form, const CalcpackCommand& options,
+                 std::ostream& out) {
+  const char* model = form == CalcForm::Ti89       ? "TI89"
+                      : form == CalcForm::Ti92Plus ? "TI92+"
+                                                   : "V200";
+  try {
+    SendFiles({path}, options.Cable, model, out);
+  } catch (PackRefusal& refusal) {
+    refusal.ExitCode = WrittenNotSentStatus;
+    throw;
+  }
+}
+
 void Pack(const std::string& inPath, const std::string& outPath, const std::string& folder,
           const CalcpackCommand& options, std::ostream& out, std::ostream& err) {
   CalcForm form = FormForPath(outPath);
@@ -128,12 +145,14 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
   const std::uint8_t attribute = options.Archive ? ArchivedAttribute : 0;
   if (split) {
     WriteParts(SplitObject(converted.Object, in), outPath, folder, name.Name, form, attribute, say);
+    if (options.Send) SendWritten(GroupPathFor(outPath), form, options, out);
   } else {
     Bytes file = BuildVarFile(converted.Object, folder, name.Name, form, attribute);
     std::vector<std::string> done{"Calcpack: " + outPath + ": string \"" + name.Name +
                                   "\" in folder " + folder + ", " + std::to_string(file.size()) +
                                   " bytes"};
     WriteFileInPlace(outPath, file, [&] { say(done); });
+    if (options.Send) SendWritten(outPath, form, options, out);
   }
 }
 
@@ -153,6 +172,7 @@ int RunCalcpack(const std::vector<std::string>& args, std::ostream& out, std::os
       case CalcpackAction::Help: out << CalcpackUsage; break;
       case CalcpackAction::Version: out << VersionText("Calcpack"); break;
       case CalcpackAction::Show: ShowVariableFile(words[0], command.Table, out); break;
+      case CalcpackAction::Send: SendFiles(words, command.Cable, command.Model, out); break;
       case CalcpackAction::Pack: Pack(words[0], words[1], words[2], command, out, err); break;
     }
   } catch (const PackRefusal& refusal) {

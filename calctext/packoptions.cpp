@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "calctext/cables.h"
 #include "calctext/calcname.h"
 #include "platform/base/runtime.h"
 #include "platform/dosfs/files.h"
@@ -10,11 +11,9 @@ namespace {
 
 // A plain array: the programs' descriptions, built at start-up in files of
 // their own, take these before this file's objects may have been made.
-constexpr OptionSpec PackOptionSpecs[] = {{"split", 0, false},
-                                          {"archive", 0, false},
-                                          {"variable", 0, true},
-                                          {"folder", 0, true},
-                                          {"model", 0, true}};
+constexpr OptionSpec PackOptionSpecs[] = {
+    {"split", 0, false}, {"archive", 0, false}, {"variable", 0, true}, {"folder", 0, true},
+    {"model", 0, true},  {"send", 0, false},    {"cable", 0, true}};
 
 }  // namespace
 
@@ -48,6 +47,13 @@ PackOptions TakePackOptions(const CommandLine& line, bool withScreen) {
       EndWithUsage("invalid model '" + model + "'; it is ti89, ti92plus or v200");
     options.Extension = extension;
   }
+  options.Send = HasOption(line, "send");
+  if (HasOption(line, "cable")) {
+    options.Cable = OptionValue(line, "cable");
+    if (CableNamed(options.Cable) == nullptr)
+      EndWithUsage("invalid cable '" + options.Cable + "'; it is " + CableWordList());
+    if (!options.Send) EndWithUsage("--cable goes with --send");
+  }
   return options;
 }
 
@@ -75,5 +81,7 @@ std::vector<std::string> PackOptionWords(const PackOptions& options) {
   if (options.Archive) words.push_back("--archive");
   if (!options.Variable.empty()) words.push_back("--variable=" + options.Variable);
   if (!options.Charset.empty()) words.push_back("--charset=" + options.Charset);
+  if (options.Send) words.push_back("--send");
+  if (!options.Cable.empty()) words.push_back("--cable=" + options.Cable);
   return words;
 }

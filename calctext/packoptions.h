@@ -1,7 +1,8 @@
 // What the script forms of both programs ask of the packager besides the
 // text: the calculator's side of the variable (its name, its folder, the
-// model) and whether a long text is split or the variables archived. They
-// are checked, with the output name, before any file is made.
+// model), whether a long text is split or the variables archived, and whether
+// what is written is then sent to the calculator. They are checked, with the
+// output name, before any file is made.
 #pragma once
 #include <string>
 #include <vector>
@@ -15,7 +16,13 @@ struct PackOptions {
   std::string Folder = "main";     // --folder
   std::string Extension = ".89s";  // of --model
   std::string Charset;             // the packager's --charset; empty: its own guess
+  bool Send = false;               // --send: the files written go to the calculator
+  std::string Cable;               // --cable, as typed; empty: the first USB cable found
 };
+
+// The packager's exit status when it wrote the files but could not send them
+// (--send): it has said why in one line, and the files stay as written.
+constexpr int WrittenNotSentStatus = 3;
 
 // A program's own options followed by the options above.
 std::vector<OptionSpec> WithPackOptions(std::vector<OptionSpec> own);

@@ -146,7 +146,8 @@ TEST(Usage, CommandLineTable) {
        2},
       {"Calcpack",
        {"--s", "in.dat", "fr.89s", "main"},
-       "Calcpack: option '--s' is ambiguous; possibilities: '--strict' '--show' '--split'\n",
+       "Calcpack: option '--s' is ambiguous; possibilities: '--strict' '--show' '--split' "
+       "'--send'\n",
        2},
       {"Calcpack",
        {"--strict=yes", "in.dat", "fr.89s", "main"},
