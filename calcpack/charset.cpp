@@ -21,15 +21,8 @@ constexpr std::size_t TextStart = 1;
 std::size_t TextEnd(const Bytes& object) { return object.size() - 2; }
 
 // The first offset from `at` (before `end`) of a byte above 0x7F, or end.
-// Eight bytes are tried at a time: most of a text is ASCII.
 std::size_t AsciiRunEnd(const Bytes& b, std::size_t at, std::size_t end) {
-  constexpr std::uint64_t High = 0x8080808080808080u;
-  for (std::uint64_t word; at + 8 <= end; at += 8) {
-    std::memcpy(&word, b.data() + at, 8);
-    if (word & High) break;
-  }
-  while (at < end && b[at] < 0x80) ++at;
-  return at;
+  return ::AsciiRunEnd(std::string_view(reinterpret_cast<const char*>(b.data()), end), at);
 }
 
 // The length of the UTF-8 sequence at `at` (before `end`) and its code point,

@@ -7,6 +7,7 @@
 #include "calcpack/refusal.h"
 #include "calctext/cables.h"
 #include "cmdline/options.h"
+#include "cmdline/quoting.h"
 #include "cmdline/texts.h"
 
 const char* const CalcpackUsage =
@@ -84,10 +85,11 @@ const char* const CalcpackUsage =
     "Examples (saisons.dat is a calculator text file as dioexport and pairlists\n"
     "write it before packaging):\n"
     "  Calcpack saisons.dat saisons.89s main\n"
-    "  Calcpack --split --archive saisons.dat saisons.89s main\n"
+    "  pairlists --table --split --archive words5000.txt words   # Calcpack --split\n"
+    "  Calcpack --show words.89g                   # words1, words2, words3\n"
     "  Calcpack --show saisons.89s\n"
     "  Calcpack --show --table saisons.89s > saisons.tsv\n"
-    "  pairlists --table saisons.tsv saisons        # the same saisons.89s again\n"
+    "  pairlists --table saisons.tsv retour         # saisons.89s's text again\n"
     "  cat saisons.89s | Calcpack --show -\n"
     "  Calcpack --send saisons.89s\n"
     "  Calcpack --send --cable=silverlink --model=v200 saisons.89s\n"
@@ -162,7 +164,7 @@ void RefuseLine(const std::string& problem) { RefuseUsage(problem); }
 // The operands a form takes: fewer or more are refused.
 void CheckOperandCount(const std::vector<std::string>& operands, std::size_t wanted) {
   if (operands.size() < wanted) RefuseUsage("missing operand");
-  if (operands.size() > wanted) RefuseUsage("extra operand '" + operands[wanted] + "'");
+  if (operands.size() > wanted) RefuseUsage("extra operand " + QuotedName(operands[wanted]));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "calcpack/refusal.h"
 #include "calctext/calcname.h"
+#include "cmdline/quoting.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ CalcForm FormForPath(std::string_view outPath) {
   if (ext == ".89s") return CalcForm::Ti89;
   if (ext == ".9xs") return CalcForm::Ti92Plus;
   if (ext == ".v2s") return CalcForm::Voyage200;
-  Refuse(std::string(outPath) +
+  Refuse(QuotedName(outPath) +
          ": the variable file must end in .89s (TI-89), .9xs (TI-92 Plus) or .v2s (Voyage 200)");
 }
 
@@ -51,7 +52,7 @@ void CheckVariableName(const DerivedName& derived, std::string_view outPath) {
   std::string what = derived.Name == derived.Base ? "the variable name \"" + derived.Name + "\""
                                                   : "the variable name \"" + derived.Name +
                                                         "\" made of \"" + derived.Base + "\"";
-  Refuse(std::string(outPath) + ": " + what + " " + fault);
+  Refuse(QuotedName(outPath) + ": " + what + " " + fault);
 }
 
 void CheckFolderName(std::string_view folder) {

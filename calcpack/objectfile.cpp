@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "calcpack/refusal.h"
+#include "cmdline/quoting.h"
 #include "platform/base/syscalls.h"
 
 namespace {
@@ -43,7 +44,7 @@ Bytes ReadObjectFile(const std::string& path, std::size_t limit) {
 }
 
 std::string ShownPath(const std::string& path) {
-  return path == StandardInput ? "standard input" : path;
+  return path == StandardInput ? "standard input" : QuotedName(path);
 }
 
 bool IsStandardInput(const std::string& path) { return path == StandardInput; }

@@ -10,6 +10,7 @@
 
 #include "calcpack/refusal.h"
 #include "calcpack/tempfiles.h"
+#include "cmdline/quoting.h"
 #include "platform/base/syscalls.h"
 
 namespace {
@@ -25,7 +26,7 @@ std::string FolderOf(const std::string& path) {
 [[noreturn]] void FailAndRemove(int fd, TempFileGuard& temp, const std::string& path, int err) {
   if (fd >= 0) Sys.Close(fd);
   temp.Remove();
-  Refuse("cannot write " + path + ": " + std::strerror(err));
+  Refuse("cannot write " + QuotedName(path) + ": " + std::strerror(err));
 }
 
 // The permissions a newly created file gets: 0666 less the process's umask.
@@ -44,14 +45,14 @@ void WriteFileInPlace(const std::string& path, const Bytes& bytes,
   // the file was written.
   struct stat st;
   if (Sys.Lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    Refuse("cannot write " + path + ": " + std::strerror(EISDIR));
+    Refuse("cannot write " + QuotedName(path) + ": " + std::strerror(EISDIR));
   RemoveStaleTempFiles(folder);
   TempFileGuard temp;
   int fd = temp.Create(folder, O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
-    Refuse("cannot write " + path + ": cannot create a file in " + folder + ": " +
-           std::strerror(err));
+    Refuse("cannot write " + QuotedName(path) + ": cannot create a file in " + QuotedName(folder) +
+           ": " + std::strerror(err));
   }
 
   const mode_t mode = NewFileMode();

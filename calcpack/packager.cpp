@@ -18,10 +18,15 @@
 #include "calcpack/varfile.h"
 #include "calctext/calcname.h"
 #include "calctext/packoptions.h"
+#include "cmdline/quoting.h"
 #include "cmdline/texts.h"
 #include "platform/base/syscalls.h"
 
 namespace {
+
+// A line the run says, escaped whole: the names in it are quoted where they
+// are made, and nothing a name or a library put in it may reach the terminal.
+std::string OnOneLine(const std::string& line) { return PrintableText(line, LineBreaks::Escaped); }
 
 // OUT without its extension, and the extension: "a/fr" and ".89s".
 struct OutParts {
@@ -59,14 +64,15 @@ void WriteParts(const std::vector<Bytes>& parts, const std::string& outPath,
       const Bytes file = BuildVarFile(v.Object, folder, v.Name, form, attribute);
       WriteFileInPlace(path, file);
       written.push_back(path);
-      lines.push_back("Calcpack: " + path + ": string \"" + v.Name + "\" in folder " + folder +
-                      ", " + std::to_string(file.size()) + " bytes");
+      lines.push_back("Calcpack: " + QuotedName(path) + ": string \"" + v.Name + "\" in folder " +
+                      folder + ", " + std::to_string(file.size()) + " bytes");
       variables.push_back(std::move(v));
     }
     const std::string group = GroupPathFor(outPath);
     const Bytes file = BuildGroupFile(variables, folder, form, attribute);
-    lines.push_back("Calcpack: " + group + ": group of " + std::to_string(variables.size()) +
-                    " strings in folder " + folder + ", " + std::to_string(file.size()) + " bytes");
+    lines.push_back("Calcpack: " + QuotedName(group) + ": group of " +
+                    std::to_string(variables.size()) + " strings in folder " + folder + ", " +
+                    std::to_string(file.size()) + " bytes");
     WriteFileInPlace(group, file, [&] { say(lines); });
   } catch (const PackRefusal&) {
     const int saved = errno;
@@ -85,7 +91,7 @@ void CheckSaid(std::ostream& out, const std::string& outPath) {
   // The stream keeps no errno: the failed write beneath it set it last.
   // RunCalcpack reports the write error from it, then this refusal.
   if (errno == 0) errno = EIO;
-  Refuse(outPath + " was not replaced, as the line saying it was written could not be");
+  Refuse(QuotedName(outPath) + " was not replaced, as the line saying it was written could not be");
 }
 
 // Sends the file the run has written; a failed send ends the run with its
@@ -123,7 +129,7 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
   if (!split) CheckObjectLength(converted.Object.size(), input.size(), in);
   std::vector<std::string> warnings = MissingCharLines(converted.Missing, input, in);
   if (options.Strict && !converted.Missing.empty()) {
-    for (const std::string& line : warnings) err << line << "\n";
+    for (const std::string& line : warnings) err << OnOneLine(line) << "\n";
     const std::size_t n = converted.Missing.size();
     Refuse(in + ": " + std::to_string(n) + (n == 1 ? " character is" : " characters are") +
            " not in the calculator's character set; nothing written (--strict)");
@@ -135,11 +141,13 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
   const Saying say = [&](std::vector<std::string>& done) {
     done.back() += std::string(", text read as ") + std::string(CharsetDescription(charset));
     const std::string nearForms = NearFormLine(converted.NearForms);
-    if (!nearForms.empty()) err << nearForms << "\n";
-    for (const std::string& line : warnings) err << line << "\n";
+    if (!nearForms.empty()) err << OnOneLine(nearForms) << "\n";
+    for (const std::string& line : warnings) err << OnOneLine(line) << "\n";
     if (name.Name != name.Base)
-      err << "Calcpack: variable name \"" << name.Name << "\" used for \"" << name.Base << "\"\n";
-    for (const std::string& line : done) out << line << "\n";
+      err << OnOneLine("Calcpack: variable name \"" + name.Name + "\" used for \"" + name.Base +
+                       "\"")
+          << "\n";
+    for (const std::string& line : done) out << OnOneLine(line) << "\n";
     CheckSaid(out, outPath);
   };
   const std::uint8_t attribute = options.Archive ? ArchivedAttribute : 0;
@@ -148,7 +156,7 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
     if (options.Send) SendWritten(GroupPathFor(outPath), form, options, out);
   } else {
     Bytes file = BuildVarFile(converted.Object, folder, name.Name, form, attribute);
-    std::vector<std::string> done{"Calcpack: " + outPath + ": string \"" + name.Name +
+    std::vector<std::string> done{"Calcpack: " + QuotedName(outPath) + ": string \"" + name.Name +
                                   "\" in folder " + folder + ", " + std::to_string(file.size()) +
                                   " bytes"};
     WriteFileInPlace(outPath, file, [&] { say(done); });
@@ -177,13 +185,13 @@ int RunCalcpack(const std::vector<std::string>& args, std::ostream& out, std::os
     }
   } catch (const PackRefusal& refusal) {
     if (refusal.ExitCode == 2) {
-      if (!refusal.Message.empty()) err << "Calcpack: " << refusal.Message << "\n";
+      if (!refusal.Message.empty()) err << "Calcpack: " << OnOneLine(refusal.Message) << "\n";
       err << TryHelpText("Calcpack") << "\n";
       return 2;
     }
     // What was printed before the refusal (a shown file) is still checked.
     const int code = CheckedOutput(refusal.ExitCode, out, err);
-    err << "Calcpack: " << refusal.Message << "\n";
+    err << "Calcpack: " << OnOneLine(refusal.Message) << "\n";
     return code;
   }
   return CheckedOutput(0, out, err);

@@ -33,6 +33,7 @@ SendVariable ToSend(const ReadVariable& v, const std::string& shown) {
   s.Name = v.Name;
   s.Type = v.Type;
   s.Attribute = v.Attribute;
+  s.Shown = PrintableCalcName(v.Folder) + "\\" + PrintableCalcName(v.Name);
   const std::size_t length = v.Object.size();
   s.Data = {static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF)};
   s.Data.insert(s.Data.end(), v.Object.begin(), v.Object.end());

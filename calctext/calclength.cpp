@@ -62,8 +62,13 @@ std::u32string ComposedForm(std::string_view utf8) {
 }
 
 std::size_t CalcTextLength(std::string_view utf8) {
-  std::size_t length = 0;
-  for (std::size_t at = 0; at < utf8.size();) {
+  // A run of ASCII is a byte a character; the last ASCII byte before one
+  // above 0x7F may take a combining mark, and is counted with what follows.
+  std::size_t ascii = AsciiRunEnd(utf8, 0);
+  if (ascii == utf8.size()) return ascii;
+  if (ascii > 0) --ascii;
+  std::size_t length = ascii;
+  for (std::size_t at = ascii; at < utf8.size();) {
     at += ForEachCalcRun(
         utf8.substr(at), [&](std::size_t, std::size_t n) { length += n; },
         [&](char32_t cp, std::size_t, std::size_t) {

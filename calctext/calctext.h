@@ -37,21 +37,22 @@ Text CalcTextName(const Text& outputName);
 // Creates NAME.dat for writing, locked for this run until the packager
 // hand-off has erased it: a second run on the same name, of either program,
 // never touches it (FileCreateLocked).
-FileHandle CreateCalcText(const Text& outputName, Place at = Place::current());
+FileHandle CreateCalcText(const Text& outputName, Place at = Place::Of("CreateCalcText"));
 
 // Writes the piece's characters in one write request. An empty piece adds no
 // byte and makes no call to the file services.
-void WritePiece(CalcTextOut out, const Text& piece, Place at = Place::current());
+void WritePiece(CalcTextOut out, const Text& piece, Place at = Place::Of("WritePiece"));
 // One byte as a piece of its own.
-void WriteByte(CalcTextOut out, unsigned char byte, Place at = Place::current());
+void WriteByte(CalcTextOut out, unsigned char byte, Place at = Place::Of("WriteByte"));
 
 // The framing in whole pieces, for a writer that sends each of them in one
 // request: the opening byte with the header text; "|", the head and ":"
 // (2 to 257 bytes); the closing byte with the type byte.
-void WriteOpeningAndHeader(CalcTextOut out, const Text& header, Place at = Place::current());
-void WriteEntryHead(CalcTextOut out, const Text& head, Place at = Place::current());
-void WriteClosingAndType(CalcTextOut out, Place at = Place::current());
+void WriteOpeningAndHeader(CalcTextOut out, const Text& header,
+                           Place at = Place::Of("WriteOpeningAndHeader"));
+void WriteEntryHead(CalcTextOut out, const Text& head, Place at = Place::Of("WriteEntryHead"));
+void WriteClosingAndType(CalcTextOut out, Place at = Place::Of("WriteClosingAndType"));
 // One entry from host text: WriteEntryHead of the head, then WritePiece of the
 // body, each cut at Text::Capacity as a Text is; into memory without a Text.
 void WriteEntry(CalcTextOut out, std::string_view head, std::string_view body,
-                Place at = Place::current());
+                Place at = Place::Of("WriteEntry"));

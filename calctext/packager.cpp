@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "calctext/calctext.h"
+#include "cmdline/quoting.h"
 #include "platform/base/codepage.h"
 #include "platform/base/runtime.h"
 #include "platform/console/video.h"
@@ -46,11 +47,22 @@ bool PackagingFailed(const ChildResult& child) {
                                           bool kept) {
   std::string why =
       child.Ended || !child.Started ? "" : " (the packager's end could not be learned)";
-  ErrorWrite(kept ? "Packaging failed" + why + "; the calculator text file " + dat + " was kept.\n"
-                  : "Packaging failed" + why + "; the calculator text file " + dat +
+  ErrorWrite(kept ? "Packaging failed" + why + "; the calculator text file " + QuotedName(dat) +
+                        " was kept (remove it, or choose another name, before the next run).\n"
+                  : "Packaging failed" + why + "; the calculator text file " + QuotedName(dat) +
                         " is gone, nothing was kept.\n");
   if (child.Signal != 0 && RunsWithoutScreen()) EndBySignal(child.Signal);
   EndProgram(!child.Started ? NotStarted : !child.Ended ? EndUnknown : child.Status);
+}
+
+// A signal that reached the program while the packager ran was passed on to
+// it, and the packager has ended: the calculator text file this run made
+// goes, and the program ends by that signal.
+void EndIfSignalled(const ChildResult& child) {
+  if (child.Reached == 0) return;
+  FileEraseMade();
+  FileUnlock();
+  EndAsSignalled(child.Reached);
 }
 
 }  // namespace
@@ -58,6 +70,7 @@ bool PackagingFailed(const ChildResult& child) {
 void RunPackager(const Text& outputName, const std::vector<std::string>& options, Place at) {
   Text interpreter = EnvironmentValue("COMSPEC");
   ChildResult child = RunInterpreter(interpreter, PackagerWords(outputName, options));
+  EndIfSignalled(child);
   Text dat = CalcTextName(outputName);
   if (PackagingFailed(child))
     EndAfterFailedPackaging(child, Cp437ToUtf8(dat.Str()), FileIsThere(dat));
@@ -73,6 +86,7 @@ void RunPackagerOnHost(const std::string& outputName, const PackOptions& options
   for (std::string word : {here + dat, here + outputName + options.Extension, options.Folder})
     words.push_back(std::move(word));
   ChildResult child = RunInterpreter(EnvironmentValue("COMSPEC"), words);
+  EndIfSignalled(child);
   // Written but not sent: the packager has said why, and the files it wrote
   // are the run's output, so the calculator text file goes as after a send.
   if (options.Send && child.Started && child.Ended && child.Status == WrittenNotSentStatus) {

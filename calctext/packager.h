@@ -26,10 +26,10 @@ std::vector<Text> PackagerWords(const Text& outputName,
 // up. options: the packager's words before its operands (a character set the
 // user named for the lists).
 void RunPackager(const Text& outputName, const std::vector<std::string>& options = {},
-                 Place at = Place::current());
+                 Place at = Place::Of("RunPackager"));
 // The same for an output name that is host text (UTF-8, a name or a path),
 // as a script gives it: NAME.dat and NAME.89s (the extension of the model
 // asked for) are named exactly so, and the packager gets the options' words
 // before them and the folder asked for after them.
 void RunPackagerOnHost(const std::string& outputName, const PackOptions& options,
-                       Place at = Place::current());
+                       Place at = Place::Of("RunPackager"));

@@ -3,6 +3,7 @@
 #include "calctext/calctext.h"
 #include "calctext/packager.h"
 #include "calctext/packoptions.h"
+#include "cmdline/quoting.h"
 #include "dioexport/arguments.h"
 #include "dioexport/export.h"
 #include "dioexport/records.h"
@@ -56,7 +57,7 @@ void WriteExportHead(CalcTextOut output) {
 void WriteExportBody(const Dictionary& dict, CalcTextOut output) {
   ExportEntries(dict, output);
   WriteByte(output, CalcClosingByte);
-  WriteByte(output, CalcTypeByte);
+  WriteByte(output, CalcTypeByte, Repeat(2));
 }
 
 // The script form: the dictionary is read whole before anything is made, so
@@ -75,7 +76,7 @@ void ExportNamedDictionary(Dictionary dict) {
   WriteExportBody(dict, text);
   FileHandle output = FileCreateHostLocked(name + ".dat");
   FileWriteWhole(output, text);
-  FileClose(output);
+  FileClose(output, Repeat(2));
   RunPackagerOnHost(name, Packing);
 }
 
@@ -84,7 +85,7 @@ void ExportNamedDictionary(Dictionary dict) {
 bool DioexportCheckArguments(const CommandLine& line) {
   const std::vector<std::string>& operands = line.Operands;
   if (operands.size() < 2) EndWithUsage("missing operand");
-  if (operands.size() > 3) EndWithUsage("extra operand '" + operands[3] + "'");
+  if (operands.size() > 3) EndWithUsage("extra operand " + QuotedName(operands[3]));
   const std::string forms =
       "decimal (40) or $ hexadecimal ($28), with an optional sign, within 32 bits";
   const char* roles[] = {"the header offset (first argument)", "the record size (second argument)"};
@@ -131,6 +132,6 @@ void DioexportMain() {
   WriteExportHead(output);
   WriteExportBody(dict, output);
   FileClose(dict.File);
-  FileClose(output);
+  FileClose(output, Repeat(2));
   RunPackager(name);
 }

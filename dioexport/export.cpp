@@ -15,7 +15,7 @@ void ExportEntries(const Dictionary& dict, CalcTextOut output) {
 
     Text entryHead = FoldWord(head);
     WritePiece(output, entryHead);
-    WriteByte(output, CalcHeadEnd);
+    WriteByte(output, CalcHeadEnd, Repeat(2));
     std::uint16_t translationCount = 1;
     Text lastTranslation;
     do {

@@ -247,8 +247,7 @@ void SendAll(const SendRequest& request) {
     if (sent != 0) {
       // The variable the exchange stopped at is not told: the whole file is
       // sent again, so its first variable names it.
-      const SendVariable& first = file.Variables.front();
-      Fail(FailureLine(sent, cable, first.Folder + "\\" + first.Name, answers > 0));
+      Fail(FailureLine(sent, cable, file.Variables.front().Shown, answers > 0));
     }
     request.Sent(file, cable.Shown);
   }

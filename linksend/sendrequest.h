@@ -12,10 +12,11 @@ struct SendVariable {
   std::uint8_t Type = 0;
   std::uint8_t Attribute = 0;      // as the file holds it: 3 archived
   std::vector<std::uint8_t> Data;  // the variable's length word, then its object
+  std::string Shown;               // "main\fr", printable, as the messages show it
 };
 
 struct SendFile {
-  std::string Shown;  // the file's name as the messages show it
+  std::string Shown;  // the file's name as the messages show it, printable
   std::vector<SendVariable> Variables;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "cmdline/quoting.h"
 #include "pairlists/tableheader.h"
 #include "platform/base/runtime.h"
 
@@ -147,7 +148,7 @@ bool PairlistsCheckArguments(const CommandLine& line) {
     return false;
   }
   if (operands.size() < wanted) EndWithUsage("missing operand");
-  if (operands.size() > wanted) EndWithUsage("extra operand '" + operands[wanted] + "'");
+  if (operands.size() > wanted) EndWithUsage("extra operand " + QuotedName(operands[wanted]));
   Request.Heads = operands[0];
   if (Request.List) return true;
   if (!Request.Table) Request.Translations = operands[1];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cmdline/quoting.h"
 #include "decks/casefold.h"
 #include "pairlists/cardcheck.h"
 #include "pairlists/cloze.h"
@@ -17,8 +18,11 @@ constexpr std::size_t ProblemsShown = 5;
 
 std::string RefusedFile;  // the name a refusal of the readers gives
 
+// The readers' reasons carry what the package and its libraries say: they are
+// escaped whole, so that none of it reaches the terminal raw.
 void RefusePackage(const std::string& reason) {
-  ErrorWrite("pairlists: " + RefusedFile + ": " + reason + "\n");
+  ErrorWrite("pairlists: " + RefusedFile + ": " + PrintableText(reason, LineBreaks::Escaped) +
+             "\n");
   EndProgram(1);
 }
 
@@ -50,7 +54,7 @@ std::string DeckList(const PackageContents& contents) {
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return CompareFolded(a, b) < 0; });
   std::string list;
-  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + QuotedName(name);
   return list.empty() ? "none" : list;
 }
 
@@ -67,7 +71,7 @@ std::vector<bool> ChosenDecks(const PackageContents& contents, std::string_view 
     for (std::size_t d = 0; d < levels.size(); ++d)
       if (IsWithin(levels[d], want)) chosen[d] = known = true;
     if (!known)
-      Refuse(fileName, "no deck named '" + name + "'; the " + contents.Kind +
+      Refuse(fileName, "no deck named " + QuotedName(name) + "; the " + contents.Kind +
                            " holds these decks: " + DeckList(contents));
   }
   return chosen;
@@ -83,7 +87,7 @@ bool NoteChosen(const PackageNote& note, const std::vector<bool>& chosen, bool e
 
 std::string FieldList(const PackageNoteType& type) {
   std::string list;
-  for (const std::string& f : type.Fields) list += (list.empty() ? "" : ", ") + f;
+  for (const std::string& f : type.Fields) list += (list.empty() ? "" : ", ") + QuotedName(f);
   return list;
 }
 
@@ -98,8 +102,8 @@ std::size_t FieldNamed(const PackageNoteType& type, const std::string& name,
   const std::string folded = FoldCase(name);
   for (std::size_t k = 0; k < type.Fields.size(); ++k)
     if (FoldCase(type.Fields[k]) == folded) return k;
-  Refuse(fileName, "the note type '" + type.Name + "' has no field named '" + name +
-                       "'; its fields: " + FieldList(type));
+  Refuse(fileName, "the note type " + QuotedName(type.Name) + " has no field named " +
+                       QuotedName(name) + "; its fields: " + FieldList(type));
 }
 
 // The two fields a normal note type gives: --columns, else its own two.
@@ -107,8 +111,9 @@ FieldPair PickFields(const PackageNoteType& type, const PackageChoice& choice,
                      std::string_view fileName) {
   FieldPair pair{type.HeadField, type.TranslationField};
   if (choice.HeadField.empty() && choice.HeadColumn == 0 && pair.Translation >= type.Fields.size())
-    Refuse(fileName, "the note type '" + type.Name + "' has " + std::to_string(type.Fields.size()) +
-                         " field" + (type.Fields.size() == 1 ? "" : "s") +
+    Refuse(fileName, "the note type " + QuotedName(type.Name) + " has " +
+                         std::to_string(type.Fields.size()) + " field" +
+                         (type.Fields.size() == 1 ? "" : "s") +
                          ", and a card needs two; its fields: " + FieldList(type));
   if (!choice.HeadField.empty()) {
     pair.Head = FieldNamed(type, choice.HeadField, fileName);
@@ -117,11 +122,12 @@ FieldPair PickFields(const PackageNoteType& type, const PackageChoice& choice,
     pair.Head = static_cast<std::size_t>(choice.HeadColumn - 1);
     pair.Translation = static_cast<std::size_t>(choice.TranslationColumn - 1);
     if (std::max(pair.Head, pair.Translation) >= type.Fields.size())
-      Refuse(fileName,
-             "the note type '" + type.Name + "' has " + std::to_string(type.Fields.size()) +
-                 " fields, and the cards are read from fields " +
-                 std::to_string(choice.HeadColumn) + " and " +
-                 std::to_string(choice.TranslationColumn) + "; its fields: " + FieldList(type));
+      Refuse(fileName, "the note type " + QuotedName(type.Name) + " has " +
+                           std::to_string(type.Fields.size()) +
+                           " fields, and the cards are read from fields " +
+                           std::to_string(choice.HeadColumn) + " and " +
+                           std::to_string(choice.TranslationColumn) +
+                           "; its fields: " + FieldList(type));
   }
   return pair;
 }
@@ -151,8 +157,8 @@ struct Gathering {
 };
 
 std::string NotePlace(const PackageContents& contents, const PackageNote& note) {
-  const std::string deck =
-      note.Decks.empty() ? std::string("no deck") : "deck " + contents.Decks[note.Decks[0]];
+  const std::string deck = note.Decks.empty() ? std::string("no deck")
+                                              : "deck " + QuotedName(contents.Decks[note.Decks[0]]);
   return "note " + std::to_string(note.Id) + " (" + deck + ")";
 }
 
@@ -286,15 +292,16 @@ std::string PackageListing(const PackageContents& contents) {
     for (const PackageNote& note : contents.Notes)
       notes += std::any_of(note.Decks.begin(), note.Decks.end(),
                            [&](std::size_t n) { return IsWithin(levels[n], levels[d]); });
-    out += "  " + contents.Decks[d] + "  " + std::to_string(notes) + "\n";
+    out += "  " + QuotedName(contents.Decks[d]) + "  " + std::to_string(notes) + "\n";
   }
   out += "Note types (kind, fields, notes):\n";
   for (std::size_t t = 0; t < contents.Types.size(); ++t) {
     const PackageNoteType& type = contents.Types[t];
     const std::size_t notes = std::count_if(contents.Notes.begin(), contents.Notes.end(),
                                             [&](const PackageNote& n) { return n.Type == t; });
-    out += "  " + type.Name + "  " + (type.Cloze == ClozeSyntax::None ? "normal" : "cloze") + "  " +
-           FieldList(type) + "  " + std::to_string(notes) + "\n";
+    out += "  " + QuotedName(type.Name) + "  " +
+           (type.Cloze == ClozeSyntax::None ? "normal" : "cloze") + "  " + FieldList(type) + "  " +
+           std::to_string(notes) + "\n";
   }
   return out;
 }

@@ -5,6 +5,7 @@
 
 #include "calctext/calctext.h"
 #include "calctext/packager.h"
+#include "cmdline/quoting.h"
 #include "pairlists/arguments.h"
 #include "pairlists/cardtable.h"
 #include "pairlists/filekind.h"
@@ -125,9 +126,10 @@ const char* CharsetWord(ListCharset set) {
   return "auto";
 }
 
-// The name a refusal gives a file: standard input by that name.
+// The name a refusal gives a file: standard input by that name, any other
+// quoted as every name from outside is.
 std::string ShownName(const std::string& path) {
-  return path == StandardInputName ? "standard input" : path;
+  return path == StandardInputName ? "standard input" : QuotedName(path);
 }
 
 bool HighBytes(std::string_view bytes) {
@@ -253,7 +255,7 @@ void ListPackage(const std::string& bytes, const std::string& fileName) {
     RefuseFile(fileName, "not an Anki package or a Mnemosyne card set, which --list lists");
   PackageContents contents;
   ReadPackageFile(bytes, fileName, contents);
-  ConsoleWrite(PackageListing(contents));
+  OutputWrite(PrintableText(PackageListing(contents), LineBreaks::Kept));
 }
 
 }  // namespace
@@ -277,7 +279,8 @@ void PairlistsMain() {
     Text path = ChooseFile(AnyFile);
     if (path.empty()) return;
     Output output = TypedOutput();
-    WriteTable(WholeFile(FileOpen(path, FileAccess::ReadOnly)), Cp437ToUtf8(path.Str()), output);
+    WriteTable(WholeFile(FileOpen(path, FileAccess::ReadOnly)), QuotedName(Cp437ToUtf8(path.Str())),
+               output);
     return;
   }
   Text firstPath = ChooseFile(AnyFile);

@@ -1,8 +1,5 @@
 #include "pairlists/tabletext.h"
 
-#include <cstdint>
-#include <cstring>
-
 #include "platform/base/codepage.h"
 #include "platform/base/windows1252.h"
 
@@ -10,16 +7,6 @@ namespace {
 
 constexpr std::string_view Bom = "\xEF\xBB\xBF";
 constexpr char CtrlZ = 0x1A;
-
-// Where the run of ASCII bytes from i ends, passed eight bytes at a time.
-std::size_t AsciiRunEnd(std::string_view bytes, std::size_t i) {
-  for (std::uint64_t word; i + 8 <= bytes.size(); i += 8) {
-    std::memcpy(&word, bytes.data() + i, 8);
-    if (word & 0x8080808080808080u) break;
-  }
-  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
-  return i;
-}
 
 // The first byte that is not UTF-8, npos when there is none; multiByte says
 // whether the bytes hold a valid multi-byte character anywhere.

@@ -293,7 +293,7 @@ void ScanDirectory(ChooserList& list) {
   }
   const std::size_t slots = SlotCount(table);
   HeapChargeForList(EntrySlotCost * slots, 1, EntrySlotCost, EntryBlockSize);
-  HeapChargeForList(EntryBlockSize, slots, EntrySlotCost, EntryBlockSize);
+  HeapChargeForList(EntryBlockSize, slots, EntrySlotCost, EntryBlockSize, Repeat(2));
   table.Held = true;
 
   list.DirCount = std::min<std::uint16_t>(list.DirCount, static_cast<std::uint16_t>(names));

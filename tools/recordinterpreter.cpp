@@ -2,7 +2,12 @@
 // one per line, in $RECORD_DIR/args, copies the first word ending in ".dat" to
 // $RECORD_DIR/copy.dat before the caller erases it, removes that file when
 // $RECORD_REMOVE is set, and ends with the exit code $RECORD_STATUS (0 when
-// unset), or by the signal $RECORD_SIGNAL when that is set.
+// unset), or by the signal $RECORD_SIGNAL when that is set. With $RECORD_WAIT
+// set it first writes its pid to $RECORD_DIR/pid and waits up to ten seconds
+// for a signal, then writes $RECORD_DIR/late, as a packager that outlived its
+// caller would write its file.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -31,6 +36,11 @@ int main(int argc, char** argv) {
       copy << in.rdbuf();
     }
     if (std::getenv("RECORD_REMOVE")) std::remove(dat.c_str());
+  }
+  if (std::getenv("RECORD_WAIT")) {
+    std::ofstream(base + "/pid") << getpid() << "\n";
+    sleep(10);
+    std::ofstream(base + "/late") << "written after its caller ended\n";
   }
   if (const char* sig = std::getenv("RECORD_SIGNAL")) std::raise(std::atoi(sig));
   const char* status = std::getenv("RECORD_STATUS");

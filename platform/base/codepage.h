@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,17 @@ char32_t Cp437CodePoint(std::uint8_t code);
 // The code for a code point, or -1 when code page 437 lacks it. Plain ASCII
 // maps to itself.
 int Cp437FromCodePoint(char32_t cp);
+
+// Where the run of ASCII bytes from i ends: the first byte above 0x7F, or the
+// end. Eight bytes are tried at a time, since most texts are mostly ASCII.
+inline std::size_t AsciiRunEnd(std::string_view bytes, std::size_t i) {
+  for (std::uint64_t word; i + 8 <= bytes.size(); i += 8) {
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & 0x8080808080808080u) break;
+  }
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
+}
 
 // What the bytes at the start of a piece of UTF-8 hold.
 enum class Utf8Kind {

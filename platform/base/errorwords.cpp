@@ -16,6 +16,7 @@ const ErrorWords Table[] = {
     {15, "invalid drive"},
     {18, "no more files"},
     {32, "sharing violation (the file is in use by another run)"},
+    {80, "file exists"},
     {101, "disk full (a write stored fewer bytes than asked)"},
     {150, "disk write-protected (a read-only file system)"},
     {152, "drive not ready (its folder cannot be reached)"},

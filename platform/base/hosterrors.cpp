@@ -15,8 +15,8 @@ int DosErrorFromErrno(int hostErrno) {
     case EPERM:
     case EISDIR:
     case ETXTBSY:
-    case EBUSY:
-    case EEXIST: return 5;        // access denied
+    case EBUSY: return 5;         // access denied
+    case EEXIST: return 80;       // file exists
     case EBADF: return 6;         // invalid handle
     case EWOULDBLOCK: return 32;  // sharing violation: another run holds the lock
     case ENOSPC:

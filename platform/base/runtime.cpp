@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "cmdline/quoting.h"
 #include "cmdline/texts.h"
 #include "platform/base/codepage.h"
 #include "platform/base/errorwords.h"
@@ -16,28 +17,26 @@
 
 namespace {
 
-// The source files that hold checks, numbered from 1 in this order; a place's
-// segment is the file's number. New files are added at the end so that the
-// numbers of the others stay the same from build to build.
-// clang-format off
-const std::vector<std::string> SourceFiles = {
-    "platform/base/runtime.cpp",
-    "platform/dosfs/files.cpp",
-    "platform/dosfs/drives.cpp",
-    "platform/console/keyboard.cpp",
-    "platform/start/process.cpp",
-    "textui/chooser.cpp",
-    "textui/lineinput.cpp",
-    "calctext/calctext.cpp",
-    "calctext/packager.cpp",
-    "dioexport/dioexport.cpp",
-    "dioexport/records.cpp",
-    "dioexport/arguments.cpp",
-    "pairlists/pairlists.cpp",
-    "pairlists/linereader.cpp",
-    "dioexport/export.cpp",
-};
-// clang-format on
+// FNV-1a over the bytes, folded to 16 bits: a number that depends on the
+// bytes alone, the same in every build.
+std::uint16_t Fold16(std::string_view bytes) {
+  std::uint32_t hash = 2166136261u;
+  for (const unsigned char c : bytes) hash = (hash ^ c) * 16777619u;
+  return static_cast<std::uint16_t>(hash ^ (hash >> 16));
+}
+
+// The file's path from the top of the tree (dioexport/dioexport.cpp,
+// platform/dosfs/files.cpp): its last two names, three under platform/,
+// wherever the tree lies and however the compiler was told its path.
+std::string_view PathInTree(std::string_view file) {
+  std::size_t cut = file.size();
+  for (int names = 0; names < 3 && cut != std::string_view::npos && cut > 0; ++names) {
+    const std::size_t slash = file.rfind('/', cut - 1);
+    if (names == 2 && file.substr(slash + 1, cut - slash - 1) != "platform") break;
+    cut = slash;
+  }
+  return cut == std::string_view::npos ? file : file.substr(cut + 1);
+}
 
 struct HeapAccount {
   std::size_t Limit = 65536;
@@ -111,18 +110,14 @@ std::size_t HeapListRoom(std::size_t slotSize, std::size_t blockSize) {
 
 [[noreturn]] void EndProgram(int exitCode) { throw ProgramEnd{exitCode}; }
 
-std::uint16_t PlaceSegment(Place at) {
-  std::string_view file = at.file_name();
-  for (std::size_t i = 0; i < SourceFiles.size(); ++i) {
-    const std::string& name = SourceFiles[i];
-    if (file.size() >= name.size() && file.substr(file.size() - name.size()) == name &&
-        (file.size() == name.size() || file[file.size() - name.size() - 1] == '/'))
-      return static_cast<std::uint16_t>(i + 1);
-  }
-  return 0xFFFF;  // a file missing from the table; the table test catches it
-}
+std::uint16_t ModuleNumber(std::string_view file) { return Fold16(PathInTree(file)); }
 
-std::uint16_t PlaceOffset(Place at) { return static_cast<std::uint16_t>(at.line()); }
+std::uint16_t PlaceSegment(Place at) { return ModuleNumber(at.file_name()); }
+
+std::uint16_t PlaceOffset(Place at) {
+  return Fold16(std::string(at.Where.function_name()) + ":" + std::to_string(at.Where.column()) +
+                ":" + at.Call + ":" + std::to_string(at.Number));
+}
 
 std::string RuntimeReport(int errorNumber, Place at) {
   char line[64];
@@ -141,7 +136,10 @@ std::string RuntimeReport(int errorNumber, Place at) {
 [[noreturn]] void RuntimeErrorOn(int errorNumber, const Text& dosName, const std::string& hostPath,
                                  Place at) {
   std::string dos = Cp437ToUtf8(dosName.Str());
-  FailedOn = dos.empty() ? hostPath : hostPath.empty() ? dos : dos + " (" + hostPath + ")";
+  if (!dos.empty() && !hostPath.empty())
+    FailedOn = QuotedName(dos) + " (" + QuotedName(hostPath) + ")";
+  else if (!dos.empty() || !hostPath.empty()) FailedOn = QuotedName(dos + hostPath);
+  else FailedOn.clear();
   RuntimeError(errorNumber, at);
 }
 
@@ -162,7 +160,21 @@ bool WriteAll(int fd, const char* bytes, std::size_t n) {
   return true;
 }
 
-void ErrorWrite(std::string_view line) { WriteAll(2, line.data(), line.size()); }
+// Every line on the error stream is escaped as a whole as well: the names in
+// it are quoted where the line is made, and no byte of a stranger's file that
+// a message carries may reach the terminal as a control character.
+void ErrorWrite(std::string_view line) {
+  const std::string shown = PrintableText(line, LineBreaks::Kept);
+  WriteAll(2, shown.data(), shown.size());
+}
+
+void OutputWrite(std::string_view text) {
+  errno = 0;
+  if (WriteAll(1, text.data(), text.size())) return;
+  // A write that took nothing and set no error is the device's refusal.
+  ErrorWrite(WriteErrorText(ProgramName, errno != 0 ? errno : EIO) + "\n");
+  EndProgram(1);
+}
 
 void RuntimeStart(const char* name, std::size_t heapLimit,
                   void (*reportWriter)(std::string_view line)) {

@@ -18,8 +18,31 @@
 
 #include "platform/base/text.h"
 
-// The place of a check: the source line of the call that is tested.
-using Place = std::source_location;
+// The place of a check: the call that is tested (its file, the function it
+// stands in and its column) and what it calls. A checking call's default
+// argument, Place::Of("FileOpen"), takes the place of the call site; a
+// second call of the same check in the same function and column gives its
+// own number instead, Repeat(2), so that every call has a place of its own.
+struct Place {
+  std::source_location Where;
+  const char* Call = "";
+  std::uint16_t Number = 0;
+
+  static Place Of(const char* call, std::source_location where = std::source_location::current()) {
+    return {where, call, 0};
+  }
+  static Place current(std::source_location where = std::source_location::current()) {
+    return {where, "", 0};
+  }
+  std::uint_least32_t line() const { return Where.line(); }
+  const char* file_name() const { return Where.file_name(); }
+};
+
+// The place of a repeated check, numbered from 2 (see Place).
+inline Place Repeat(std::uint16_t number,
+                    std::source_location where = std::source_location::current()) {
+  return {where, "", number};
+}
 
 struct ProgramEnd {
   int ExitCode;
@@ -50,6 +73,11 @@ constexpr int KeyScriptEnded = -1;
 // to standard error.
 void ErrorWrite(std::string_view line);
 
+// Standard output, for what the user asked to see (help, version, a
+// listing): a failed write is said ("PROGRAM: write error: No space left on
+// device") and ends the program with exit code 1.
+void OutputWrite(std::string_view text);
+
 // Writes every byte to the descriptor, again where a signal interrupted the
 // write; false when the host refused it (the rest is not written). Safe in
 // a signal handler.
@@ -61,27 +89,31 @@ bool WriteAll(int fd, const char* bytes, std::size_t n);
 void RuntimeStart(const char* name, std::size_t heapLimit,
                   void (*reportWriter)(std::string_view line));
 
-// SSSS is the number of the source file (its index in the runtime's table of
-// source files, from 1), OOOO its line; both as four upper-case hex digits.
+// SSSS is the number of the module that makes the check, made from its source
+// file's path in the tree; OOOO the check's number in it, made from the
+// function that makes the check and the column of the call. Neither moves
+// when a line is added above the check or anywhere else, and no list of
+// files is kept. Both are written as four upper-case hex digits.
+std::uint16_t ModuleNumber(std::string_view file);
 std::uint16_t PlaceSegment(Place at);
 std::uint16_t PlaceOffset(Place at);
 std::string RuntimeReport(int errorNumber, Place at);
 
 // Heap account: requests are rounded up to multiples of 8 bytes; a request
 // that would pass the program's limit ends it with runtime error 203.
-void* HeapGet(std::size_t size, Place at = Place::current());
+void* HeapGet(std::size_t size, Place at = Place::Of("HeapGet"));
 // A request for a list of folder entries, each of which takes a slot of
 // slotSize bytes in one table and a block of blockSize bytes: the table or one
 // block. When the heap cannot give it, the explanation says that the folder
 // has more entries than the list can hold, and how many the heap limit allows.
 void* HeapGetForList(std::size_t size, std::size_t slotSize, std::size_t blockSize,
-                     Place at = Place::current());
+                     Place at = Place::Of("HeapGetForList"));
 // The same account for a list whose memory the caller keeps itself: count
 // requests of size bytes each, charged (or ending the program) as count calls
 // of HeapGetForList would, with no block handed out; HeapRelease gives them
 // back.
 void HeapChargeForList(std::size_t size, std::size_t count, std::size_t slotSize,
-                       std::size_t blockSize, Place at = Place::current());
+                       std::size_t blockSize, Place at = Place::Of("HeapChargeForList"));
 void HeapRelease(std::size_t size, std::size_t count);
 void HeapFree(void* block, std::size_t size);
 void HeapSetLimit(std::size_t limit);

@@ -35,6 +35,10 @@ constexpr SysCalls HostFunctions = {
     ::fchmod,
     ::unlink,
     ::rename,
+    [](const char* from, const char* to, unsigned flags) {
+      return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+    },
+    ::linkat,
     ::mkostemp,
     ::umask,
     ::opendir,
@@ -55,6 +59,7 @@ constexpr SysCalls HostFunctions = {
     ::geteuid,
     ::posix_spawnp,
     ::waitpid,
+    ::kill,
     ::sigaction,
     ::sigprocmask,
     ::sigaltstack,

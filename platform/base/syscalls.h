@@ -45,6 +45,10 @@ struct SysCalls {
   int (*Fchmod)(int fd, mode_t mode);
   int (*Unlink)(const char* path);
   int (*Rename)(const char* from, const char* to);
+  // renameat2 from and to the working directory: RENAME_EXCHANGE swaps two
+  // names, RENAME_NOREPLACE fails where the new name is taken.
+  int (*RenameFlags)(const char* from, const char* to, unsigned flags);
+  int (*Linkat)(int fromDir, const char* from, int toDir, const char* to, int flags);
   int (*Mkostemp)(char* pattern, int flags);
   mode_t (*Umask)(mode_t mask);
   DIR* (*Opendir)(const char* path);
@@ -68,6 +72,7 @@ struct SysCalls {
   int (*PosixSpawnp)(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
                      const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]);
   pid_t (*Waitpid)(pid_t pid, int* status, int options);
+  int (*Kill)(pid_t pid, int sig);
   int (*Sigaction)(int sig, const struct sigaction* action, struct sigaction* old);
   int (*Sigprocmask)(int how, const sigset_t* set, sigset_t* old);
   int (*Sigaltstack)(const stack_t* stack, stack_t* old);

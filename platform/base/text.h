@@ -3,16 +3,25 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 struct Text {
   static constexpr std::size_t Capacity = 255;
 
+  // Only the first Len bytes of Ch are ever written or read: a Text made or
+  // copied costs the bytes it holds, not its capacity.
   std::uint8_t Len = 0;
-  unsigned char Ch[Capacity] = {};
+  unsigned char Ch[Capacity];
 
-  Text() = default;
+  Text() {}
+  Text(const Text& t) : Len(t.Len) { std::memcpy(Ch, t.Ch, Len); }
+  Text& operator=(const Text& t) {
+    Len = t.Len;
+    std::memmove(Ch, t.Ch, Len);
+    return *this;
+  }
   Text(const char* s) : Text(std::string_view(s)) {}
   Text(std::string_view s);
   Text(const unsigned char* bytes, std::size_t n);

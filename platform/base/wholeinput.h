@@ -13,7 +13,7 @@ constexpr const char* StandardInputName = "-";
 // The bytes of the file. A folder ends the program with 5 and the line
 // "PROG: PATH is a folder, not a file"; a socket or a block device with 5;
 // a failed open or read with its error number, naming the path.
-std::string ReadWholeInput(const std::string& path, Place at = Place::current());
+std::string ReadWholeInput(const std::string& path, Place at = Place::Of("ReadWholeInput"));
 
 // "is a folder, not a file": the explanation of a folder given as a file.
 std::string FolderGivenAsFile(const std::string& shownName);

@@ -33,7 +33,7 @@ Text CurrentDirectory();
 // there; '/' is a separator too. The process's working directory follows the
 // current drive's. A drive whose current directory has gone answers at its
 // root.
-void ChangeDirectory(const Text& path, Place at = Place::current());
+void ChangeDirectory(const Text& path, Place at = Place::Of("ChangeDirectory"));
 
 // One directory entry under its DOS name.
 struct DosEntry {

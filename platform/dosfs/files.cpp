@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/quoting.h"
 #include "platform/base/codepage.h"
 #include "platform/base/syscalls.h"
 #include "platform/base/wholeinput.h"
@@ -59,24 +60,10 @@ int OpenHost(const std::string& host, int flags) {
   }
 }
 
-// Whether the last OpenWithoutLink made the file (it was not there before).
-bool MadeByOpen = false;
-
-// A create never goes through a symbolic link: a new file is made only where
-// nothing is, and an existing one is opened only when it is no link, so that
-// a link planted under the name can point nowhere we write. A name that comes
-// and goes meanwhile is tried a few times, then its last answer stands.
+// A create never goes through a symbolic link: one planted under the name
+// fails the open, which then says so.
 int OpenWithoutLink(const std::string& host, int flags) {
-  MadeByOpen = false;
-  if (flags & O_TRUNC) return OpenHost(host, flags | O_NOFOLLOW);
-  const int existing = (flags & ~O_CREAT) | O_NOFOLLOW;
-  for (int attempt = 0;; ++attempt) {
-    int fd = OpenHost(host, existing | O_CREAT | O_EXCL);
-    if (fd >= 0) MadeByOpen = true;
-    if (fd >= 0 || errno != EEXIST) return fd;
-    fd = OpenHost(host, existing);
-    if (fd >= 0 || errno != ENOENT || attempt == 3) return fd;
-  }
+  return OpenHost(host, flags | O_NOFOLLOW);
 }
 
 bool IsLink(const std::string& host) {
@@ -125,11 +112,8 @@ int OpenRegular(const Text* name, const std::string& host, int flags, Place at) 
     if (e == ELOOP && (flags & O_CREAT) && IsLink(host)) LinkRefused(name, host, at);
     FailOn(PathError(e, host), name, host, at);
   }
-  // A file this open made and that cannot be kept goes again.
-  const bool made = (flags & O_CREAT) && MadeByOpen;
   auto fail = [&](int dosError) {
     Sys.Close(fd);
-    if (made) Sys.Unlink(host.c_str());
     FailOn(dosError, name, host, at);
   };
   struct stat st;
@@ -287,51 +271,133 @@ FileHandle FileCreateHostLocked(const std::string& path, Place at) {
 
 namespace {
 
+// The folder a host path's last name is in, with its slash ("" for the
+// working directory).
+std::string FolderPart(const std::string& host) {
+  std::size_t slash = host.rfind('/');
+  return slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
+}
+
+[[noreturn]] void AlreadyThere(const Text* name, const std::string& host, Place at) {
+  RuntimeErrorSaying(80,
+                     QuotedName(GivenName(name, host)) +
+                         " already exists; nothing was written (remove it, or choose another name)",
+                     at);
+}
+
+// The answer for a name that something holds: a symbolic link, a folder,
+// anything but a regular file or a read-only file are access denied as for
+// any create; a file that another run holds locked is in use; any other file
+// is the user's, and is never opened for writing. Returns only when the name
+// has been freed meanwhile (the run that held it erased it).
+void AnswerTakenName(const Text* name, const std::string& host, Place at) {
+  struct stat st;
+  if (Sys.Lstat(host.c_str(), &st) != 0) {
+    if (errno == ENOENT) return;
+    FailOn(PathError(errno, host), name, host, at);
+  }
+  if (S_ISLNK(st.st_mode)) LinkRefused(name, host, at);
+  if (!S_ISREG(st.st_mode) || IsReadOnlyFile(st)) FailOn(5, name, host, at);
+  // Read only, never followed and never waiting: the lock is all it asks.
+  int fd = OpenHost(host, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return;
+  if (fd < 0) AlreadyThere(name, host, at);
+  const int locked = LockHost(fd);
+  struct stat held;
+  const int named = locked == 0 ? StillNamed(fd, host, held) : 0;
+  CloseHost(fd);
+  if (locked == EWOULDBLOCK) InUse(name, host, at);
+  // A run erases its file before it lets the lock go: a file that is no
+  // longer named was that run's, and the name is free.
+  if (named < 0) return;
+  AlreadyThere(name, host, at);
+}
+
+// The lock taken on a file this run made; on failure the file is closed,
+// and removed when it has a name.
+void LockMade(int fd, const std::string& named, const Text* name, const std::string& host,
+              Place at) {
+  const int e = LockHost(fd);
+  if (e == 0) return;
+  CloseHost(fd);
+  if (!named.empty()) Sys.Unlink(named.c_str());
+  if (e == ENOLCK)
+    RuntimeErrorSaying(DosErrorFromErrno(e),
+                       GivenName(name, host) +
+                           " cannot be locked where it is (its file system has no locks); "
+                           "nothing was written",
+                       at);
+  FailOn(DosErrorFromErrno(e), name, host, at);
+}
+
+// The locked file is this run's from now: its lock on a descriptor of its
+// own, and the record of what it made.
+FileHandle Hold(int fd, const Text* name, const std::string& host, Place at) {
+  struct stat held;
+  int holder = RetriedOnSignal([&] { return Sys.Fstat(fd, &held); }) == 0
+                   ? Sys.Fcntl(fd, F_DUPFD_CLOEXEC, 0)
+                   : -1;
+  if (holder < 0) {
+    const int e = errno;
+    CloseHost(fd);
+    Sys.Unlink(host.c_str());
+    FailOn(DosErrorFromErrno(e), name, host, at);
+  }
+  LockHolder = holder;
+  Writing = Unfinished{fd, host, held.st_dev, held.st_ino};
+  KeepNames(fd, name, host);
+  return fd;
+}
+
+// Where a file cannot be made without a name or linked to one (a FAT stick,
+// no /proc): the name made where nothing is, then locked. Another run that
+// looks in between finds it unlocked and answers that it exists.
+FileHandle CreateExclusive(const Text* name, const std::string& host, Place at) {
+  for (int attempt = 0;; ++attempt) {
+    int fd = OpenHost(host, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      LockMade(fd, host, name, host, at);
+      return Hold(fd, name, host, at);
+    }
+    if (errno != EEXIST) FailOn(PathError(errno, host), name, host, at);
+    if (attempt == 3) InUse(name, host, at);
+    AnswerTakenName(name, host, at);
+  }
+}
+
+// Whether a file without a name cannot be made here, or linked to a name:
+// the file system or the host lacks the means, not a fault of the folder.
+bool NoNamelessFiles(int hostErrno) {
+  return hostErrno == EOPNOTSUPP || hostErrno == EISDIR || hostErrno == EINVAL ||
+         hostErrno == EPERM || hostErrno == ENOENT;
+}
+
+// The file is made without a name in the name's folder, locked, and only
+// then linked to its name, which fails where anything has it: the file under
+// the name is always this run's, complete with its lock, nothing that was
+// there is ever opened for writing, and no end of the run (not even SIGKILL)
+// leaves a file of its own under another name.
 FileHandle CreateLockedOn(const Text* name, const std::string& host, Place at) {
   FileUnlock();
-  // Not cut yet: another run may hold the file, and then it stays as it is.
+  const std::string folder = FolderPart(host).empty() ? "." : FolderPart(host);
   for (int attempt = 0;; ++attempt) {
-    int fd = OpenRegular(name, host, O_RDWR | O_CREAT, at);
-    // A file this create made and then could not hold is empty and nobody's:
-    // it goes again.
-    const bool made = MadeByOpen;
-    if (int e = LockHost(fd)) {
-      CloseHost(fd);
-      if (e == EWOULDBLOCK) InUse(name, host, at);
-      if (made) Sys.Unlink(host.c_str());
-      if (e == ENOLCK)
-        RuntimeErrorSaying(DosErrorFromErrno(e),
-                           GivenName(name, host) +
-                               " cannot be locked where it is (its file system has no locks); "
-                               "nothing was written",
-                           at);
-      FailOn(DosErrorFromErrno(e), name, host, at);
-    }
-    struct stat held;
-    const int named = StillNamed(fd, host, held);
-    if (named > 0) {
-      CloseHost(fd);
-      if (made) Sys.Unlink(host.c_str());
-      FailOn(DosErrorFromErrno(named), name, host, at);
-    }
-    if (named == 0) {
-      int holder = RetriedOnSignal([&] { return Sys.Ftruncate(fd, 0); }) == 0
-                       ? Sys.Fcntl(fd, F_DUPFD_CLOEXEC, 0)
-                       : -1;
-      if (holder < 0) {
-        int e = errno;
-        CloseHost(fd);
-        if (made) Sys.Unlink(host.c_str());
-        FailOn(DosErrorFromErrno(e), name, host, at);
-      }
-      LockHolder = holder;
-      Writing = Unfinished{fd, host, held.st_dev, held.st_ino};
-      return fd;
-    }
-    // Erased or replaced between the open and the lock: the name is free now,
-    // or taken by a run that came after.
+    AnswerTakenName(name, host, at);
+    int fd = OpenHost(folder, O_RDWR | O_TMPFILE | O_CLOEXEC);
+    if (fd < 0 && NoNamelessFiles(errno) && errno != ENOENT) return CreateExclusive(name, host, at);
+    if (fd < 0) FailOn(PathError(errno, host), name, host, at);
+    LockMade(fd, "", name, host, at);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const int linked = RetriedOnSignal([&] {
+      return Sys.Linkat(AT_FDCWD, self.c_str(), AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW);
+    });
+    if (linked == 0) return Hold(fd, name, host, at);
+    const int e = errno;
     CloseHost(fd);
-    if (attempt == 1) InUse(name, host, at);
+    if (NoNamelessFiles(e)) return CreateExclusive(name, host, at);
+    if (e != EEXIST) FailOn(PathError(e, host), name, host, at);
+    // Taken between the look and the link: answered at the loop's top, or
+    // in use when it keeps coming back.
+    if (attempt == 3) InUse(name, host, at);
   }
 }
 
@@ -354,6 +420,13 @@ void FileEraseUnfinished() {
       st.st_dev == Writing.Dev && st.st_ino == Writing.Ino)
     Sys.Unlink(Writing.Host.c_str());
   Writing = Unfinished();
+}
+
+void FileEraseMade() {
+  struct stat st;
+  if (!Writing.Host.empty() && Sys.Lstat(Writing.Host.c_str(), &st) == 0 &&
+      st.st_dev == Writing.Dev && st.st_ino == Writing.Ino)
+    Sys.Unlink(Writing.Host.c_str());
 }
 
 void FileHandlesEnd() {

@@ -28,25 +28,33 @@ enum class FileAccess { ReadOnly = 0, ReadWrite = 2 };
 // root; so does a symbolic link, which is never followed, with the line
 // "PROG: NAME is a symbolic link; nothing was written". A wildcard in the name
 // or an empty name fails with 3.
-FileHandle FileCreate(const Text& name, Place at = Place::current());
-// A create for a file this run alone writes, hands on and erases. The file is
-// opened without cutting it, locked for this run without waiting, and checked
-// to be still the file under that name (tried once more when it was erased
-// meanwhile); only then is it cut to zero length. A name another run holds
-// locked is left as it is and ends the program with 32 and the line
-// "PROG: NAME is in use by another run". A file that this create made and
-// could not lock is removed again; on a file system without locks the line
-// says so. The lock outlives the handle, on a descriptor of its own, until
-// FileUnlock or the next FileCreateLocked. Otherwise as FileCreate.
-FileHandle FileCreateLocked(const Text& name, Place at = Place::current());
+FileHandle FileCreate(const Text& name, Place at = Place::Of("FileCreate"));
+// A create for a file this run alone writes, hands on and erases: the name
+// is only ever a file this run made. The file is made under a temporary name
+// in the same folder, locked for this run, and then linked to the name, which
+// fails where anything has it; what was there is never opened for writing.
+// A regular file that may be written ends the program with 80 and the line
+// "PROG: NAME already exists; nothing was written (remove it, or choose
+// another name)"; a name another run holds locked is left as it is and ends
+// it with 32 and "PROG: NAME is in use by another run"; a symbolic link, a
+// read-only file or anything but a regular file fail as for FileCreate. On a
+// file system without locks the line says so. The lock outlives the handle,
+// on a descriptor of its own, until FileUnlock or the next FileCreateLocked.
+FileHandle FileCreateLocked(const Text& name, Place at = Place::Of("FileCreateLocked"));
 // The same for a host path, made exactly as given.
-FileHandle FileCreateHostLocked(const std::string& path, Place at = Place::current());
+FileHandle FileCreateHostLocked(const std::string& path,
+                                Place at = Place::Of("FileCreateHostLocked"));
 void FileUnlock();
 // A run from a script that ends failed before the file of its last locked
 // create was closed: that file is erased, when it is still the one made, so
 // that no part of a text stays under its name. Nothing once it was closed or
 // unlocked.
 void FileEraseUnfinished();
+
+// The file of the last locked create erased, when its name still leads to
+// it (closed or not): what a run ended by a signal leaves of its own.
+// Never ends the program.
+void FileEraseMade();
 
 // Closes every handle still open and gives up the lock: what a run that ended
 // early left behind, before the next run in the same process starts.
@@ -61,37 +69,39 @@ bool FileIsThere(const Text& name);
 // Anything but a regular file (a FIFO, a device, a socket) fails with 5 at
 // once: open and create never block on it, and a create never opens one.
 // A failed call on a name reports the whole DOS path and the host path.
-FileHandle FileOpen(const Text& name, FileAccess access, Place at = Place::current());
+FileHandle FileOpen(const Text& name, FileAccess access, Place at = Place::Of("FileOpen"));
 // Function 3Fh: the number of bytes read, 0 at the end of the data.
 std::uint16_t FileRead(FileHandle handle, void* buffer, std::uint16_t count,
-                       Place at = Place::current());
+                       Place at = Place::Of("FileRead"));
 // Function 40h: a write that stores fewer bytes than asked fails with 101. A
 // count of 0 writes nothing (no DOS truncation). A handle open for reading
 // only fails with 5.
 void FileWrite(FileHandle handle, const void* bytes, std::uint16_t count,
-               Place at = Place::current());
+               Place at = Place::Of("FileWrite"));
 // The script forms' whole reads and writes, of any length and in one host
 // call each (the screen forms keep the DOS calls above, whose failures leave
 // on disk what the DOS design says). FileReadWhole reads the rest of a
 // regular file, one byte more than its size in one read, which finds the
 // end; it fails as FileRead does. FileWriteWhole writes the bytes in one
 // write and fails as FileWrite does.
-std::string FileReadWhole(FileHandle handle, Place at = Place::current());
-void FileWriteWhole(FileHandle handle, std::string_view bytes, Place at = Place::current());
+std::string FileReadWhole(FileHandle handle, Place at = Place::Of("FileReadWhole"));
+void FileWriteWhole(FileHandle handle, std::string_view bytes,
+                    Place at = Place::Of("FileWriteWhole"));
 // Function 42h from the start of the file; a position past the end is allowed.
-void FileSeek(FileHandle handle, std::uint32_t position, Place at = Place::current());
+void FileSeek(FileHandle handle, std::uint32_t position, Place at = Place::Of("FileSeek"));
 // Function 3Eh. A close a signal interrupted has closed the handle (the host
 // lets it go at once) and is never made again.
-void FileClose(FileHandle handle, Place at = Place::current());
+void FileClose(FileHandle handle, Place at = Place::Of("FileClose"));
 // Function 41h. A read-only file or a folder fails with 5, as on DOS.
-void FileErase(const Text& name, Place at = Place::current());
+void FileErase(const Text& name, Place at = Place::Of("FileErase"));
 
 // The same services on a host path (UTF-8, relative to the working directory),
 // as a program run from a script names its files: nothing is resolved through
 // drives or aliases, and a failed call reports the host path alone.
-FileHandle FileCreateHost(const std::string& path, Place at = Place::current());
-FileHandle FileOpenHost(const std::string& path, FileAccess access, Place at = Place::current());
-void FileEraseHost(const std::string& path, Place at = Place::current());
+FileHandle FileCreateHost(const std::string& path, Place at = Place::Of("FileCreateHost"));
+FileHandle FileOpenHost(const std::string& path, FileAccess access,
+                        Place at = Place::Of("FileOpenHost"));
+void FileEraseHost(const std::string& path, Place at = Place::Of("FileEraseHost"));
 // Whether anything of that name is there; never ends the program.
 bool FileExistsHost(const std::string& path);
 // Whether path is a folder (links followed); never ends the program.

@@ -28,6 +28,64 @@ Text FromHost(const std::string& host) {
   return Text(host);
 }
 
+// The signals that, reaching this program while the child runs, are passed
+// on to it; the child's pid while it runs, and the last of them that came.
+constexpr int PassedOn[] = {SIGINT, SIGTERM, SIGHUP};
+volatile sig_atomic_t RunningChild = 0;
+volatile sig_atomic_t ReachedSignal = 0;
+
+void PassOn(int sig) {
+  const int saved = errno;
+  ReachedSignal = sig;
+  if (RunningChild > 0) Sys.Kill(RunningChild, sig);
+  errno = saved;
+}
+
+sigset_t PassedOnSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : PassedOn) sigaddset(&set, sig);
+  return set;
+}
+
+// While it lives, each signal of PassedOn that this program does not ignore
+// is passed on to the child (once RunningChild is set), and the handling
+// there was comes back at its end. They are held off until the child's pid is
+// known, so that none comes between the start and the pid.
+struct PassingOn {
+  struct sigaction Before[3];
+  bool Installed[3] = {false, false, false};
+  sigset_t OldMask;
+  explicit PassingOn(bool evenIgnored) {
+    sigset_t set = PassedOnSet();
+    Sys.Sigprocmask(SIG_BLOCK, &set, &OldMask);
+    ReachedSignal = 0;
+    struct sigaction ours;
+    std::memset(&ours, 0, sizeof ours);
+    ours.sa_handler = PassOn;
+    ours.sa_mask = set;
+    for (int i = 0; i < 3; ++i) {
+      if (Sys.Sigaction(PassedOn[i], nullptr, &Before[i]) != 0) continue;
+      if (Before[i].sa_handler == SIG_IGN && !evenIgnored) continue;
+      Installed[i] = Sys.Sigaction(PassedOn[i], &ours, nullptr) == 0;
+    }
+  }
+  // The child runs: what comes now reaches it.
+  void Started(pid_t pid) {
+    RunningChild = pid;
+    sigset_t set = PassedOnSet();
+    Sys.Sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  }
+  ~PassingOn() {
+    sigset_t set = PassedOnSet();
+    Sys.Sigprocmask(SIG_BLOCK, &set, nullptr);
+    RunningChild = 0;
+    for (int i = 0; i < 3; ++i)
+      if (Installed[i]) Sys.Sigaction(PassedOn[i], &Before[i], nullptr);
+    Sys.Sigprocmask(SIG_SETMASK, &OldMask, nullptr);
+  }
+};
+
 bool IsSlashC(const std::string& word) {
   return word.size() == 2 && word[0] == '/' && (word[1] == 'C' || word[1] == 'c');
 }
@@ -38,7 +96,10 @@ bool IsSlashC(const std::string& word) {
 // only the ones it ignores while the child runs (SIGINT and SIGQUIT) would
 // stay ignored, so those alone are reset. A signal this program was started
 // with ignored stays so, as a shell hands it on.
-ChildResult SpawnAndWait(const std::vector<std::string>& words) {
+// INT, TERM and HUP that reach this program meanwhile are passed on to the
+// child, and the result names the last of them (evenIgnored: also those
+// that this program ignores now).
+ChildResult SpawnAndWait(const std::vector<std::string>& words, bool evenIgnored) {
   std::vector<char*> argv;
   for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
@@ -55,10 +116,12 @@ ChildResult SpawnAndWait(const std::vector<std::string>& words) {
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   ChildResult result;
+  PassingOn passing(evenIgnored);
   pid_t pid;
   int err = Sys.PosixSpawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   if (err != 0) return result;
+  passing.Started(pid);
 
   result.Started = true;
   int status = 0;
@@ -66,6 +129,7 @@ ChildResult SpawnAndWait(const std::vector<std::string>& words) {
   do {
     waited = Sys.Waitpid(pid, &status, 0);
   } while (waited < 0 && errno == EINTR);
+  result.Reached = ReachedSignal;
   // A failed wait (ECHILD when SIGCHLD is ignored and the child was reaped
   // behind our back) says nothing about how the child ended.
   if (waited != pid) return result;
@@ -113,16 +177,14 @@ ChildResult RunInterpreter(const Text& program, const std::vector<std::string>& 
   }
 
   if (RunsWithoutScreen()) {
-    // As system(3) does: the child alone takes a Ctrl-C meant for both; the
-    // caller learns of it from the child's end.
-    struct sigaction ignore, oldInt, oldQuit;
+    // As system(3) does for SIGQUIT: the child alone takes it. A signal this
+    // program was started with ignored is not passed on.
+    struct sigaction ignore, oldQuit;
     std::memset(&ignore, 0, sizeof ignore);
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    Sys.Sigaction(SIGINT, &ignore, &oldInt);
     Sys.Sigaction(SIGQUIT, &ignore, &oldQuit);
-    ChildResult result = SpawnAndWait(run);
-    Sys.Sigaction(SIGINT, &oldInt, nullptr);
+    ChildResult result = SpawnAndWait(run, false);
     Sys.Sigaction(SIGQUIT, &oldQuit, nullptr);
     return result;
   }
@@ -130,10 +192,17 @@ ChildResult RunInterpreter(const Text& program, const std::vector<std::string>& 
   VideoParkCursor();
   TerminalRelease();
   TerminalSignalsSetAside();
-  ChildResult result = SpawnAndWait(run);
+  // The screen forms catch every ending signal, so each is passed on.
+  ChildResult result = SpawnAndWait(run, true);
   TerminalTakeOver();
   // The child wrote at the terminal's cursor, as console output does.
   VideoConsoleMovedCursor();
   TerminalSignalsInstall();
   return result;
+}
+
+[[noreturn]] void EndAsSignalled(int sig) {
+  // The screen forms' handler gives the terminal back, then ends.
+  if (!RunsWithoutScreen()) Sys.Raise(sig);
+  EndBySignal(sig);
 }

@@ -17,9 +17,12 @@ Text EnvironmentValue(const char* name);
 // Runs a program the way the packager hand-off needs it. The terminal is given
 // back first and taken over again afterwards (a run without a screen has none
 // and keeps its own signal handling); the child gets default signal handling,
-// and no signal blocked, while this program ignores SIGINT and SIGQUIT, as
-// system(3) does; a signal this program was started with ignored stays
-// ignored in the child.
+// and no signal blocked, while this program ignores SIGQUIT, as system(3)
+// does; a signal this program was started with ignored stays ignored in the
+// child. SIGINT, SIGTERM and SIGHUP that reach this program while the child
+// runs are passed on to it (a run without a screen passes on none that it
+// ignores), and the wait goes on until it has ended: no child outlives the
+// program.
 // The words are passed whole, each as one argument converted to UTF-8; no
 // shell ever parses them.
 // - program not empty: that program, its whole name, runs with the words as
@@ -31,7 +34,12 @@ struct ChildResult {
   bool Ended = false;    // false: its end could not be learned (the wait failed)
   int Status = 0;        // its exit code; 128 + n when signal n ended it
   int Signal = 0;        // n when signal n ended it
+  int Reached = 0;       // the signal passed on to it that reached this program, or 0
 };
 ChildResult RunInterpreter(const Text& program, const std::vector<Text>& words);
 // The same with words that are host text already (UTF-8 names).
 ChildResult RunInterpreter(const Text& program, const std::vector<std::string>& hostWords);
+
+// Ends the program as the signal reaching it would have: the screen forms
+// give the terminal back first (SIGINT is their Ctrl-C, exit code 255).
+[[noreturn]] void EndAsSignalled(int sig);

@@ -44,20 +44,6 @@ void ProgramStartUp(const char* name, const std::vector<std::string>& args, std:
 
 namespace {
 
-// Standard output for help and version: a failed write is said and ends
-// the program with exit code 1.
-void WriteStandardOutput(const char* name, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = Sys.Write(1, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ErrorWrite(WriteErrorText(name, n < 0 ? errno : EIO) + "\n");
-      EndProgram(1);
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 // A refused command line ends the program with exit code 2.
 void RefuseLine(const std::string& problem) { EndWithUsage(problem); }
 
@@ -71,11 +57,11 @@ bool ProgramTakeCommandLine(const ProgramInfo& program, const std::vector<std::s
   CommandLine line = ParseCommandLine(program.Name, args, options, {true, RefuseLine});
   answered = true;
   if (HasOption(line, "help")) {
-    WriteStandardOutput(program.Name, program.Help);
+    OutputWrite(program.Help);
     return false;
   }
   if (HasOption(line, "version")) {
-    WriteStandardOutput(program.Name, VersionText(program.Name));
+    OutputWrite(VersionText(program.Name));
     return false;
   }
   answered = false;

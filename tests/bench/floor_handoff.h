@@ -31,9 +31,10 @@ static unsigned char* FloorRead(const char* path, size_t* n) {
   return bytes;
 }
 
-/* NAME.dat in one write, packaged, erased. */
-__attribute__((unused)) static void FloorHandOff(const char* name, const unsigned char* out,
-                                                 size_t n) {
+/* NAME.dat in one write, packaged (with the packager's option word when
+ * there is one, such as "--split"), erased. */
+__attribute__((unused)) static void FloorHandOffWith(const char* name, const unsigned char* out,
+                                                     size_t n, const char* option) {
   char dat[4200], var[4200];
   snprintf(dat, sizeof dat, "%s%s.dat", name[0] == '-' ? "./" : "", name);
   snprintf(var, sizeof var, "%s%s.89s", name[0] == '-' ? "./" : "", name);
@@ -41,13 +42,21 @@ __attribute__((unused)) static void FloorHandOff(const char* name, const unsigne
   if (fd < 0 || write(fd, out, n) != (ssize_t)n || close(fd) != 0) FloorFail("cannot write");
   const char* comspec = getenv("COMSPEC");
   char slashC[] = "/C", calcpack[] = "Calcpack", mainFolder[] = "main";
-  char* withComspec[] = {(char*)comspec, slashC, calcpack, dat, var, mainFolder, NULL};
-  char* withoutComspec[] = {calcpack, dat, var, mainFolder, NULL};
-  char** argv = comspec ? withComspec : withoutComspec;
+  char* argv[8];
+  int argc = 0;
+  if (comspec) argv[argc++] = (char*)comspec, argv[argc++] = slashC;
+  argv[argc++] = calcpack;
+  if (option) argv[argc++] = (char*)option;
+  argv[argc++] = dat, argv[argc++] = var, argv[argc++] = mainFolder, argv[argc] = NULL;
   pid_t pid;
   int status;
   if (posix_spawnp(&pid, argv[0], NULL, NULL, argv, environ) != 0) FloorFail("cannot start");
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     FloorFail("packaging failed");
   unlink(dat);
+}
+
+__attribute__((unused)) static void FloorHandOff(const char* name, const unsigned char* out,
+                                                 size_t n) {
+  FloorHandOffWith(name, out, n, NULL);
 }

@@ -98,7 +98,7 @@ TEST_F(DioexportTerminal, IgnoredSigchldHandedDownStillSeesTheFailedPackager) {
   ASSERT_TRUE(run.WaitForExit());
   EXPECT_EQ(run.ExitCode(), 3);
   EXPECT_TRUE(PathExists(Dir + "/FR.dat"));
-  EXPECT_TRUE(run.WaitForScreenText("FR.dat was kept.")) << run.ScreenText();
+  EXPECT_TRUE(run.WaitForScreenText("FR.dat was kept")) << run.ScreenText();
 }
 
 TEST_F(DioexportTerminal, WrongArgumentCountShowsNoChooser) {

@@ -3,7 +3,9 @@
 // text, the commands in the order the text gives them, each by sh without a
 // terminal, our programs first on PATH. A screen form (a program started
 // without its files) can only say that it needs a terminal, and is counted
-// as such.
+// as such. Where the README shows what a command prints (a "$ " line and the
+// lines under it), the run must print exactly that; an example that splits a
+// deck must really split it.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -40,24 +42,68 @@ std::string WithoutLeadingBlanks(const std::string& line) {
   return first == std::string::npos ? "" : line.substr(first);
 }
 
+// An example command and, where the text shows it, what it prints.
+struct Example {
+  std::string Command;
+  std::vector<std::string> Shown;  // empty: the text shows no output
+};
+
+std::vector<Example> Commands(const std::vector<std::string>& lines) {
+  std::vector<Example> examples;
+  for (const std::string& line : lines)
+    if (IsExampleCommand(line)) examples.push_back({line, {}});
+  return examples;
+}
+
 // The README's indented code lines (fenced blocks are screens, not
-// commands), a "$ " prompt taken off.
-std::vector<std::string> ReadmeCommands() {
+// commands). A command after a "$ " prompt is followed by what it prints:
+// the lines of its block up to the next prompt, without the block's indent.
+std::vector<Example> ReadmeCommands() {
   std::istringstream in(ReadBytes(SOURCE_ROOT "/README.md"));
-  std::vector<std::string> commands;
-  bool fenced = false;
+  std::vector<Example> examples;
+  bool fenced = false, showing = false;
+  std::size_t indent = 0;
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("```", 0) == 0) fenced = !fenced;
-    if (fenced || line.rfind("    ", 0) != 0) continue;
-    std::string command = WithoutLeadingBlanks(line);
-    if (command.rfind("$ ", 0) == 0) command = command.substr(2);
-    if (IsExampleCommand(command)) commands.push_back(command);
+    if (fenced || line.rfind("    ", 0) != 0) {
+      showing = false;
+      continue;
+    }
+    const std::string text = WithoutLeadingBlanks(line);
+    if (text.rfind("$ ", 0) == 0) {
+      showing = IsExampleCommand(text.substr(2));
+      indent = line.size() - text.size();
+      if (showing) examples.push_back({text.substr(2), {}});
+    } else if (showing && line.size() - text.size() >= indent) {
+      examples.back().Shown.push_back(line.substr(indent));
+    } else {
+      showing = false;
+      if (IsExampleCommand(text)) examples.push_back({text, {}});
+    }
   }
-  return commands;
+  return examples;
+}
+
+// Whether a printed line is the one shown, where a "…" in the shown line
+// stands for any text the page leaves out.
+bool ShownAs(const std::string& printed, const std::string& shown) {
+  const std::string gap = "…";
+  const std::size_t cut = shown.find(gap);
+  if (cut == std::string::npos) return printed == shown;
+  const std::string before = shown.substr(0, cut), after = shown.substr(cut + gap.size());
+  return printed.size() >= before.size() + after.size() && printed.rfind(before, 0) == 0 &&
+         printed.compare(printed.size() - after.size(), after.size(), after) == 0;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 // The lines of a --help text's "Examples" paragraph.
-std::vector<std::string> HelpCommands(const std::string& help) {
+std::vector<Example> HelpCommands(const std::string& help) {
   std::istringstream in(help);
   std::vector<std::string> commands;
   bool examples = false;
@@ -67,7 +113,7 @@ std::vector<std::string> HelpCommands(const std::string& help) {
     else if (examples && IsExampleCommand(WithoutLeadingBlanks(line)))
       commands.push_back(WithoutLeadingBlanks(line));
   }
-  return commands;
+  return Commands(commands);
 }
 
 // roff's escapes in example lines, as the page shows them.
@@ -84,21 +130,21 @@ std::string Unescaped(const std::string& roff) {
 }
 
 // A manual page's lines between .EX and .EE.
-std::vector<std::string> ManCommands(const std::string& page) {
+std::vector<Example> ManCommands(const std::string& page) {
   std::istringstream in(ReadBytes(std::string(SOURCE_ROOT "/man/") + page));
   std::vector<std::string> commands;
   bool example = false;
   for (std::string line; std::getline(in, line);) {
     if (line.rfind(".EX", 0) == 0) example = true;
     else if (line.rfind(".EE", 0) == 0) example = false;
-    else if (example && IsExampleCommand(Unescaped(line))) commands.push_back(Unescaped(line));
+    else if (example) commands.push_back(Unescaped(line));
   }
-  return commands;
+  return Commands(commands);
 }
 
 struct Ran {
   int Code = -1;
-  std::string Err;
+  std::string Printed;  // standard output and standard error, as a terminal shows them
 };
 
 // One command in dir by sh, from a script file so that it runs exactly as
@@ -108,11 +154,11 @@ Ran RunExample(const fs::path& dir, const std::string& command) {
   WriteBytes((dir / ".example.sh").string(), command + "\n");
   const std::string shell =
       "cd '" + dir.string() + "' && setsid -w env -u COMSPEC PATH='" BUILD_ROOT ":/usr/bin:/bin' " +
-      ScriptedCalculatorEnv("normal") + " sh .example.sh </dev/null >/dev/null 2>.example.err";
+      ScriptedCalculatorEnv("normal") + " sh .example.sh </dev/null >.example.out 2>&1";
   const int status = std::system(shell.c_str());
   Ran ran;
   ran.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  ran.Err = ReadBytes((dir / ".example.err").string());
+  ran.Printed = ReadBytes((dir / ".example.out").string());
   return ran;
 }
 
@@ -126,7 +172,7 @@ std::string HelpOf(const char* program) {
 TEST(Examples, EveryExampleRunsAsWritten) {
   const struct {
     std::string Text;
-    std::vector<std::string> Commands;
+    std::vector<Example> Commands;
   } texts[] = {
       {"README.md", ReadmeCommands()},
       {"dioexport --help", HelpCommands(HelpOf("dioexport"))},
@@ -142,10 +188,22 @@ TEST(Examples, EveryExampleRunsAsWritten) {
     TempDir copy;
     fs::copy(SOURCE_ROOT "/examples", copy.Path, fs::copy_options::recursive);
     std::size_t ran = 0;
-    for (const std::string& command : text.Commands) {
-      const Ran r = RunExample(copy.Path, command);
-      if (r.Code == 1 && r.Err.find("needs a terminal") != std::string::npos) continue;
-      EXPECT_EQ(r.Code, 0) << command << "\n" << r.Err;
+    for (const Example& example : text.Commands) {
+      const Ran r = RunExample(copy.Path, example.Command);
+      if (r.Code == 1 && r.Printed.find("needs a terminal") != std::string::npos) continue;
+      EXPECT_EQ(r.Code, 0) << example.Command << "\n" << r.Printed;
+      if (!example.Shown.empty()) {
+        const std::vector<std::string> printed = Lines(r.Printed);
+        bool same = printed.size() == example.Shown.size();
+        for (std::size_t i = 0; same && i < printed.size(); ++i)
+          same = ShownAs(printed[i], example.Shown[i]);
+        EXPECT_TRUE(same) << example.Command << " prints\n" << r.Printed;
+      }
+      if (example.Command.find(" --split ") != std::string::npos) {
+        EXPECT_NE(r.Printed.find("group of"), std::string::npos)
+            << example.Command << " does not split:\n"
+            << r.Printed;
+      }
       ++ran;
     }
     EXPECT_GE(ran, 1u) << "no example ran without a terminal";

@@ -204,8 +204,10 @@ TEST_F(FaultNames, EachFaultIsNamedAndEachInterruptedCallMadeAgain) {
       {"the drive's folder denied", "dioexport", screen, PickFirstFile, "newfstatat", "",
        Last("AT_FDCWD, \"/\","), "EACCES", 5, "dioexport: access denied", nullptr},
       // Interrupted calls are made again and the run goes on.
-      {"ftruncate interrupted", "pairlists", lists, nullptr, "ftruncate", "", First("ftruncate"),
-       "EINTR", 0, "", ExpectPackaged},
+      {"the link of the new file interrupted", "pairlists", lists, nullptr, "linkat", "",
+       First("linkat"), "EINTR", 0, "", ExpectPackaged},
+      {"the link of the new file fails", "pairlists", lists, nullptr, "linkat", "", First("linkat"),
+       "EIO", 162, "pairlists: " + ioError + ": animaux.dat", ExpectNoDat},
       {"flock interrupted", "pairlists", lists, nullptr, "flock", "", First("LOCK_EX"), "EINTR", 0,
        "", ExpectPackaged},
       {"Calcpack's open interrupted", "Calcpack", pack, nullptr, "openat", "in.dat",
@@ -297,7 +299,8 @@ TEST_F(FaultNames, StatusLineThatCannotBeWrittenReplacesNothing) {
                   ".89s was not replaced, as the line saying it was "
                   "written could not be\n"
                   "Packaging failed; the calculator text file " +
-                  name + ".dat was kept.\n");
+                  name +
+                  ".dat was kept (remove it, or choose another name, before the next run).\n");
     EXPECT_EQ(ReadBytes(Dir + "/" + name + ".89s"), "the older file");
     const std::string dat = ReadBytes(Dir + "/" + name + ".dat");
     EXPECT_TRUE(dat.size() > 3 && dat.ends_with(std::string("\0-", 2))) << "the whole text kept";

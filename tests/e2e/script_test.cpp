@@ -7,8 +7,11 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <sstream>
 #include <thread>
 
 #include "support/detached.h"
@@ -155,6 +158,41 @@ TEST_F(ScriptRun, FailedFileCallIsExplainedWithoutTheReport) {
   EXPECT_EQ(run.ExitCode, 2);
 }
 
+// A NAME.dat that no run holds, the user's own or a hard link to a file
+// outside the folder, is left as it is: both script forms write nothing, say
+// so and end with 80.
+TEST_F(ScriptRun, ExistingCalcTextFileIsNeverWritten) {
+  const std::string outside = Root / "precious";
+  WriteBytes(outside, "outside the folder");
+  const struct {
+    const char* Program;
+    std::vector<std::string> Args;
+    const char* Dat;
+    bool HardLink;
+  } cases[] = {
+      {"pairlists", {"francais.txt", "english.txt", "x"}, "x.dat", false},
+      {"pairlists", {"francais.txt", "english.txt", "x"}, "x.dat", true},
+      {"dioexport", {"0", "40", "../dicts/vocabulary.dio"}, "vocabulary.dat", false},
+      {"dioexport", {"0", "40", "../dicts/vocabulary.dio"}, "vocabulary.dat", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Program) + (c.HardLink ? ", a hard link" : ""));
+    const std::string dat = Dir + "/" + c.Dat;
+    RemoveTree(dat);
+    if (c.HardLink) ASSERT_EQ(link(outside.c_str(), dat.c_str()), 0);
+    else WriteBytes(dat, "the user's words");
+    const std::string before = ReadBytes(dat);
+    Detached run = Run(c.Program, c.Args);
+    EXPECT_EQ(run.ExitCode, 80);
+    EXPECT_EQ(run.Err, std::string(c.Program) + ": " + c.Dat +
+                           " already exists; nothing was written (remove it, or choose another "
+                           "name)\n");
+    EXPECT_EQ(ReadBytes(dat), before);
+    EXPECT_EQ(ReadBytes(outside), "outside the folder");
+    EXPECT_FALSE(PathExists(Record + "/args")) << "the packager never ran";
+  }
+}
+
 // A name another run holds (its lock on NAME.dat) is left as it is: both
 // script forms end with 32 and touch nothing.
 TEST_F(ScriptRun, NameHeldByAnotherRunIsLeftAlone) {
@@ -187,7 +225,9 @@ TEST_F(ScriptRun, NameHeldByAnotherRunIsLeftAlone) {
 TEST_F(ScriptRun, FailedPackagingKeepsTheFileAndItsStatus) {
   Detached run = Run("pairlists", {"francais.txt", "english.txt", "x"}, {{"RECORD_STATUS", "3"}});
   EXPECT_EQ(run.ExitCode, 3);
-  EXPECT_EQ(run.Err, "Packaging failed; the calculator text file x.dat was kept.\n");
+  EXPECT_EQ(run.Err,
+            "Packaging failed; the calculator text file x.dat was kept (remove it, or choose "
+            "another name, before the next run).\n");
   EXPECT_EQ(run.Out, "") << "standard output carries only what was asked for";
   EXPECT_TRUE(PathExists(Dir + "/x.dat"));
 }
@@ -199,8 +239,58 @@ TEST_F(ScriptRun, PackagerEndedBySignalEndsTheProgramSo) {
     Detached run = Run("dioexport", {"0", "40", "../dicts/vocabulary.dio"},
                        {{"RECORD_SIGNAL", std::to_string(sig)}});
     EXPECT_EQ(run.Signal, sig) << run.ExitCode;
-    EXPECT_EQ(run.Err, "Packaging failed; the calculator text file vocabulary.dat was kept.\n");
+    EXPECT_EQ(run.Err,
+              "Packaging failed; the calculator text file vocabulary.dat was kept (remove it, "
+              "or choose another name, before the next run).\n");
+    RemoveTree(Dir + "/vocabulary.dat");
   }
+}
+
+// INT, TERM and HUP reaching a script form while its packager runs are passed
+// on to the packager: the program waits for it, erases its NAME.dat and ends
+// by the same signal, and no packager is left running to write later.
+TEST_F(ScriptRun, SignalDuringThePackagingReachesThePackager) {
+  const struct {
+    const char* Program;
+    std::vector<std::string> Args;
+    const char* Dat;
+  } programs[] = {
+      {"pairlists", {"francais.txt", "english.txt", "x"}, "x.dat"},
+      {"dioexport", {"0", "40", "../dicts/vocabulary.dio"}, "vocabulary.dat"},
+  };
+  for (const auto& p : programs)
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(p.Program) + " " + strsignal(sig));
+      RemoveTree(Record + "/pid");
+      pid_t pid = fork();
+      if (pid == 0) {
+        setsid();
+        if (chdir(Dir.c_str()) != 0) _exit(99);
+        setenv("COMSPEC", BUILD_ROOT "/recordinterpreter", 1);
+        setenv("RECORD_DIR", Record.c_str(), 1);
+        setenv("RECORD_WAIT", "1", 1);
+        std::vector<std::string> words{std::string(BUILD_ROOT "/") + p.Program};
+        words.insert(words.end(), p.Args.begin(), p.Args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(98);
+      }
+      pid_t packager = 0;
+      for (int i = 0; i < 500 && packager == 0; ++i) {
+        std::istringstream(ReadBytes(Record + "/pid")) >> packager;
+        if (packager == 0) usleep(10000);
+      }
+      ASSERT_NE(packager, 0) << "the packager never started";
+      kill(pid, sig);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+      EXPECT_EQ(kill(packager, 0), -1) << "the packager outlived the program";
+      EXPECT_FALSE(PathExists(Dir + "/" + p.Dat));
+      EXPECT_FALSE(PathExists(Record + "/late"));
+    }
 }
 
 // With our Calcpack: the script form and the screen form give the same

@@ -3,6 +3,7 @@
 // script) and leave a terminal they are started in untouched.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ TEST(Usage, CommandLineTable) {
       {"dioexport", {"--help=yes"}, "dioexport: option '--help' doesn't allow an argument\n", 2},
       {"dioexport", {}, "dioexport: missing operand\n", 2},
       {"dioexport", {"0"}, "dioexport: missing operand\n", 2},
-      {"dioexport", {"0", "40", "FR.DIO", "x"}, "dioexport: extra operand 'x'\n", 2},
+      {"dioexport", {"0", "40", "FR.DIO", "x"}, "dioexport: extra operand x\n", 2},
       {"dioexport",
        {"abc", "40"},
        "dioexport: the header offset (first argument) 'abc'" + numberForms,
@@ -70,9 +71,9 @@ TEST(Usage, CommandLineTable) {
       {"pairlists", {"-q"}, "pairlists: invalid option -- 'q'\n", 2},
       {"pairlists", {"--languages"}, "pairlists: option '--languages' requires an argument\n", 2},
       {"pairlists", {"a", "b"}, "pairlists: missing operand\n", 2},
-      {"pairlists", {"a", "b", "c", "d"}, "pairlists: extra operand 'd'\n", 2},
+      {"pairlists", {"a", "b", "c", "d"}, "pairlists: extra operand d\n", 2},
       {"pairlists", {"--table", "a"}, "pairlists: missing operand\n", 2},
-      {"pairlists", {"a", "--tab", "b", "c"}, "pairlists: extra operand 'c'\n", 2},
+      {"pairlists", {"a", "--tab", "b", "c"}, "pairlists: extra operand c\n", 2},
       {"pairlists",
        {"a", "b", "x/y"},
        "pairlists: the folder 'x' of the output name 'x/y' is not there\n",
@@ -86,7 +87,7 @@ TEST(Usage, CommandLineTable) {
       {"pairlists", {"-t", "--separator="}, "pairlists: the separator is empty\n", 2},
       {"pairlists", {"--deck=A", "a", "b", "c"}, "pairlists: --deck is an option of --table\n", 2},
       {"pairlists", {"-t", "--list"}, "pairlists: --list needs the package it lists\n", 2},
-      {"pairlists", {"-t", "--list", "a.apkg", "out"}, "pairlists: extra operand 'out'\n", 2},
+      {"pairlists", {"-t", "--list", "a.apkg", "out"}, "pairlists: extra operand out\n", 2},
       {"pairlists", {"-t", "--deck=", "a", "b"}, "pairlists: the deck name is empty\n", 2},
       {"pairlists",
        {"-t", "--separator=;", "--row-separator=semicolon"},
@@ -162,10 +163,10 @@ TEST(Usage, CommandLineTable) {
       {"Calcpack", {"in.dat"}, "Calcpack: missing operand\n", 2},
       {"Calcpack", {"in.dat", "fr.89s"}, "Calcpack: missing operand\n", 2},
       {"Calcpack", {"--strict", "in.dat", "fr.89s"}, "Calcpack: missing operand\n", 2},
-      {"Calcpack", {"in.dat", "fr.89s", "main", "x"}, "Calcpack: extra operand 'x'\n", 2},
+      {"Calcpack", {"in.dat", "fr.89s", "main", "x"}, "Calcpack: extra operand x\n", 2},
       {"Calcpack",
        {"--", "--strict", "in.dat", "fr.89s", "main"},
-       "Calcpack: extra operand 'main'\n",
+       "Calcpack: extra operand main\n",
        2},
       {"Calcpack",
        {"--quiet", "in.dat", "fr.89s", "main"},
@@ -174,7 +175,7 @@ TEST(Usage, CommandLineTable) {
       {"Calcpack", {"-x", "in.dat", "fr.89s", "main"}, "Calcpack: invalid option -- 'x'\n", 2},
       {"Calcpack", {"--table", "fr.89s"}, "Calcpack: --table goes with --show\n", 2},
       {"Calcpack", {"--show"}, "Calcpack: missing operand\n", 2},
-      {"Calcpack", {"--show", "a.89s", "b.89s"}, "Calcpack: extra operand 'b.89s'\n", 2},
+      {"Calcpack", {"--show", "a.89s", "b.89s"}, "Calcpack: extra operand b.89s\n", 2},
       {"Calcpack", {"--bogus", "--help"}, "Calcpack: unrecognized option '--bogus'\n", 2},
       {"pairlists", {"--table", "--languages=Deutsch,English"}, "pairlists: " + noTerminal, 1},
   };
@@ -238,15 +239,53 @@ TEST(Usage, VersionInTheUsualForm) {
   }
 }
 
-TEST(Usage, FailedWriteOfHelpOrVersionIsSaid) {
-  DetachedOptions full;
+// Every form that prints on standard output, with it on a full disk: the
+// failed write is said on standard error and the run ends with 1 (a
+// script form's is Calcpack's line, which Calcpack reports).
+TEST(Usage, EveryPrintingFormSaysAFailedWrite) {
+  TempDir dir;
+  std::filesystem::copy(SOURCE_ROOT "/examples", dir.Path,
+                        std::filesystem::copy_options::recursive);
+  DetachedOptions shown;
+  shown.WorkDir = dir.Path;
+  shown.Env = {{"PATH", std::string(BUILD_ROOT) + ":/usr/bin:/bin"}};
+  shown.Unset = {"COMSPEC"};
+  ASSERT_EQ(
+      RunWithoutTerminal(Program("pairlists"), {"francais.txt", "english.txt", "shown"}, shown)
+          .ExitCode,
+      0);
+  DetachedOptions full = shown;
   full.StdoutFile = "/dev/full";
-  for (const char* name : {"dioexport", "pairlists"})
-    for (const char* option : {"--help", "--version"}) {
-      Detached run = RunWithoutTerminal(Program(name), {option}, full);
-      EXPECT_EQ(run.ExitCode, 1) << name << option;
-      EXPECT_EQ(run.Err, std::string(name) + ": write error: No space left on device\n");
-    }
+  const struct {
+    const char* Name;
+    std::vector<std::string> Args;
+    const char* Says;  // the program that says it
+  } forms[] = {
+      {"dioexport", {"--help"}, "dioexport"},
+      {"dioexport", {"--version"}, "dioexport"},
+      {"dioexport", {"0", "40", "FR.DIO"}, "Calcpack"},
+      {"pairlists", {"--help"}, "pairlists"},
+      {"pairlists", {"--version"}, "pairlists"},
+      {"pairlists", {"--table", "--list", "deck.apkg"}, "pairlists"},
+      {"pairlists", {"--table", "--list", "-"}, "pairlists"},
+      {"pairlists", {"francais.txt", "english.txt", "animaux"}, "Calcpack"},
+      {"pairlists", {"--table", "deck.apkg", "deck"}, "Calcpack"},
+      {"Calcpack", {"--help"}, "Calcpack"},
+      {"Calcpack", {"--version"}, "Calcpack"},
+      {"Calcpack", {"--show", "shown.89s"}, "Calcpack"},
+      {"Calcpack", {"--show", "--table", "shown.89s"}, "Calcpack"},
+      {"Calcpack", {"saisons.dat", "saisons.89s", "main"}, "Calcpack"},
+  };
+  for (const auto& form : forms) {
+    full.PipeStdin = form.Args.back() == "-";
+    full.StdinBytes = full.PipeStdin ? ReadBytes(SOURCE_ROOT "/examples/deck.apkg") : "";
+    Detached run = RunWithoutTerminal(Program(form.Name), form.Args, full);
+    SCOPED_TRACE(std::string(form.Name) + " " + form.Args[0] + " " + form.Args.back());
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find(std::string(form.Says) + ": write error: No space left on device\n"),
+              std::string::npos)
+        << run.Err;
+  }
 }
 
 // In a terminal: nothing but the text reaches it, and its modes stay.

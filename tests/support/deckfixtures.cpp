@@ -268,4 +268,4 @@ const char SampleListing[] =
     "Note types (kind, fields, notes):\n"
     "  Basic  normal  Français, English  3\n"
     "  Vocab  normal  Word, Meaning, Example  1\n"
-    "  Cloze  cloze  Text, Back Extra  1\n";
+    "  Cloze  cloze  Text, 'Back Extra'  1\n";

@@ -40,6 +40,7 @@
 #include "calcpack/tableform.h"
 #include "calcpack/varfile.h"
 #include "calctext/nearforms.h"
+#include "cmdline/quoting.h"
 #include "platform/base/codepage.h"
 
 namespace fs = std::filesystem;
@@ -497,8 +498,8 @@ TEST(CalcpackProgram, WritesTheVariableFile) {
     const Bytes expected = BuildVarFile(converted, c.Folder, c.Name, c.Form);
     EXPECT_EQ(run.Exit, 0);
     EXPECT_EQ(run.Err, c.Note);
-    EXPECT_EQ(run.Out, "Calcpack: " + c.Out + ": string \"" + c.Name + "\" in folder " + c.Folder +
-                           ", " + std::to_string(expected.size()) +
+    EXPECT_EQ(run.Out, "Calcpack: " + QuotedName(c.Out) + ": string \"" + c.Name + "\" in folder " +
+                           c.Folder + ", " + std::to_string(expected.size()) +
                            " bytes, text read as code page 437\n");
     EXPECT_EQ(ReadBytes(dir / c.Out), expected);
     ExpectReadsBack(dir / c.Out, converted, c.Folder, c.Name, c.Form, c.FileModel);

@@ -412,6 +412,11 @@ TEST(CardTable, CalculatorLengthOfText) {
       // ASCII around the others: a mark after a run of ASCII, a bad byte.
       {"ab e\u0301t\u00E9 s\u0153ur\xFFz", 14},
       {"\u2019abc\u2019", 5},
+      // Runs of ASCII longer than a word: the last letter before a mark
+      // composes with it.
+      {"abcdefghijklmnopq", 17},
+      {"abcdefghijklmnope\u0301", 17},
+      {"abcdefghijklmnop\u00E9", 17},
   };
   for (const auto& c : cases) EXPECT_EQ(CalcTextLength(c.Text), c.Length) << c.Text;
   // A mark at the start of a field joins the ":" before it; U+0344 composes

@@ -29,6 +29,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// "SSSS:", the place's module part of a check the chooser makes.
+std::string ChooserModule() {
+  char segment[8];
+  std::snprintf(segment, sizeof segment, "%04X:", ModuleNumber("textui/chooser.cpp"));
+  return segment;
+}
+
 // Key codes as the BIOS gives them.
 const std::vector<int> Down = {0, 80}, Up = {0, 72}, Home = {0, 71}, End = {0, 79}, PgUp = {0, 73},
                        PgDn = {0, 81}, Enter = {13}, Esc = {27};
@@ -775,7 +782,7 @@ TEST_F(ChooserTest, HeapLimitEndsTheListing) {
     Run over = Choose("C:\\DICT\\OLD", "*.*", Keys({Down, Enter}), c.Heap);
     EXPECT_EQ(over.ExitCode, 203);
     EXPECT_FALSE(over.Returned);
-    EXPECT_EQ(ConsoleCaptured().substr(0, 26), "Runtime error 203 at 0006:");
+    EXPECT_EQ(ConsoleCaptured().substr(0, 26), "Runtime error 203 at " + ChooserModule());
     EXPECT_EQ(over.DirAfter, "C:\\DICT\\OLD\\BIG") << "nothing is undone";
     EXPECT_EQ(CellChar(31, 6), 0xC9) << "the window stays";
     fs::remove_all(big);
@@ -796,7 +803,7 @@ TEST_F(ChooserTest, RemovedDirectoryEndsWithError3) {
     OpenEntry(list);
   });
   EXPECT_EQ(code, 3);
-  EXPECT_EQ(ConsoleCaptured().substr(0, 26), "Runtime error 003 at 0006:");
+  EXPECT_EQ(ConsoleCaptured().substr(0, 26), "Runtime error 003 at " + ChooserModule());
   EXPECT_NE(HeapInUse(), 0u) << "the list is not given back";
   std::string after;
   RunTestProgram({}, 200000, [&] { after = CurrentDirectory().Str(); });

@@ -234,7 +234,7 @@ TEST_F(DioexportRun, BadArgumentsAreRefusedBeforeTheScreen) {
   } cases[] = {
       {{}, 2, "missing operand"},
       {{"0"}, 2, "missing operand"},
-      {{"0", "40", "FR.DIO", "1"}, 2, "extra operand '1'"},
+      {{"0", "40", "FR.DIO", "1"}, 2, "extra operand 1"},
       {{"abc", "40"}, 2, "the header offset (first argument) 'abc' is not a number in decimal"},
       {{"0", "4O"}, 2, "the record size (second argument) '4O' is not a number"},
       {{"2147483648", "40"}, 2, "'2147483648' is not a number"},
@@ -298,12 +298,35 @@ TEST_F(DioexportRun, ReadOnlyDictionaryExports) {
   EXPECT_EQ(Copied(), "00 " + HeaderHex + " 7C 63 68 61 74 3A 63 61 74 7C 00 2D");
 }
 
-TEST_F(DioexportRun, ExistingOutputIsEmptiedRewrittenAndErased) {
+// A FR.dat that the run did not make is never written: the user's own file
+// and a hard link to a file outside the folder stay as they were, the run
+// writes nothing, and the packager never runs.
+TEST_F(DioexportRun, ExistingOutputIsLeftAsItWas) {
   WriteAll(Dict() / "FR.DIO", Dictionary40({{"cat", "chat"}}));
-  WriteAll(Dict() / "FR.dat", std::string(500, 'q'));
-  EXPECT_EQ(Run({"0", "40"}), 0);
-  EXPECT_EQ(Copied(), "00 " + HeaderHex + " 7C 63 68 61 74 3A 63 61 74 7C 00 2D");
-  EXPECT_FALSE(fs::exists(Dict() / "FR.dat"));
+  WriteAll(Root / "precious", "outside the folder");
+  const struct {
+    const char* What;
+    std::function<void()> Make;
+    fs::path Holds;
+  } cases[] = {
+      {"the user's own file", [&] { WriteAll(Dict() / "FR.dat", std::string(500, 'q')); },
+       Dict() / "FR.dat"},
+      {"a hard link", [&] { fs::create_hard_link(Root / "precious", Dict() / "FR.dat"); },
+       Root / "precious"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove(Dict() / "FR.dat");
+    c.Make();
+    const std::string before = ReadAll(c.Holds);
+    EXPECT_EQ(Run({"0", "40"}), 80);
+    EXPECT_EQ(ConsoleCaptured().substr(0, 21), "Runtime error 080 at ");
+    EXPECT_EQ(ErrorsCaptured(),
+              "dioexport: FR.dat already exists; nothing was written (remove "
+              "it, or choose another name)\n");
+    EXPECT_EQ(ReadAll(c.Holds), before);
+    EXPECT_FALSE(fs::exists(Record / "args")) << "the packager never ran";
+  }
 }
 
 TEST_F(DioexportRun, FullDiskKeepsTheBytesBeforeIt) {
@@ -331,6 +354,7 @@ TEST_F(DioexportRun, EveryFailingCallHasItsOwnPlace) {
                {FileCall::Erase, 0, "FR.dat"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.File);
+    fs::remove(Dict() / "FR.dat");
     ClearFileFailures();
     FailFileCall(c.Call, EIO, c.Skip);
     EXPECT_EQ(Run({"0", "40"}), 162);
@@ -404,6 +428,7 @@ TEST_F(DioexportRun, FailedPackagingKeepsTheFile) {
   EXPECT_EQ(Hex(ReadAll(Dict() / "FR.dat")),
             "00 " + HeaderHex + " 7C 63 68 61 74 3A 63 61 74 7C 00 2D");
 
+  fs::remove(Dict() / "FR.dat");
   setenv("COMSPEC", (Root / "no-such-interpreter").c_str(), 1);
   EXPECT_EQ(Run({"0", "40"}), 127);
   EXPECT_NE(ErrorsCaptured().find("Packaging failed"), std::string::npos);
@@ -444,7 +469,7 @@ TEST_F(DioexportRun, IgnoredSigchldStillLearnsThePackagersEnd) {
   EXPECT_EQ(code, 126);
   EXPECT_EQ(ErrorsCaptured(),
             "Packaging failed (the packager's end could not be learned); the calculator text file "
-            "FR.dat was kept.\n");
+            "FR.dat was kept (remove it, or choose another name, before the next run).\n");
   EXPECT_EQ(ReadAll(Dict() / "FR.dat"), "kept");
 }
 

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "platform/base/runtime.h"
 #include "platform/console/video.h"
@@ -275,6 +276,7 @@ TEST_F(Files, FailureHookReachesEveryCall) {
       {FileCall::Close, EIO, 162},   {FileCall::Erase, EACCES, 5},  {FileCall::Erase, EROFS, 150},
   };
   // clang-format on
+  std::map<std::string, std::pair<FileCall, int>> places;
   for (const Case& c : cases) {
     for (int skip : {0, 1}) {
       SCOPED_TRACE(testing::Message() << "call " << static_cast<int>(c.call) << " errno "
@@ -284,38 +286,34 @@ TEST_F(Files, FailureHookReachesEveryCall) {
       WriteBytes(Tmp / "w/in.txt", "abc");
       ClearFileFailures();
       FailFileCall(c.call, c.hostErrno, skip);
-      // Two of every call, each at its own line; the failing one is the
-      // (skip + 1)-th of its kind.
-      int line = 0;
+      // Two of every call; the failing one is the (skip + 1)-th of its kind.
       std::string console;
       int code = Run(
           [&] {
             char b[4];
-            line = __LINE__ + 1;
             FileHandle o1 = FileCreate(Text("W\\OUT1.DAT"));
-            FileHandle o2 = FileCreate(Text("W\\OUT2.DAT"));
+            FileHandle o2 = FileCreate(Text("W\\OUT2.DAT"), Repeat(2));
             FileHandle i1 = FileOpen(Text("W\\IN.TXT"), FileAccess::ReadOnly);
-            FileHandle i2 = FileOpen(Text("W\\IN.TXT"), FileAccess::ReadWrite);
+            FileHandle i2 = FileOpen(Text("W\\IN.TXT"), FileAccess::ReadWrite, Repeat(2));
             FileRead(i1, b, 4);
-            FileRead(i2, b, 4);
+            FileRead(i2, b, 4, Repeat(2));
             FileWrite(o1, "1", 1);
-            FileWrite(o2, "2", 1);
+            FileWrite(o2, "2", 1, Repeat(2));
             FileSeek(i1, 0);
-            FileSeek(i2, 0);
+            FileSeek(i2, 0, Repeat(2));
             FileClose(o1);
-            FileClose(o2);
+            FileClose(o2, Repeat(2));
             FileErase(Text("W\\OUT1.DAT"));
-            FileErase(Text("W\\OUT2.DAT"));
-            FileClose(i1);
-            FileClose(i2);
+            FileErase(Text("W\\OUT2.DAT"), Repeat(2));
+            FileClose(i1, Repeat(3));
+            FileClose(i2, Repeat(4));
           },
           &console);
       EXPECT_EQ(code, c.code);
-      int kind = static_cast<int>(c.call);
-      // The calls stand two per kind in the order of FileCall, from `line`.
-      char place[16];
-      std::snprintf(place, sizeof place, ":%04X.", line + 2 * kind + skip);
-      EXPECT_NE(console.find(place), std::string::npos) << console << " wanted " << place;
+      // Each call names a place of its own, the same whatever the error.
+      const std::string place = console.substr(console.find(" at ") + 4);
+      const auto [known, fresh] = places.emplace(place, std::make_pair(c.call, skip));
+      EXPECT_EQ(known->second, std::make_pair(c.call, skip)) << "two calls share " << place;
       // The failing call did not reach the host.
       if (c.call == FileCall::Create) {
         EXPECT_FALSE(PathExists(Tmp / (skip ? "w/OUT2.DAT" : "w/OUT1.DAT")));
@@ -337,6 +335,7 @@ TEST_F(Files, FailureHookReachesEveryCall) {
   WriteBytes(Tmp / "x.txt", "");
   EXPECT_EQ(
       Fails([](Place at) { FileClose(FileOpen(Text("X.TXT"), FileAccess::ReadOnly, at), at); }), 0);
+  EXPECT_EQ(places.size(), 14u) << "seven calls, two of each";
 }
 
 // The handles open in this process.
@@ -440,7 +439,7 @@ TEST_F(Files, FailedCallsOnAHandleNameItsFile) {
 TEST_F(Files, EachCallSiteIsItsOwnPlace) {
   std::string a, b;
   Run([] { FileOpen(Text("NONE.TXT"), FileAccess::ReadOnly); }, &a);
-  Run([] { FileOpen(Text("NONE.TXT"), FileAccess::ReadOnly); }, &b);
+  Run([] { FileOpen(Text("NONE.TXT"), FileAccess::ReadOnly, Repeat(2)); }, &b);
   EXPECT_EQ(a.rfind("Runtime error 002 at ", 0), 0u) << a;
   EXPECT_EQ(a.size(), std::string("Runtime error 002 at SSSS:OOOO.\n").size()) << a;
   EXPECT_NE(a, b);

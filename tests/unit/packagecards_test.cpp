@@ -107,7 +107,7 @@ TEST(PackageCards, DecksChosenLevelByLevel) {
   const Taken unknown = Take(contents, Decks({"Lang"}));
   EXPECT_EQ(unknown.Code, 1);
   EXPECT_EQ(unknown.Errors,
-            "pairlists: fr.apkg: no deck named 'Lang'; the Anki package holds these decks: "
+            "pairlists: fr.apkg: no deck named Lang; the Anki package holds these decks: "
             "Default, Filtered, Langues, Langues::Français\n");
 }
 
@@ -138,13 +138,13 @@ TEST(PackageCards, FieldsByNumberAndByNameAndTheLanguages) {
   const Taken refused = Take(Contents(), missing);
   EXPECT_EQ(refused.Code, 1);
   EXPECT_EQ(refused.Errors,
-            "pairlists: fr.apkg: the note type 'Basic' has no field named 'Word'; its fields: "
+            "pairlists: fr.apkg: the note type Basic has no field named Word; its fields: "
             "Français, English\n");
   PackageChoice past;
   past.HeadColumn = 1;
   past.TranslationColumn = 3;
   EXPECT_EQ(Take(Contents(), past).Errors,
-            "pairlists: fr.apkg: the note type 'Basic' has 2 fields, and the cards are read from "
+            "pairlists: fr.apkg: the note type Basic has 2 fields, and the cards are read from "
             "fields 1 and 3; its fields: Français, English\n");
   PackageChoice languages;
   languages.HeadLanguage = "Deutsch";

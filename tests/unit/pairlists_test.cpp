@@ -179,9 +179,13 @@ TEST_F(PairlistsRun, FailedPackagingSaysWhetherTheFileIsThere) {
     bool Removed;
     const char* Line;
   } cases[] = {
-      {"", false, "Packaging failed; the calculator text file .dat was kept.\n"},
+      {"", false,
+       "Packaging failed; the calculator text file .dat was kept (remove it, or choose another "
+       "name, before the next run).\n"},
       {"", true, "Packaging failed; the calculator text file .dat is gone, nothing was kept.\n"},
-      {"fr", false, "Packaging failed; the calculator text file fr.dat was kept.\n"},
+      {"fr", false,
+       "Packaging failed; the calculator text file fr.dat was kept (remove it, or choose another "
+       "name, before the next run).\n"},
       {"fr", true,
        "Packaging failed; the calculator text file fr.dat is gone, nothing was kept.\n"},
   };

@@ -1,11 +1,10 @@
-// The runtime's ends: the error report, the heap account, the table of source
-// files that gives every check its own place.
+// The runtime's ends: the error report and the places it names, the heap
+// account.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <regex>
-#include <set>
 
 #include "pairlists/help.h"
 #include "platform/base/errorwords.h"
@@ -26,51 +25,53 @@ TEST(Runtime, ReportFormatAndExitCode) {
   EXPECT_EQ(code, 2);
   char want[64];
   std::snprintf(want, sizeof want, "Runtime error 002 at %04X:%04X.\n", PlaceSegment(here),
-                here.line());
+                PlaceOffset(here));
   EXPECT_EQ(ConsoleCaptured(), want);
   EXPECT_TRUE(std::regex_match(ConsoleCaptured(),
                                std::regex("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")));
   EXPECT_EQ(RuntimeReport(203, here).substr(0, 21), "Runtime error 203 at ");
 }
 
-TEST(Runtime, PlacesDifferPerCheck) {
-  Place a = Place::current();
-  Place b = Place::current();
-  EXPECT_NE(RuntimeReport(5, a), RuntimeReport(5, b));
+Place PlaceInAnotherFunction() { return Place::current(); }
+
+// A place names the module and the check in it, and moving the check down a
+// line (a line added above it) leaves it as it was.
+TEST(Runtime, PlacesNameTheCheckNotItsLine) {
+  // clang-format off
+  Place a = Place::current(); Place b = Place::current();
+  // clang-format on
+  Place c = Place::current();  // a's check, a line lower
+  Place elsewhere = PlaceInAnotherFunction();
+  EXPECT_NE(RuntimeReport(5, a), RuntimeReport(5, b)) << "two checks on one line";
+  EXPECT_NE(RuntimeReport(5, a), RuntimeReport(5, elsewhere)) << "two functions";
+  EXPECT_EQ(PlaceSegment(a), PlaceSegment(elsewhere)) << "one module";
+  EXPECT_EQ(RuntimeReport(5, a), RuntimeReport(5, c)) << "the place moved with its line";
+  EXPECT_NE(a.line(), c.line());
 }
 
-// Every source file of the layers that can end a program must have its own
-// number, or two checks in different files could share a place.
-TEST(Runtime, EverySourceFileHasANumber) {
-  // The table as the runtime's source holds it, one quoted name a line.
-  std::ifstream runtime(std::filesystem::path(SOURCE_ROOT) / "platform/base/runtime.cpp");
-  std::string source((std::istreambuf_iterator<char>(runtime)), std::istreambuf_iterator<char>());
-  const std::size_t start = source.find("SourceFiles = {");
-  ASSERT_NE(start, std::string::npos);
-  const std::string body = source.substr(start, source.find("};", start) - start);
-  std::vector<std::string> table;
-  const std::regex quoted("\"([^\"]+)\"");
-  for (auto it = std::sregex_iterator(body.begin(), body.end(), quoted);
-       it != std::sregex_iterator(); ++it)
-    table.push_back((*it)[1]);
-  ASSERT_GT(table.size(), 10u);
-  std::set<std::string> known(table.begin(), table.end());
-  EXPECT_EQ(known.size(), table.size()) << "a file is listed twice";
-  std::regex check(
-      "Place::current|\\bFile(Create|Open|Read|Write|Seek|Close|Erase)\\(|ChangeDirectory\\(|"
-      "HeapGet\\(|RuntimeError\\(|WritePiece\\(|WriteByte\\(|RunPackager\\(");
-  for (const char* dir : {"platform", "textui", "calctext", "dioexport", "pairlists"}) {
-    std::filesystem::path root = std::filesystem::path(SOURCE_ROOT) / dir;
-    if (!std::filesystem::exists(root)) continue;
-    for (const auto& entry : std::filesystem::directory_iterator(root)) {
+// Every source file of the product has a module number of its own, or two
+// checks in different files could share a place; the number is the same
+// wherever the tree lies.
+TEST(Runtime, EveryModuleHasANumberOfItsOwn) {
+  namespace fs = std::filesystem;
+  const fs::path root = SOURCE_ROOT;
+  std::map<std::uint16_t, std::string> seen;
+  std::size_t files = 0;
+  for (const char* dir : {"cmdline", "platform", "textui", "calctext", "decks", "dioexport",
+                          "pairlists", "calcpack"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(root / dir)) {
       if (entry.path().extension() != ".cpp") continue;
-      std::ifstream in(entry.path());
-      std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (!std::regex_search(body, check)) continue;
-      std::string name = std::string(dir) + "/" + entry.path().filename().string();
-      EXPECT_TRUE(known.count(name)) << name << " makes checks but has no number";
+      const std::string inTree = fs::relative(entry.path(), root).generic_string();
+      const std::uint16_t number = ModuleNumber(inTree);
+      EXPECT_EQ(ModuleNumber(entry.path().string()), number) << inTree;
+      EXPECT_EQ(ModuleNumber("/elsewhere/calctools-1.0/" + inTree), number) << inTree;
+      const auto [at, fresh] = seen.emplace(number, inTree);
+      EXPECT_TRUE(fresh) << inTree << " and " << at->second << " share module number " << number;
+      ++files;
     }
   }
+  EXPECT_GT(files, 50u);
+  EXPECT_NE(ModuleNumber("platform/dosfs/files.cpp"), ModuleNumber("dosfs/files.cpp"));
 }
 
 TEST(Runtime, HeapAccountRoundsToEightAndStopsAtTheLimit) {
@@ -124,6 +125,8 @@ TEST(Runtime, ExplanationNamesTheMeaningAndTheNames) {
       {Text("C:\\\x82T\x82.DIO"), "", "program: file not found: C:\\\xC3\xA9T\xC3\xA9.DIO\n"},
       {Text(), "/tmp/x", "program: file not found: /tmp/x\n"},
       {Text(), "", "program: file not found\n"},
+      // A link named to clear the screen is shown escaped, in quotes for its blank.
+      {Text(), "/tmp/\x1b[2J x", "program: file not found: '/tmp/\\x1b[2J x'\n"},
   };
   for (const Case& c : cases) {
     Place here = Place::current();

@@ -48,7 +48,8 @@ bool Failing(const char* name, unsigned applies) {
 bool Standard(int fd) { return fd >= 0 && fd <= 2; }
 
 int Open(const char* path, int flags, mode_t mode) {
-  return Failing("open", Eio | Eacces | Eintr | ((flags & O_CREAT) ? unsigned(Enospc) : 0u))
+  const bool creates = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+  return Failing("open", Eio | Eacces | Eintr | (creates ? unsigned(Enospc) : 0u))
              ? -1
              : Faults.Next.Open(path, flags, mode);
 }
@@ -99,6 +100,15 @@ int Unlink(const char* path) {
 int Rename(const char* from, const char* to) {
   return Failing("rename", Eio | Eacces | Enospc) ? -1 : Faults.Next.Rename(from, to);
 }
+int RenameFlags(const char* from, const char* to, unsigned flags) {
+  return Failing("renameat2", Eio | Eacces | Enospc) ? -1
+                                                     : Faults.Next.RenameFlags(from, to, flags);
+}
+int Linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+  return Failing("linkat", Eio | Eacces | Enospc | Eintr)
+             ? -1
+             : Faults.Next.Linkat(fromDir, from, toDir, to, flags);
+}
 int Mkostemp(char* pattern, int flags) {
   return Failing("mkostemp", Eio | Eacces | Enospc | Eintr) ? -1
                                                             : Faults.Next.Mkostemp(pattern, flags);
@@ -136,6 +146,8 @@ void Install() {
   Sys.Fchmod = Fchmod;
   Sys.Unlink = Unlink;
   Sys.Rename = Rename;
+  Sys.RenameFlags = RenameFlags;
+  Sys.Linkat = Linkat;
   Sys.Mkostemp = Mkostemp;
   Sys.Opendir = Opendir;
   Sys.Readdir = Readdir;

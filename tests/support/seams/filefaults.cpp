@@ -58,7 +58,8 @@ int Open(const char* path, int flags, mode_t mode) {
   // The terminal is no file of the file services.
   if (std::strcmp(path, "/dev/tty") == 0) return Faults.Next.Open(path, flags, mode);
   int e;
-  if (Failing((flags & O_CREAT) ? FileCall::Create : FileCall::Open, e)) return errno = e, -1;
+  const bool creates = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+  if (Failing(creates ? FileCall::Create : FileCall::Open, e)) return errno = e, -1;
   int fd = Faults.Next.Open(path, flags, mode);
   if (fd >= 0) Faults.Open[fd] = path;
   return fd;
