@@ -117,6 +117,7 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
                          : DerivedName{options.Variable, CalcNameOf(options.Variable)};
   CheckVariableName(name, outPath);
   CheckFolderName(folder);
+  if (options.Send) LoadSender();
 
   const std::size_t limit = options.Split ? MaxSplitTextFileLength : MaxTextFileLength;
   Bytes input = ReadObjectFile(inPath, limit);

@@ -24,6 +24,8 @@ void SaySent(const SendFile& file, const std::string& cable) {
 
 void RefuseSend(const std::string& reason) { Refuse(reason); }
 
+SenderCall Sender = nullptr;
+
 SendVariable ToSend(const ReadVariable& v, const std::string& shown) {
   if (v.Stored != v.Computed)
     Refuse(shown + " is damaged: the checksum of " + PrintableCalcName(v.Name) +
@@ -41,6 +43,11 @@ SendVariable ToSend(const ReadVariable& v, const std::string& shown) {
 }
 
 }  // namespace
+
+void LoadSender() {
+  if (Sender == nullptr)
+    Sender = reinterpret_cast<SenderCall>(ProgramPartSymbol("Calcpack", SenderFile, SenderSymbol));
+}
 
 void SendFiles(const std::vector<std::string>& paths, const std::string& cableShown,
                const std::string& model, std::ostream& out) {
@@ -69,7 +76,6 @@ void SendFiles(const std::vector<std::string>& paths, const std::string& cableSh
   request.Sent = SaySent;
   request.Refuse = RefuseSend;
   SaidTo = &out;
-  const auto send =
-      reinterpret_cast<SenderCall>(ProgramPartSymbol("Calcpack", SenderFile, SenderSymbol));
-  send(&request);
+  LoadSender();
+  Sender(&request);
 }

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// Loads the sending library, once: a run that packs and then sends learns
+// before it writes anything when the library is missing (exit 1, one line).
+void LoadSender();
+
 // Sends the variable and group files at paths, in order, on the cable the
 // library names cableShown ("SilverLink"; empty: the first USB cable found),
 // to the model the link software names model ("TI89"; empty: the files' own,
