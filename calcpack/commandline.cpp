@@ -18,7 +18,8 @@ const char* const CalcpackUsage =
     "variable file holding one string variable in the calculator folder FOLDER.\n"
     "The variable is named after OUT without its extension (or --variable):\n"
     "accented letters made plain (e for e acute, oe for the ligature), lower-\n"
-    "cased, only a-z, 0-9 and _ kept, at most 8 characters. OUT ending in .89s\n"
+    "cased, only a-z, 0-9 and _ kept, at most 8 characters; FOLDER's name is made\n"
+    "the same way (Vocab is the folder vocab). OUT ending in .89s\n"
     "gives the TI-89 form, .9xs the TI-92 Plus form, .v2s the Voyage 200 form.\n"
     "A string holds at most 65518 bytes; with --split a longer text is written\n"
     "as OUT1.89s, OUT2.89s ... (the variables NAME1, NAME2 ...), each starting\n"
@@ -31,14 +32,21 @@ const char* const CalcpackUsage =
     "curly apostrophe, oe for the ligature, - for a dash, a blank for a no-break\n"
     "space), counted in one line, and otherwise as \"?\" with a warning.\n"
     "\n"
-    "With --show, reads the variable file FILE (.89s, .9xs, .v2s) and prints its\n"
-    "model, folder, variable name, type, text length and checksum, then the\n"
-    "text as the calculator shows it, in UTF-8; a group file (.89g, .9xg, .v2g)\n"
-    "is shown so, variable by variable. A control character or a byte that is\n"
-    "not UTF-8 is shown escaped (\\x01, \\u009b, \\xff).\n"
+    "OUT ending in .89t (.9xt, .v2t) gives a text variable instead, which the\n"
+    "calculator's Text Editor opens (APPS, Text Editor, Open): the header without\n"
+    "T89: and with its \\ written \" : \" as the first line, then a line for each\n"
+    "entry, head : translation, with a blank after each comma of the translation.\n"
+    "With --split the parts OUT1.89t ... hold the header line and whole lines.\n"
     "\n"
-    "With --send, sends the variable and group files FILE... (.89s, .9xs, .v2s,\n"
-    "and .89g, .9xg, .v2g: every variable of the group in order) to the\n"
+    "With --show, reads the variable file FILE (.89s, .9xs, .v2s, or a text:\n"
+    ".89t, .9xt, .v2t) and prints its model, folder, variable name, type, text\n"
+    "length and checksum, then the text as the calculator shows it, in UTF-8 (a\n"
+    "text line by line); a group file (.89g, .9xg, .v2g) is shown so, variable by\n"
+    "variable. A control character or a byte that is not UTF-8 is shown escaped\n"
+    "(\\x01, \\u009b, \\xff).\n"
+    "\n"
+    "With --send, sends the variable and group files FILE... (.89s, .89t, .9xs,\n"
+    ".v2s and the like, and .89g: every variable of the group in order) to the\n"
     "calculator, archived variables as archived, each file read back and checked\n"
     "whole first. Given with IN OUT FOLDER, it sends what the run has written (the\n"
     "group file of --split), and exit code 3 tells that the files are written but\n"
@@ -161,10 +169,13 @@ const std::vector<OptionSpec> CalcpackOptions = {
 
 void RefuseLine(const std::string& problem) { RefuseUsage(problem); }
 
-// The operands a form takes: fewer or more are refused.
-void CheckOperandCount(const std::vector<std::string>& operands, std::size_t wanted) {
-  if (operands.size() < wanted) RefuseUsage("missing operand");
-  if (operands.size() > wanted) RefuseUsage("extra operand " + QuotedName(operands[wanted]));
+// The operands a form takes, by the names its usage gives them: fewer or
+// more are refused.
+void CheckOperandCount(const std::vector<std::string>& operands,
+                       const std::vector<std::string>& wanted) {
+  if (operands.size() < wanted.size()) RefuseUsage(MissingOperandsText(operands, wanted));
+  if (operands.size() > wanted.size())
+    RefuseUsage("extra operand " + QuotedName(operands[wanted.size()]));
 }
 
 }  // namespace
@@ -218,7 +229,7 @@ CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args) {
           "--show takes no option of packing (--charset, --strict, --split, --archive, "
           "--variable)");
     command.Action = CalcpackAction::Show;
-    CheckOperandCount(command.Operands, 1);
+    CheckOperandCount(command.Operands, {"FILE"});
     return command;
   }
   if (command.Table) RefuseUsage("--table goes with --show");
@@ -235,7 +246,7 @@ CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args) {
   if (command.Send && command.Operands.empty()) RefuseUsage("missing file to send");
   if (!command.Model.empty())
     RefuseUsage("--model goes with --send FILE...; OUT's extension names the model it writes");
-  CheckOperandCount(command.Operands, 3);
+  CheckOperandCount(command.Operands, {"IN.dat", "OUT.89s", "FOLDER"});
   return command;
 }
 

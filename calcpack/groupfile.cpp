@@ -23,7 +23,7 @@ Bytes BuildGroupFile(const std::vector<GroupVariable>& variables, std::string_vi
 
   Bytes out;
   out.reserve(size);
-  PutFileHeader(out, folder, form);
+  PutFileHeader(out, folder, form, variables[0].Type);
   PutLittle16(out, static_cast<std::uint16_t>(entries));
   // The folder's entry: where its first variable's data starts, and how many
   // variables it holds.
@@ -38,7 +38,7 @@ Bytes BuildGroupFile(const std::vector<GroupVariable>& variables, std::string_vi
     assert(v.Object.size() <= MaxObjectLength);
     PutLittle32(out, static_cast<std::uint32_t>(at));
     PutPadded(out, v.Name, CalcNameMax);
-    out.push_back(StringTypeId);
+    out.push_back(v.Type);
     out.push_back(attribute);
     PutLittle16(out, 0);
     at += DataOverhead + v.Object.size();

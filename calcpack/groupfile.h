@@ -1,5 +1,6 @@
-// The group file (.89g, .9xg, .v2g): several string variables of one folder
-// in one file, so that one send puts all of them on the calculator.
+// The group file (.89g, .9xg, .v2g): several string (or text) variables of
+// one folder in one file, so that one send puts all of them on the
+// calculator.
 //
 //   0x00  8  signature            0x3A  2  entries: the variables + 1
 //   0x08  2  01 00                0x3C 16  the folder's entry, then one per
@@ -16,10 +17,11 @@
 struct GroupVariable {
   std::string Name;  // 1 to CalcNameMax characters, checked by the caller
   Bytes Object;      // at most MaxObjectLength bytes
+  std::uint8_t Type = StringTypeId;
 };
 
 // The whole file, every variable in folder with the attribute given, in the
-// order given. The caller has checked the names and the objects; there are 2
-// to MaxSplitParts variables.
+// order given; the comment is the first variable's type's. The caller has checked the names and the
+// objects; there are 2 to MaxSplitParts variables.
 Bytes BuildGroupFile(const std::vector<GroupVariable>& variables, std::string_view folder,
                      CalcForm form, std::uint8_t attribute);

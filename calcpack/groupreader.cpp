@@ -90,27 +90,27 @@ std::vector<ReadVariable> ReadGroupFile(const std::string& path) {
       folder = name;
       continue;
     }
-    if (type != StringTypeId)
-      Refuse(path + ": the variable " + shown + " is not a string (type " + Hex2(type) + ")");
+    if (type != StringTypeId && type != TextTypeId)
+      Refuse(path + ": the variable " + shown + " is not a string or a text (type " + Hex2(type) +
+             ")");
+    const bool text = type == TextTypeId;
     const std::size_t data = Little32At(file, at);
-    if (data > has || has - data < 4 + 2 + 5 + 2)
+    if (data > has || has - data < 4 + 2 + 3 + 2)
       RefuseDamaged(path, "the data of " + shown + " lies outside it");
     const std::size_t length = (file[data + 4] << 8) | file[data + 5];
     const std::size_t objectAt = data + 6;
     if (length < 3 || objectAt + length + 2 > has)
-      RefuseDamaged(path, "the string " + shown + " is cut short");
+      RefuseDamaged(path, (text ? "the text " : "the string ") + shown + " is cut short");
     ReadVariable v;
     v.Model = model;
     v.Folder = folder;
     v.Name = name;
     v.Type = type;
     v.Attribute = file[at + 13];
-    v.TypeName = "STR";
+    v.TypeName = text ? "TEXT" : "STR";
     v.Object.assign(file.begin() + static_cast<std::ptrdiff_t>(objectAt),
                     file.begin() + static_cast<std::ptrdiff_t>(objectAt + length));
-    if (v.Object[0] != 0x00 || v.Object[length - 2] != 0x00 || v.Object[length - 1] != 0x2D)
-      Refuse(path + ": the string object " + shown +
-             " is damaged: it must begin with 0x00 and end with 0x00 0x2D");
+    CheckVariableObject(v, path, " " + shown);
     v.Stored = static_cast<std::uint16_t>(Little16At(file, objectAt + length));
     v.Computed = ObjectChecksum(v.Object);
     variables.push_back(std::move(v));

@@ -37,14 +37,37 @@ DerivedName VariableNameFor(std::string_view outPath) {
   return DerivedName{std::string(base), CalcNameOf(base)};
 }
 
-CalcForm FormForPath(std::string_view outPath) {
-  std::string ext = LowerAscii(FileExtension(outPath));
-  if (ext == ".89s") return CalcForm::Ti89;
-  if (ext == ".9xs") return CalcForm::Ti92Plus;
-  if (ext == ".v2s") return CalcForm::Voyage200;
+namespace {
+
+// The forms and kinds of variable file OUT may name, by extension.
+struct OutExtension {
+  std::string_view Extension;
+  CalcForm Form;
+  VariableKind Kind;
+};
+constexpr OutExtension OutExtensions[] = {
+    {".89s", CalcForm::Ti89, VariableKind::String},
+    {".9xs", CalcForm::Ti92Plus, VariableKind::String},
+    {".v2s", CalcForm::Voyage200, VariableKind::String},
+    {".89t", CalcForm::Ti89, VariableKind::Text},
+    {".9xt", CalcForm::Ti92Plus, VariableKind::Text},
+    {".v2t", CalcForm::Voyage200, VariableKind::Text},
+};
+
+const OutExtension& OutExtensionOf(std::string_view outPath) {
+  const std::string ext = LowerAscii(FileExtension(outPath));
+  for (const OutExtension& known : OutExtensions)
+    if (ext == known.Extension) return known;
   Refuse(QuotedName(outPath) +
-         ": the variable file must end in .89s (TI-89), .9xs (TI-92 Plus) or .v2s (Voyage 200)");
+         ": the variable file must end in .89s (TI-89), .9xs (TI-92 Plus) or .v2s (Voyage 200) "
+         "for a string, or .89t, .9xt or .v2t for a text");
 }
+
+}  // namespace
+
+CalcForm FormForPath(std::string_view outPath) { return OutExtensionOf(outPath).Form; }
+
+VariableKind KindForPath(std::string_view outPath) { return OutExtensionOf(outPath).Kind; }
 
 void CheckVariableName(const DerivedName& derived, std::string_view outPath) {
   std::string fault = CalcNameFault(derived.Name);
@@ -55,7 +78,10 @@ void CheckVariableName(const DerivedName& derived, std::string_view outPath) {
   Refuse(QuotedName(outPath) + ": " + what + " " + fault);
 }
 
-void CheckFolderName(std::string_view folder) {
+std::string FolderNameFor(std::string_view given) {
+  const std::string folder = CalcNameOf(given);
   const std::string fault = CalcFolderFault(folder);
-  if (!fault.empty()) Refuse("the folder name \"" + std::string(folder) + "\" " + fault);
+  if (fault.empty()) return folder;
+  Refuse("the folder name \"" + folder + "\"" +
+         (folder == given ? "" : " made of \"" + std::string(given) + "\"") + " " + fault);
 }

@@ -21,13 +21,20 @@ std::string_view FileExtension(std::string_view path);
 DerivedName VariableNameFor(std::string_view outPath);
 
 // The form OUT's extension asks for: .89s TI-89 (and TI-89 Titanium), .9xs
-// TI-92 Plus, .v2s Voyage 200, in either case. Any other extension is refused.
+// TI-92 Plus, .v2s Voyage 200, in either case, and the same with "t" for a
+// text. Any other extension is refused.
 CalcForm FormForPath(std::string_view outPath);
+
+// The variable OUT's extension asks for: a string (.89s, .9xs, .v2s), which
+// a dictionary program reads, or a text (.89t, .9xt, .v2t), which the
+// calculator's Text Editor opens.
+enum class VariableKind { String, Text };
+VariableKind KindForPath(std::string_view outPath);
 
 // Refuse (exit 1) a derived variable name that is empty, begins with a digit
 // or is reserved.
 void CheckVariableName(const DerivedName& derived, std::string_view outPath);
 
-// Refuse a folder name that is not already a valid calculator name: 1 to 8
-// characters out of a-z, 0-9 and "_", no leading digit, not reserved.
-void CheckFolderName(std::string_view folder);
+// The calculator folder of the FOLDER operand, folded as a variable's name
+// is ("Vocab" gives "vocab"); one that folds to no usable name is refused.
+std::string FolderNameFor(std::string_view given);

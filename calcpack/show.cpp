@@ -10,6 +10,7 @@
 #include "calcpack/refusal.h"
 #include "calcpack/safeprint.h"
 #include "calcpack/tableform.h"
+#include "calcpack/textlines.h"
 #include "calcpack/varreader.h"
 
 namespace {
@@ -24,12 +25,33 @@ std::string Hex4(std::uint16_t v) {
 
 namespace {
 
+bool IsText(const ReadVariable& v) { return v.Type == TextTypeId; }
+
+// A text's lines, in UTF-8.
+std::vector<std::string> ShownLines(const ReadVariable& v) {
+  std::vector<std::string> lines;
+  for (const std::string& line : v.Lines) lines.push_back(CalcTextAsUtf8(line));
+  return lines;
+}
+
 // The text the calculator shows for a string object (0x00, the text, 0x00,
-// 0x2D): up to the text's first 0x00, in UTF-8.
+// 0x2D): up to the text's first 0x00, in UTF-8. For a text, the word list's
+// text its lines stand for.
 std::string ShownText(const ReadVariable& v) {
+  if (IsText(v)) return WordListTextOfLines(ShownLines(v));
   const std::string_view framed(reinterpret_cast<const char*>(v.Object.data()), v.Object.size());
   const std::string_view calcText = framed.substr(1, framed.size() - 3);
   return CalcTextAsUtf8(calcText.substr(0, calcText.find('\0')));
+}
+
+// What --show prints of the variable's text: a string's as the calculator
+// shows it, a text's line by line, each kept on its own line of the report.
+std::string ShownBody(const ReadVariable& v) {
+  if (!IsText(v)) return PrintableText(ShownText(v), LineBreaks::Kept);
+  std::string body;
+  for (const std::string& line : ShownLines(v))
+    body += (body.empty() ? "" : "\n") + PrintableText(line, LineBreaks::Escaped);
+  return body;
 }
 
 // The parts of a split text as one: the first part whole, then the entries
@@ -59,11 +81,12 @@ void ShowVariableFile(const std::string& path, bool table, std::ostream& out) {
     out << "model: " << v.Model << "\n"
         << "folder: " << PrintableCalcName(v.Folder) << "\n"
         << "variable: " << PrintableCalcName(v.Name) << "\n"
-        << "type: string (" << v.TypeName << ")\n"
-        << "text length: " << v.Object.size() - 3 << " bytes\n"
+        << "type: " << (IsText(v) ? "text (" : "string (") << v.TypeName << ")\n";
+    if (IsText(v)) out << "lines: " << v.Lines.size() << "\n";
+    out << "text length: " << v.Object.size() - 3 << " bytes\n"
         << "checksum: " << Hex4(v.Stored) << (v.Stored == v.Computed ? " (right)" : " (wrong)")
         << "\n"
-        << PrintableText(ShownText(v), LineBreaks::Kept) << "\n";
+        << ShownBody(v) << "\n";
   }
   for (const ReadVariable& v : variables)
     if (v.Stored != v.Computed)

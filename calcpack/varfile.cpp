@@ -17,12 +17,12 @@ void PutPadded(Bytes& out, std::string_view s, std::size_t width) {
   out.insert(out.end(), width - s.size(), 0x00);
 }
 
-void PutFileHeader(Bytes& out, std::string_view folder, CalcForm form) {
+void PutFileHeader(Bytes& out, std::string_view folder, CalcForm form, std::uint8_t type) {
   PutPadded(out, FormSignature(form), 8);
   out.push_back(0x01);
   out.push_back(0x00);
   PutPadded(out, folder, CalcNameMax);
-  PutPadded(out, PackComment, 40);
+  PutPadded(out, type == TextTypeId ? TextPackComment : PackComment, 40);
 }
 
 void PutVariableData(Bytes& out, const Bytes& object) {
@@ -50,17 +50,17 @@ std::uint16_t ObjectChecksum(const Bytes& object) {
 }
 
 Bytes BuildVarFile(const Bytes& object, std::string_view folder, std::string_view name,
-                   CalcForm form, std::uint8_t attribute) {
+                   CalcForm form, std::uint8_t attribute, std::uint8_t type) {
   assert(object.size() <= MaxObjectLength);
   assert(!folder.empty() && !name.empty());
   Bytes out;
   out.reserve(VarFileOverhead + object.size());
 
-  PutFileHeader(out, folder, form);
+  PutFileHeader(out, folder, form, type);
   PutLittle16(out, 1);  // one entry
   PutLittle32(out, 0x52);
   PutPadded(out, name, CalcNameMax);
-  out.push_back(StringTypeId);
+  out.push_back(type);
   out.push_back(attribute);
   PutLittle16(out, 0);
   PutLittle32(out, static_cast<std::uint32_t>(VarFileOverhead + object.size()));

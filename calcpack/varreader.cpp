@@ -5,6 +5,7 @@
 #include "calcpack/objectfile.h"
 #include "calcpack/refusal.h"
 #include "calcpack/safeprint.h"
+#include "calcpack/textvar.h"
 #include "calcpack/varlayout.h"
 
 namespace {
@@ -19,16 +20,31 @@ std::string Hex(unsigned value, int digits) {
   return buf;
 }
 
-// The variable's data: the length word, then a string object.
-void CheckStringData(const Bytes& data, const std::string& path) {
+// The variable's data: the length word, then the object, which holds at
+// least its framing (a string's three bytes, a text's cursor and tag).
+void CheckLengthWord(const Bytes& data, const std::string& what, const std::string& path) {
   const std::size_t n = data.size();
-  if (n < 5 || static_cast<std::size_t>((data[0] << 8) | data[1]) != n - 2)
-    Refuse(path + ": the string's length word does not match its " + std::to_string(n) + " bytes");
-  if (data[2] != 0x00 || data[n - 2] != 0x00 || data[n - 1] != 0x2D)
-    Refuse(path + ": the string object is damaged: it must begin with 0x00 and end with 0x00 0x2D");
+  if (n < 2 + 3 || static_cast<std::size_t>((data[0] << 8) | data[1]) != n - 2)
+    Refuse(path + ": the " + what + "'s length word does not match its " + std::to_string(n) +
+           " bytes");
 }
 
 }  // namespace
+
+void CheckVariableObject(ReadVariable& v, const std::string& path, const std::string& inGroup) {
+  const std::string shown = PrintableCalcName(v.Name);
+  if (v.Type == TextTypeId) {
+    v.Lines = TextObjectLines(v.Object, path + ": the text object" + inGroup);
+    return;
+  }
+  if (v.Type != StringTypeId)
+    Refuse(path + ": the variable " + shown + " is not a string or a text (type " + Hex(v.Type, 2) +
+           (v.TypeName.empty() ? "" : " " + v.TypeName) + ")");
+  const std::size_t n = v.Object.size();
+  if (n < 3 || v.Object[0] != 0x00 || v.Object[n - 2] != 0x00 || v.Object[n - 1] != 0x2D)
+    Refuse(path + ": the string object" + inGroup +
+           " is damaged: it must begin with 0x00 and end with 0x00 0x2D");
+}
 
 ReadVariable ReadVariableFile(const std::string& given) {
   bool regular = false;
@@ -37,7 +53,7 @@ ReadVariable ReadVariableFile(const std::string& given) {
   VariableFileLayout layout = ReadVariableLayout(file, path, regular);
   const std::size_t entries = layout.Variables.size();
   if (entries != 1)
-    Refuse(path + " holds " + std::to_string(entries) + " variables; one string is shown");
+    Refuse(path + " holds " + std::to_string(entries) + " variables; one string or text is shown");
   LaidOutVariable& e = layout.Variables[0];
   ReadVariable v;
   v.Model = layout.Model;
@@ -48,13 +64,12 @@ ReadVariable ReadVariableFile(const std::string& given) {
   v.TypeName = VariableTypeName(e.Type);
   v.Object = std::move(e.Data);
   v.Stored = e.Stored;
-  if (v.Type != StringTypeId)
-    Refuse(path + ": the variable " + PrintableCalcName(v.Name) + " is not a string (type " +
-           Hex(v.Type, 2) + (v.TypeName.empty() ? "" : " " + v.TypeName) + ")");
-  CheckStringData(v.Object, path);
+  if (v.Type == StringTypeId || v.Type == TextTypeId)
+    CheckLengthWord(v.Object, v.Type == TextTypeId ? "text" : "string", path);
   std::uint32_t sum = 0;
   for (std::uint8_t b : v.Object) sum += b;
   v.Computed = static_cast<std::uint16_t>(sum & 0xFFFF);
-  v.Object.erase(v.Object.begin(), v.Object.begin() + 2);
+  if (v.Object.size() >= 2) v.Object.erase(v.Object.begin(), v.Object.begin() + 2);
+  CheckVariableObject(v, path, "");
   return v;
 }

@@ -134,15 +134,7 @@ bool IsReservedCalcName(std::string_view name, bool isFolder) {
 
 std::string CalcNameFault(std::string_view name) { return NameFault(name, false); }
 
-std::string CalcFolderFault(std::string_view folder) {
-  if (folder.empty()) return "is empty";
-  if (folder.size() > CalcNameMax) return "is longer than 8 characters";
-  for (char c : folder)
-    if (c >= 'A' && c <= 'Z') return "is not in lower case";
-  for (char c : folder)
-    if (!IsCalcNameChar(c)) return "holds a character other than a-z, 0-9 and _";
-  return NameFault(folder, true);
-}
+std::string CalcFolderFault(std::string_view folder) { return NameFault(folder, true); }
 
 std::string CalcPartName(std::string_view stem, std::size_t number) {
   const std::string digits = std::to_string(number);

@@ -24,9 +24,10 @@ bool IsReservedCalcName(std::string_view name, bool isFolder);
 // digit", "is one of the calculator's own names"), or "" when it can.
 std::string CalcNameFault(std::string_view name);
 
-// Why a folder name, as given, cannot be used, or "" when it can: it must
-// already be a calculator name (1 to 8 characters of a-z, 0-9 and "_", no
-// leading digit) and not one the calculator keeps.
+// Why a folder name, folded by CalcNameOf as a variable's name is
+// ("Vocab" is the folder "vocab"), cannot be used, or "" when it can: it is
+// empty, begins with a digit or is one the calculator keeps ("main" is the
+// calculator's own folder and may be named).
 std::string CalcFolderFault(std::string_view folder);
 
 // The most parts a text is split into: their numbers take two digits.

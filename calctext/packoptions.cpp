@@ -12,8 +12,8 @@ namespace {
 // A plain array: the programs' descriptions, built at start-up in files of
 // their own, take these before this file's objects may have been made.
 constexpr OptionSpec PackOptionSpecs[] = {
-    {"split", 0, false}, {"archive", 0, false}, {"variable", 0, true}, {"folder", 0, true},
-    {"model", 0, true},  {"send", 0, false},    {"cable", 0, true}};
+    {"split", 0, false}, {"archive", 0, false}, {"text", 0, false}, {"variable", 0, true},
+    {"folder", 0, true}, {"model", 0, true},    {"send", 0, false}, {"cable", 0, true}};
 
 }  // namespace
 
@@ -36,9 +36,12 @@ PackOptions TakePackOptions(const CommandLine& line, bool withScreen) {
     if (options.Variable.empty()) EndWithUsage("the variable name of --variable is empty");
   }
   if (HasOption(line, "folder")) {
-    options.Folder = OptionValue(line, "folder");
+    const std::string given = OptionValue(line, "folder");
+    options.Folder = CalcNameOf(given);
     const std::string fault = CalcFolderFault(options.Folder);
-    if (!fault.empty()) EndWithUsage("the folder name '" + options.Folder + "' " + fault);
+    if (!fault.empty())
+      EndWithUsage("the calculator folder name '" + options.Folder + "' made of --folder='" +
+                   given + "' " + fault);
   }
   if (HasOption(line, "model")) {
     const std::string model = OptionValue(line, "model");
@@ -47,6 +50,9 @@ PackOptions TakePackOptions(const CommandLine& line, bool withScreen) {
       EndWithUsage("invalid model '" + model + "'; it is ti89, ti92plus or v200");
     options.Extension = extension;
   }
+  // Calcpack writes a text variable for an OUT ending in .89t, .9xt or .v2t.
+  options.Text = HasOption(line, "text");
+  if (options.Text) options.Extension.back() = 't';
   options.Send = HasOption(line, "send");
   if (HasOption(line, "cable")) {
     options.Cable = OptionValue(line, "cable");

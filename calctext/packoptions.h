@@ -1,8 +1,8 @@
 // What the script forms of both programs ask of the packager besides the
 // text: the calculator's side of the variable (its name, its folder, the
-// model), whether a long text is split or the variables archived, and whether
-// what is written is then sent to the calculator. They are checked, with the
-// output name, before any file is made.
+// model, a string or a text), whether a long text is split or the variables
+// archived, and whether what is written is then sent to the calculator. They
+// are checked, with the output name, before any file is made.
 #pragma once
 #include <string>
 #include <vector>
@@ -12,9 +12,10 @@
 struct PackOptions {
   bool Split = false;              // --split
   bool Archive = false;            // --archive
+  bool Text = false;               // --text: a text variable for the Text Editor
   std::string Variable;            // --variable; empty: the output name's last part
   std::string Folder = "main";     // --folder
-  std::string Extension = ".89s";  // of --model
+  std::string Extension = ".89s";  // of --model, ending in "t" with --text
   std::string Charset;             // the packager's --charset; empty: its own guess
   bool Send = false;               // --send: the files written go to the calculator
   std::string Cable;               // --cable, as typed; empty: the first USB cable found

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "cmdline/quoting.h"
+
 std::string VersionText(std::string_view program) {
   return std::string(program) + " (calctools) " CALCTOOLS_VERSION
                                 "\n"
@@ -15,6 +17,17 @@ std::string VersionText(std::string_view program) {
 
 std::string TryHelpText(std::string_view program) {
   return "Try '" + std::string(program) + " --help' for more information.";
+}
+
+std::string MissingOperandsText(const std::vector<std::string>& given,
+                                const std::vector<std::string>& wanted) {
+  std::string text = "missing ";
+  for (std::size_t i = given.size(); i < wanted.size(); ++i) {
+    if (i > given.size()) text += i + 1 == wanted.size() ? " and " : ", ";
+    text += wanted[i];
+  }
+  if (!given.empty()) text += " after " + QuotedName(given.back());
+  return text;
 }
 
 std::string WriteErrorText(std::string_view program, int error) {

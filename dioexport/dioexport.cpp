@@ -4,6 +4,7 @@
 #include "calctext/packager.h"
 #include "calctext/packoptions.h"
 #include "cmdline/quoting.h"
+#include "cmdline/texts.h"
 #include "dioexport/arguments.h"
 #include "dioexport/export.h"
 #include "dioexport/records.h"
@@ -84,7 +85,8 @@ void ExportNamedDictionary(Dictionary dict) {
 
 bool DioexportCheckArguments(const CommandLine& line) {
   const std::vector<std::string>& operands = line.Operands;
-  if (operands.size() < 2) EndWithUsage("missing operand");
+  if (operands.size() < 2)
+    EndWithUsage(MissingOperandsText(operands, {"HEADER-OFFSET", "RECORD-SIZE"}));
   if (operands.size() > 3) EndWithUsage("extra operand " + QuotedName(operands[3]));
   const std::string forms =
       "decimal (40) or $ hexadecimal ($28), with an optional sign, within 32 bits";

@@ -3,8 +3,11 @@
 #include <cstdlib>
 
 #include "cmdline/quoting.h"
+#include "cmdline/texts.h"
+#include "pairlists/filekind.h"
 #include "pairlists/tableheader.h"
 #include "platform/base/runtime.h"
+#include "platform/base/wholeinput.h"
 
 namespace {
 
@@ -100,6 +103,28 @@ void TakeName(const std::string& name) {
 
 const PairlistsRequest& PairlistsRequested() { return Request; }
 
+namespace {
+
+// The refusal of a line short of operands. Two word lists and a name are
+// the form without --table: where its first file is a package or reads as a
+// table, the line it was meant as is the way out.
+[[noreturn]] void RefuseMissingOperands(const std::vector<std::string>& operands) {
+  if (Request.Table) EndWithUsage(MissingOperandsText(operands, {"FILE", "NAME"}));
+  std::string problem = MissingOperandsText(operands, {"HEADS", "TRANSLATIONS", "NAME"});
+  const std::string& first = operands[0];
+  const std::string start = RegularFileStart(first, 4096);
+  const char* kind = KindOfFile(start) == FileKind::Package ? "a package"
+                     : StartsLikeATable(start)              ? "a table"
+                                                            : nullptr;
+  if (kind)
+    problem += "; " + QuotedName(first) + " is " + kind +
+               ", which --table reads: pairlists --table " + QuotedName(first) + " " +
+               (operands.size() > 1 ? QuotedName(operands[1]) : "NAME");
+  EndWithUsage(problem);
+}
+
+}  // namespace
+
 bool PairlistsCheckArguments(const CommandLine& line) {
   Request = PairlistsRequest();
   Request.Table = HasOption(line, "table");
@@ -147,7 +172,7 @@ bool PairlistsCheckArguments(const CommandLine& line) {
     if (Request.List) EndWithUsage("--list needs the package it lists");
     return false;
   }
-  if (operands.size() < wanted) EndWithUsage("missing operand");
+  if (operands.size() < wanted) RefuseMissingOperands(operands);
   if (operands.size() > wanted) EndWithUsage("extra operand " + QuotedName(operands[wanted]));
   Request.Heads = operands[0];
   if (Request.List) return true;

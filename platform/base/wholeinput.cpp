@@ -28,6 +28,23 @@ std::string FolderGivenAsFile(const std::string& shownName) {
   return shownName + " is a folder, not a file";
 }
 
+std::string RegularFileStart(const std::string& path, std::size_t most) {
+  struct stat st;
+  if (path == StandardInputName || Sys.Stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return {};
+  // Not blocking: a name that became a FIFO since is not waited for.
+  const int fd =
+      RetriedOnSignal([&] { return Sys.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0); });
+  if (fd < 0) return {};
+  std::string bytes(most, '\0');
+  ssize_t n = -1;
+  if (RetriedOnSignal([&] { return Sys.Fstat(fd, &st); }) == 0 && S_ISREG(st.st_mode))
+    n = RetriedOnSignal([&] { return Sys.Read(fd, bytes.data(), bytes.size()); });
+  Sys.Close(fd);
+  bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return bytes;
+}
+
 std::string ReadWholeInput(const std::string& path, Place at) {
   const bool standardInput = path == StandardInputName;
   int fd = 0;

@@ -15,5 +15,10 @@ constexpr const char* StandardInputName = "-";
 // a failed open or read with its error number, naming the path.
 std::string ReadWholeInput(const std::string& path, Place at = Place::Of("ReadWholeInput"));
 
+// At most `most` bytes from the start of a regular file, for a hint about
+// what a named file holds; empty, and nothing said, for standard input, a
+// pipe, a folder or a file that cannot be read.
+std::string RegularFileStart(const std::string& path, std::size_t most);
+
 // "is a folder, not a file": the explanation of a folder given as a file.
 std::string FolderGivenAsFile(const std::string& shownName);

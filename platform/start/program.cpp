@@ -120,6 +120,11 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   std::string problem = TerminalOpen();
   if (!problem.empty()) {
     ErrorWrite(problem + "\n");
+    // A program's files named on its command line need no terminal.
+    if (program.Help)
+      ErrorWrite(std::string(program.Name) +
+                 ": name the files on the command line to run without a terminal (see '" +
+                 program.Name + " --help')\n");
     return 1;
   }
   TerminalSignalsInstall();

@@ -69,27 +69,32 @@ TEST(CalcpackRoundTrip, ShowTableThenPairlistsGivesTheSameFile) {
 
 // What each program writes makes the round trip too: dioexport's text with
 // its last "|", pairlists' from code page 437 lists; the same name, so the
-// same variable.
+// same variable; and the same for their text variables, whose table packs
+// with --text into the same .89t.
 TEST(CalcpackRoundTrip, BothProgramsShapes) {
   const struct {
     const char* What;
-    std::string Make, File;
+    std::string Make, File, Extension = ".89s", Again = "";
   } shapes[] = {
       {"dioexport", "dioexport 0 40 FR.DIO", "FR"},
       {"pairlists", "pairlists francais.txt english.txt animaux", "animaux"},
+      {"dioexport text", "dioexport --text 0 40 FR.DIO", "FR", ".89t", "--text "},
+      {"pairlists text", "pairlists --text francais.txt english.txt animaux", "animaux", ".89t",
+       "--text "},
   };
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.What);
     TempDir dir;
     for (const char* example : {"FR.DIO", "francais.txt", "english.txt"})
       WriteBytes(dir / example, ReadBytes(std::string(SOURCE_ROOT "/examples/") + example));
-    const std::string f = shape.File;
-    ASSERT_EQ(RunInShell(dir.Path, shape.Make + " && mkdir first && mv " + f + ".89s first/"), 0)
+    const std::string f = shape.File, out = f + shape.Extension;
+    ASSERT_EQ(RunInShell(dir.Path, shape.Make + " && mkdir first && mv " + out + " first/"), 0)
         << ReadBytes(dir / "err.txt");
-    const int code = RunInShell(dir.Path, "Calcpack --show --table first/" + f + ".89s > " + f +
-                                              ".tsv && pairlists --table " + f + ".tsv " + f);
+    const int code =
+        RunInShell(dir.Path, "Calcpack --show --table first/" + out + " > " + f +
+                                 ".tsv && pairlists --table " + shape.Again + f + ".tsv " + f);
     EXPECT_EQ(code, 0) << ReadBytes(dir / "err.txt");
-    EXPECT_EQ(ReadBytes(dir / (f + ".89s")), ReadBytes(dir / ("first/" + f + ".89s")))
+    EXPECT_EQ(ReadBytes(dir / out), ReadBytes(dir / ("first/" + out)))
         << "table:\n"
         << ReadBytes(dir / (f + ".tsv"));
   }

@@ -77,8 +77,9 @@ TEST_F(CalcSide, NamesRefusedBeforeAnyFile) {
       {"pairlists", {"--table", "t.txt", "sub/"}, "ends in '/'"},
       {"pairlists", {"--table", "--variable=2go", "t.txt", "deck"}, "made of --variable='2go'"},
       {"pairlists", {"--table", "--variable=...", "t.txt", "deck"}, "is empty"},
-      {"pairlists", {"--table", "--folder=Main", "t.txt", "deck"}, "not in lower case"},
-      {"pairlists", {"--table", "--folder=abcdefghi", "t.txt", "deck"}, "longer than 8"},
+      {"pairlists",
+       {"--table", "--folder=1Été", "t.txt", "deck"},
+       "'1ete' made of --folder='1Été'"},
       {"pairlists", {"--table", "--folder=9x", "t.txt", "deck"}, "begins with a digit"},
       {"pairlists", {"--table", "--folder=y1", "t.txt", "deck"}, "calculator's own names"},
       {"pairlists", {"--table", "--folder=", "t.txt", "deck"}, "is empty"},
@@ -87,8 +88,10 @@ TEST_F(CalcSide, NamesRefusedBeforeAnyFile) {
       {"dioexport", {"0", "40", "main.dio"}, "'main' made of the output name 'main' is one"},
       {"dioexport", {"0", "40", "1abc.dio"}, "begins with a digit"},
       {"dioexport", {"--variable=y1", "0", "40", "words.dio"}, "made of --variable='y1'"},
-      {"dioexport", {"--folder=x-y", "0", "40", "words.dio"}, "other than a-z"},
+      {"dioexport", {"--folder=X-Min", "0", "40", "words.dio"}, "'xmin' made of --folder='X-Min'"},
       {"dioexport", {"--model=ti89", "0", "40"}, "--model goes with the files named"},
+      {"dioexport", {"--text", "0", "40"}, "--text goes with the files named"},
+      {"pairlists", {"--text"}, "--text goes with the files named"},
   };
   for (const auto& c : cases) {
     std::string args;
@@ -121,9 +124,84 @@ TEST_F(CalcSide, OptionsReachThePackager) {
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(ReadBytes(Record + "/args"), "/C\nCalcpack\n./-x.dat\n./-x.v2s\nmain\n");
 
-  run = Run("dioexport", {"--model=ti89", "--folder=dict", "0", "40", "words.dio"});
+  // The folder's name is made as the variable's: Calcpack gets it folded.
+  run = Run("dioexport", {"--model=ti89", "--folder=Dïct", "0", "40", "words.dio"});
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(ReadBytes(Record + "/args"), "/C\nCalcpack\nwords.dat\nwords.89s\ndict\n");
+
+  // --text asks for a text variable by OUT's extension, in each model's form.
+  const struct {
+    const char* Program;
+    std::vector<std::string> Args;
+    const char* Words;
+  } texts[] = {
+      {"dioexport", {"--text", "0", "40", "words.dio"}, "words.dat\nwords.89t\nmain\n"},
+      {"pairlists",
+       {"--text", "--model=ti92plus", "heads.txt", "translations.txt", "a"},
+       "a.dat\na.9xt\nmain\n"},
+      {"pairlists",
+       {"--table", "--model=v200", "--text", "--split", "t.txt", "t"},
+       "--split\nt.dat\nt.v2t\nmain\n"},
+  };
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.Words);
+    run = Run(t.Program, t.Args);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(ReadBytes(Record + "/args"), std::string("/C\nCalcpack\n") + t.Words);
+  }
+}
+
+// A text's lines read from libtifiles' data by the layout alone: the length
+// word, the cursor, then per line its command byte, its text and 0x0D (0x00
+// for the last), then 0xE0.
+std::vector<std::string> TextLinesOf(const std::vector<std::uint8_t>& data) {
+  std::vector<std::string> lines;
+  if (data.size() < 5 || data.back() != 0xE0) return {"(not a text)"};
+  for (std::size_t at = 4; at + 1 < data.size();) {
+    std::size_t end = at + 1;
+    while (end + 1 < data.size() && data[end] != 0x0D && data[end] != 0x00) ++end;
+    lines.emplace_back(data.begin() + at + 1, data.begin() + end);
+    if (data[end] != 0x0D) break;
+    at = end + 1;
+  }
+  return lines;
+}
+
+// Each program's --text through our own Calcpack: a text variable that
+// libtifiles reads as TEXT, the header and one entry a line.
+TEST_F(CalcSide, TextVariablesForTheTextEditor) {
+  WriteBytes(Dir + "/t.txt", "ami\tfriend,boyfriend\nchat\tcat\n");
+  WriteBytes(Dir + "/fr.dio", std::string(40, 'x') + "friend,boyfriend    ami                 ");
+  const struct {
+    const char* Program;
+    std::vector<std::string> Args;
+    const char* File;
+    std::vector<std::string> Lines;
+  } runs[] = {
+      {"pairlists",
+       {"--table", "--text", "t.txt", "table"},
+       "table.89t",
+       {"Francais : English", "ami : friend, boyfriend", "chat : cat"}},
+      {"pairlists",
+       {"--text", "--languages=de,en", "heads.txt", "translations.txt", "lists"},
+       "lists.89t",
+       {"de : en", "chat : cat", "chien : dog"}},
+      {"dioexport",
+       {"--text", "0", "40", "fr.dio"},
+       "fr.89t",
+       {"francais : english", "ami : friend, boyfriend"}},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.File);
+    Detached run = Run(r.Program, r.Args, false);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find(std::string(r.File) + ": text \""), std::string::npos) << run.Out;
+    const TiRead read = ReadWithTifiles(Dir + "/" + r.File);
+    ASSERT_EQ(read.Result, 0);
+    EXPECT_EQ(read.Type, 0x0B);
+    EXPECT_EQ(read.Stored, read.Computed);
+    EXPECT_EQ(TextLinesOf(read.Data), r.Lines);
+  }
 }
 
 // The entries of a string object's text, "|" included.

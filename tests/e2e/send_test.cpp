@@ -89,11 +89,13 @@ struct SendRun : ::testing::Test {
     return RunWithoutTerminal(BUILD_ROOT "/" + program, args, o);
   }
 
-  // Writes fr.89s (or, with long, fr.89g and its parts) with the packing
-  // options, and sends it through the calculator's row in the form given.
-  // Calcpack's own form packs first, without a calculator, then sends.
+  // Writes fr.89s (or what the packing options make of it: file, with the
+  // parts of a long text) and sends it through the calculator's row in the
+  // form given. Calcpack's own form packs first, without a calculator, then
+  // sends file.
   Detached PackAndSend(Form form, const std::vector<std::string>& packing, bool longText,
-                       const std::string& row, const std::vector<std::string>& sending) {
+                       const std::string& row, const std::vector<std::string>& sending,
+                       const std::string& file = "fr.89s") {
     const std::string size = longText ? "long" : "short";
     std::vector<std::string> args = packing;
     args.insert(args.end(), sending.begin(), sending.end());
@@ -113,7 +115,7 @@ struct SendRun : ::testing::Test {
     Before = FilesIn(Dir);
     std::vector<std::string> send = {"--send"};
     send.insert(send.end(), sending.begin(), sending.end());
-    send.push_back(longText ? "fr.89g" : "fr.89s");
+    send.push_back(file);
     return Run("Calcpack", send, row);
   }
 
@@ -134,12 +136,15 @@ TEST_F(SendRun, EveryFormSendsWhatShowReads) {
       {"a string", {}, false, "fr.89s", {"fr"}, 0x0C},
       {"a group", {"--split"}, true, "fr.89g", {"fr1", "fr2"}, 0x0C},
       {"archived", {"--archive"}, false, "fr.89s", {"fr"}, 0x27},
+      {"a text", {"--text"}, false, "fr.89t", {"fr"}, 0x0B},
+      {"a TI-92 Plus string", {"--model=ti92plus"}, false, "fr.9xs", {"fr"}, 0x0C},
+      {"a Voyage 200 group", {"--model=v200", "--split"}, true, "fr.v2g", {"fr1", "fr2"}, 0x0C},
   };
   for (Form form : {Form::Calcpack, Form::Pairlists, Form::Dioexport}) {
     for (const auto& row : rows) {
       SCOPED_TRACE(std::string(FormName(form)) + ", " + row.What);
       Fresh();
-      const Detached run = PackAndSend(form, row.Packing, row.Long, "normal", {});
+      const Detached run = PackAndSend(form, row.Packing, row.Long, "normal", {}, row.File);
       ASSERT_EQ(run.ExitCode, 0) << run.Err;
       EXPECT_EQ(run.Err, "");
       EXPECT_NE(

@@ -108,6 +108,26 @@ TEST_F(TerminalRun, ChooserAndNameBoxFitEightyByTwentyFourAndLarger) {
   }
 }
 
+// Started in a terminal smaller than 80 x 24: refused, with the way to run
+// without one.
+TEST_F(TerminalRun, TooSmallAtTheStartNamesTheScriptForm) {
+  for (const char* name : {"dioexport", "pairlists"}) {
+    const std::string program = name;
+    PtyProgram run(BUILD_ROOT "/" + program,
+                   Options(79, 24,
+                           program == "dioexport" ? std::vector<std::string>{"0", "40"}
+                                                  : std::vector<std::string>{}));
+    ASSERT_TRUE(run.WaitForExit());
+    EXPECT_EQ(run.ExitCode(), 1);
+    EXPECT_EQ(run.Output(), program +
+                                ": needs a terminal of 80 x 24 or more; this one is 79 x 24.\r\n" +
+                                program +
+                                ": name the files on the command line to run without a terminal "
+                                "(see '" +
+                                program + " --help')\r\n");
+  }
+}
+
 // Smaller than 80 x 24 while the chooser is up: one line says so and nothing
 // of the window is left; big enough again, the whole window is back, with
 // the step of the bar taken meanwhile.

@@ -23,9 +23,13 @@ std::string Try(const std::string& name) {
 // standard error says and the exit code. A number with a sign is an operand
 // wherever it stands, so a run that gets past the check needs a terminal.
 TEST(Usage, CommandLineTable) {
-  const std::string noTerminal = "needs a terminal of 80 x 24 or more; there is none.\n";
   const std::string cables =
       "silverlink, directlink, graylink, blacklink, parallel, linkport, vti, tiemu, tcpc or tcps";
+  const auto noTerminal = [](const std::string& name) {
+    return name + ": needs a terminal of 80 x 24 or more; there is none.\n" + name +
+           ": name the files on the command line to run without a terminal (see '" + name +
+           " --help')\n";
+  };
   const std::string numberForms =
       " is not a number in decimal (40) or $ hexadecimal ($28), with an optional sign, within "
       "32 bits\n";
@@ -38,8 +42,8 @@ TEST(Usage, CommandLineTable) {
       {"dioexport", {"--bogus"}, "dioexport: unrecognized option '--bogus'\n", 2},
       {"dioexport", {"-x", "0", "40"}, "dioexport: invalid option -- 'x'\n", 2},
       {"dioexport", {"--help=yes"}, "dioexport: option '--help' doesn't allow an argument\n", 2},
-      {"dioexport", {}, "dioexport: missing operand\n", 2},
-      {"dioexport", {"0"}, "dioexport: missing operand\n", 2},
+      {"dioexport", {}, "dioexport: missing HEADER-OFFSET and RECORD-SIZE\n", 2},
+      {"dioexport", {"0"}, "dioexport: missing RECORD-SIZE after 0\n", 2},
       {"dioexport", {"0", "40", "FR.DIO", "x"}, "dioexport: extra operand x\n", 2},
       {"dioexport",
        {"abc", "40"},
@@ -57,7 +61,7 @@ TEST(Usage, CommandLineTable) {
        {"40", "-$28"},
        "dioexport: the record size (second argument) must be a number of at least 1\n",
        1},
-      {"dioexport", {"-40", "40"}, "dioexport: " + noTerminal, 1},
+      {"dioexport", {"-40", "40"}, noTerminal("dioexport"), 1},
       // A number keeps its place among the operands, also after "--".
       {"dioexport",
        {"x", "-40"},
@@ -67,14 +71,14 @@ TEST(Usage, CommandLineTable) {
        {"0", "--", "-40"},
        "dioexport: the record size (second argument) must be a number of at least 1\n",
        1},
-      {"dioexport", {"0", "+$28"}, "dioexport: " + noTerminal, 1},
+      {"dioexport", {"0", "+$28"}, noTerminal("dioexport"), 1},
       {"dioexport", {"0", "40", "--", "-v"}, "dioexport: file not found: -v\n", 2},
       {"pairlists", {"--bogus"}, "pairlists: unrecognized option '--bogus'\n", 2},
       {"pairlists", {"-q"}, "pairlists: invalid option -- 'q'\n", 2},
       {"pairlists", {"--languages"}, "pairlists: option '--languages' requires an argument\n", 2},
-      {"pairlists", {"a", "b"}, "pairlists: missing operand\n", 2},
+      {"pairlists", {"a", "b"}, "pairlists: missing NAME after b\n", 2},
       {"pairlists", {"a", "b", "c", "d"}, "pairlists: extra operand d\n", 2},
-      {"pairlists", {"--table", "a"}, "pairlists: missing operand\n", 2},
+      {"pairlists", {"--table", "a"}, "pairlists: missing NAME after a\n", 2},
       {"pairlists", {"a", "--tab", "b", "c"}, "pairlists: extra operand c\n", 2},
       {"pairlists",
        {"a", "b", "x/y"},
@@ -134,7 +138,7 @@ TEST(Usage, CommandLineTable) {
        "pairlists: invalid languages 'A,B\\C': a language name may not hold \"\\\", \"|\" or "
        "\":\"\n",
        2},
-      {"pairlists", {}, "pairlists: " + noTerminal, 1},
+      {"pairlists", {}, noTerminal("pairlists"), 1},
       {"Calcpack",
        {"--charset=latin1", "in.dat", "fr.89s", "main"},
        "Calcpack: invalid argument 'latin1' for '--charset'; use auto, cp437, utf8 or raw\n",
@@ -161,10 +165,10 @@ TEST(Usage, CommandLineTable) {
        "Calcpack: --show takes no option of packing (--charset, --strict, --split, --archive, "
        "--variable)\n",
        2},
-      {"Calcpack", {}, "Calcpack: missing operand\n", 2},
-      {"Calcpack", {"in.dat"}, "Calcpack: missing operand\n", 2},
-      {"Calcpack", {"in.dat", "fr.89s"}, "Calcpack: missing operand\n", 2},
-      {"Calcpack", {"--strict", "in.dat", "fr.89s"}, "Calcpack: missing operand\n", 2},
+      {"Calcpack", {}, "Calcpack: missing IN.dat, OUT.89s and FOLDER\n", 2},
+      {"Calcpack", {"in.dat"}, "Calcpack: missing OUT.89s and FOLDER after in.dat\n", 2},
+      {"Calcpack", {"in.dat", "fr.89s"}, "Calcpack: missing FOLDER after fr.89s\n", 2},
+      {"Calcpack", {"--strict", "in.dat", "fr.89s"}, "Calcpack: missing FOLDER after fr.89s\n", 2},
       {"Calcpack", {"in.dat", "fr.89s", "main", "x"}, "Calcpack: extra operand x\n", 2},
       {"Calcpack",
        {"--", "--strict", "in.dat", "fr.89s", "main"},
@@ -176,7 +180,7 @@ TEST(Usage, CommandLineTable) {
        2},
       {"Calcpack", {"-x", "in.dat", "fr.89s", "main"}, "Calcpack: invalid option -- 'x'\n", 2},
       {"Calcpack", {"--table", "fr.89s"}, "Calcpack: --table goes with --show\n", 2},
-      {"Calcpack", {"--show"}, "Calcpack: missing operand\n", 2},
+      {"Calcpack", {"--show"}, "Calcpack: missing FILE\n", 2},
       {"Calcpack", {"--show", "a.89s", "b.89s"}, "Calcpack: extra operand b.89s\n", 2},
       {"Calcpack", {"--bogus", "--help"}, "Calcpack: unrecognized option '--bogus'\n", 2},
       {"Calcpack", {"--cable=silverlink", "a.89s"}, "Calcpack: --cable goes with --send\n", 2},
@@ -212,7 +216,7 @@ TEST(Usage, CommandLineTable) {
        "dioexport: --send goes with the files named on the command line; the screen form packs "
        "as NAME.89s in folder main\n",
        2},
-      {"pairlists", {"--table", "--languages=Deutsch,English"}, "pairlists: " + noTerminal, 1},
+      {"pairlists", {"--table", "--languages=Deutsch,English"}, noTerminal("pairlists"), 1},
   };
   TempDir cwd;  // a script form that got through must not find the files
   DetachedOptions inCwd;
@@ -271,6 +275,41 @@ TEST(Usage, VersionInTheUsualForm) {
                            "This is free software: you are free to change and "
                            "redistribute it.\n"
                            "There is NO WARRANTY, to the extent permitted by law.\n");
+  }
+}
+
+// A line short of operands names what is missing; one meant for --table
+// (its first file a table or a package, by its content) is shown with it.
+TEST(Usage, MissingOperandsAreNamedWithTheWayOut) {
+  TempDir dir;
+  std::filesystem::copy(SOURCE_ROOT "/examples", dir.Path,
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy_file(dir / "deck.apkg", dir / "deck.txt");
+  DetachedOptions inExamples;
+  inExamples.WorkDir = dir.Path;
+  const std::string withTable = ", which --table reads: pairlists --table ";
+  const struct {
+    std::vector<std::string> Args;
+    std::string Err;
+  } cases[] = {
+      {{"quizlet.txt", "animaux"},
+       "missing NAME after animaux; quizlet.txt is a table" + withTable + "quizlet.txt animaux"},
+      {{"liste.csv", "liste"},
+       "missing NAME after liste; liste.csv is a table" + withTable + "liste.csv liste"},
+      {{"verbes.txt"},
+       "missing TRANSLATIONS and NAME after verbes.txt; verbes.txt is a table" + withTable +
+           "verbes.txt NAME"},
+      {{"deck.txt", "deck"},
+       "missing NAME after deck; deck.txt is a package" + withTable + "deck.txt deck"},
+      {{"francais.txt", "english.txt"}, "missing NAME after english.txt"},
+      {{"-", "animaux"}, "missing NAME after animaux"},
+      {{"nowhere.txt", "animaux"}, "missing NAME after animaux"},
+      {{"--table", "deck.apkg"}, "missing NAME after deck.apkg"},
+  };
+  for (const auto& c : cases) {
+    Detached run = RunWithoutTerminal(Program("pairlists"), c.Args, inExamples);
+    EXPECT_EQ(run.ExitCode, 2) << c.Args[0];
+    EXPECT_EQ(run.Err, "pairlists: " + c.Err + "\n" + Try("pairlists"));
   }
 }
 
@@ -333,7 +372,7 @@ TEST(Usage, TerminalIsLeftUntouched) {
   } cases[] = {
       {"dioexport", {"--help"}, 0, "Usage: dioexport [OPTION]... HEADER-OFFSET RECORD-SIZE\r\n"},
       {"pairlists", {"-h"}, 0, "Usage: pairlists [OPTION]...\r\n"},
-      {"dioexport", {"0"}, 2, "dioexport: missing operand\r\nTry 'dioexport --help'"},
+      {"dioexport", {"0"}, 2, "dioexport: missing RECORD-SIZE after 0\r\nTry 'dioexport --help'"},
       {"dioexport", {"0", "0"}, 1, "dioexport: the record size (second argument) must be"},
       {"pairlists", {"--bogus"}, 2, "pairlists: unrecognized option '--bogus'\r\n"},
   };

@@ -346,23 +346,28 @@ TEST(CalcpackNames, TheCalculatorsOwnNames) {
   EXPECT_FALSE(IsReservedCalcName("main", true));
   EXPECT_TRUE(IsReservedCalcName("xmin", true));
 
-  for (const char* folder : {"main", "vocab", "a_1", "z", "abcdefgh"})
-    EXPECT_EQ(RefusalOf([&] { CheckFolderName(folder); }), "(no refusal)") << folder;
+  // A folder's name is made as a variable's is.
+  const struct {
+    const char* Given;
+    const char* Folder;
+  } folded[] = {{"main", "main"},          {"vocab", "vocab"}, {"a_1", "a_1"},
+                {"Main", "main"},          {"Été", "ete"},     {"my-f", "myf"},
+                {"abcdefghi", "abcdefgh"}, {"z", "z"}};
+  for (const auto& f : folded) EXPECT_EQ(FolderNameFor(f.Given), f.Folder) << f.Given;
   const struct {
     const char* Folder;
     const char* Says;
     // clang-format off
   } refused[] = {
-      {"", "is empty"},
-      {"Main", "lower case"},
-      {"abcdefghi", "longer than 8"},
-      {"my-f", "other than a-z"},
+      {"", "\"\" is empty"},
+      {"---", "\"\" made of \"---\" is empty"},
       {"9abc", "begins with a digit"},
       {"y1", "calculator's own names"},
+      {"XMin", "\"xmin\" made of \"XMin\" is one of the calculator's own names"},
   };
   // clang-format on
   for (const auto& r : refused)
-    EXPECT_NE(RefusalOf([&] { CheckFolderName(r.Folder); }).find(r.Says), std::string::npos)
+    EXPECT_NE(RefusalOf([&] { FolderNameFor(r.Folder); }).find(r.Says), std::string::npos)
         << r.Folder;
 }
 
@@ -569,9 +574,6 @@ TEST(CalcpackProgram, Refusals) {
        0, {"--"}},
       {"no name at all", good, ".89s", "main", "is empty", "", ""},
       {"other extension", good, "fr.dat", "main", "must end in .89s", "", ""},
-      {"folder upper case", good, "fr.89s", "Main", "\"Main\" is not in lower case", "", ""},
-      {"folder too long", good, "fr.89s", "vocabular", "longer than 8", "", ""},
-      {"folder with a dash", good, "fr.89s", "my-f", "other than a-z", "", ""},
       {"folder begins with a digit", good, "fr.89s", "1abc", "begins with a digit", "", ""},
       {"folder empty", good, "fr.89s", "", "folder name \"\" is empty", "", ""},
       {"folder reserved", good, "fr.89s", "xmin", "calculator's own names", "", ""},
@@ -1121,7 +1123,7 @@ TEST(CalcpackShow, DamagedFiles) {
        "Calcpack: x.89s is not a calculator variable file (it has no TI file signature)\n"},
       {"a folder", std::nullopt, "Calcpack: cannot read x.89s: it is a folder, not a variable file\n"},
       {"a program, not a string", with(0x48, 0x12),
-       "Calcpack: x.89s: the variable fr is not a string (type 0x12 PRGM)\n"},
+       "Calcpack: x.89s: the variable fr is not a string or a text (type 0x12 PRGM)\n"},
       {"a string object badly framed", badFrame,
        "Calcpack: x.89s: the string object is damaged: it must begin with 0x00 and end with 0x00 0x2D\n"},
       {"a wrong checksum", with(good.size() - 1, good.back() ^ 0x10),

@@ -232,8 +232,8 @@ TEST_F(DioexportRun, BadArgumentsAreRefusedBeforeTheScreen) {
     int Code;
     std::string Names;
   } cases[] = {
-      {{}, 2, "missing operand"},
-      {{"0"}, 2, "missing operand"},
+      {{}, 2, "missing HEADER-OFFSET and RECORD-SIZE"},
+      {{"0"}, 2, "missing RECORD-SIZE after 0"},
       {{"0", "40", "FR.DIO", "1"}, 2, "extra operand 1"},
       {{"abc", "40"}, 2, "the header offset (first argument) 'abc' is not a number in decimal"},
       {{"0", "4O"}, 2, "the record size (second argument) '4O' is not a number"},
