@@ -87,6 +87,8 @@ std::vector<std::string> PackOptionWords(const PackOptions& options) {
   if (options.Archive) words.push_back("--archive");
   if (!options.Variable.empty()) words.push_back("--variable=" + options.Variable);
   if (!options.Charset.empty()) words.push_back("--charset=" + options.Charset);
+  if (options.Strict) words.push_back("--strict");
+  if (options.QuietChars) words.push_back("--quiet-chars");
   if (options.Send) words.push_back("--send");
   if (!options.Cable.empty()) words.push_back("--cable=" + options.Cable);
   return words;
