@@ -29,11 +29,18 @@ const char* const CalcpackUsage =
     "curly apostrophe, oe for the ligature, - for a dash, a blank for a no-break\n"
     "space), counted in one line, and otherwise as \"?\" with a warning.\n"
     "\n"
-    "With --show, reads the variable file FILE (.89s, .9xs, .v2s) and prints its\n"
-    "model, folder, variable name, type, text length and checksum, then the\n"
-    "text as the calculator shows it, in UTF-8; a group file (.89g, .9xg, .v2g)\n"
-    "is shown so, variable by variable. A control character or a byte that is\n"
-    "not UTF-8 is shown escaped (\\x01, \\u009b, \\xff).\n"
+    "OUT ending in .89t (.9xt, .v2t) gives a text variable instead, which the\n"
+    "calculator's Text Editor opens (APPS, Text Editor, Open): the header without\n"
+    "T89: and with its \\ written \" : \" as the first line, then a line for each\n"
+    "entry, head : translation, with a blank after each comma of the translation.\n"
+    "With --split the parts OUT1.89t ... hold the header line and whole lines.\n"
+    "\n"
+    "With --show, reads the variable file FILE (.89s, .9xs, .v2s, or a text:\n"
+    ".89t, .9xt, .v2t) and prints its model, folder, variable name, type, text\n"
+    "length and checksum, then the text as the calculator shows it, in UTF-8 (a\n"
+    "text line by line); a group file (.89g, .9xg, .v2g) is shown so, variable by\n"
+    "variable. A control character or a byte that is not UTF-8 is shown escaped\n"
+    "(\\x01, \\u009b, \\xff).\n"
     "\n"
     "IN.dat or FILE named - is standard input (the form still from OUT's\n"
     "extension, the shown file's from its own signature); a pipe or FIFO is read\n"
@@ -52,6 +59,9 @@ const char* const CalcpackUsage =
     "                              calculator as it is\n"
     "      --strict       refuse a text holding a character the calculator lacks,\n"
     "                     instead of writing a near form or \"?\" for it\n"
+    "      --quiet-chars  say nothing of the characters written in a near form or\n"
+    "                     as \"?\" (for a program that has said them in its own\n"
+    "                     words, as pairlists does)\n"
     "      --split        write a text too long for one string as several\n"
     "                     variables and a group file holding them all\n"
     "      --archive      mark every variable archived, so that the calculator\n"
@@ -101,6 +111,7 @@ void CheckCharset(const std::string& name) { CharsetNamed(name); }
 const std::vector<OptionSpec> CalcpackOptions = {
     {"charset", 0, true, false, CheckCharset},
     {"strict", 0, false},
+    {"quiet-chars", 0, false},
     {"show", 0, false},
     {"table", 0, false},
     {"split", 0, false},
@@ -135,6 +146,8 @@ CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args) {
       charsetGiven = true;
     } else if (o.Long == "strict") {
       command.Strict = true;
+    } else if (o.Long == "quiet-chars") {
+      command.QuietChars = true;
     } else if (o.Long == "show") {
       show = true;
     } else if (o.Long == "table") {
@@ -156,11 +169,11 @@ CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args) {
   command.Operands = line.Operands;
 
   if (show) {
-    if (command.Strict || charsetGiven || command.Split || command.Archive ||
+    if (command.Strict || command.QuietChars || charsetGiven || command.Split || command.Archive ||
         !command.Variable.empty())
       RefuseUsage(
-          "--show takes no option of packing (--charset, --strict, --split, --archive, "
-          "--variable)");
+          "--show takes no option of packing (--charset, --strict, --quiet-chars, --split, "
+          "--archive, --variable)");
     command.Action = CalcpackAction::Show;
     CheckOperandCount(command.Operands, {"FILE"});
     return command;

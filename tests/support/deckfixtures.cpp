@@ -93,6 +93,16 @@ const char NotesAndCards[] =
     " reps integer not null, lapses integer not null, left integer not null, odue integer not null,"
     " odid integer not null, flags integer not null, data text not null);";
 
+// The database's file, and the database closed.
+std::string ClosedImage(sqlite3* db) {
+  sqlite3_int64 size = 0;
+  unsigned char* bytes = sqlite3_serialize(db, "main", &size, 0);
+  std::string image(reinterpret_cast<char*>(bytes), static_cast<std::size_t>(size));
+  sqlite3_free(bytes);
+  sqlite3_close(db);
+  return image;
+}
+
 }  // namespace
 
 std::string MakeZip(const std::vector<ZipEntry>& entries) {
@@ -176,7 +186,8 @@ std::string CollectionImage(const FixtureCollection& collection, int schema) {
     }
     for (const FixtureDeck& d : collection.Decks)
       decks += std::string(decks.size() > 1 ? "," : "") + "\"" + std::to_string(d.Id) +
-               "\":{\"id\":" + std::to_string(d.Id) + ",\"name\":" + Json(d.Name) + "}";
+               "\":{\"id\":" + std::to_string(d.Id) + ",\"name\":" + Json(d.Name) +
+               ",\"dyn\":" + (d.Filtered ? "1" : "0") + "}";
     Insert(db, "insert into col values (1, 0, 0, 0, 11, 0, 0, 0, '{}', ?, ?, '{}', '{}')",
            {models + "}", decks + "}"});
   } else {
@@ -210,7 +221,9 @@ std::string CollectionImage(const FixtureCollection& collection, int schema) {
       std::string name = d.Name;
       for (std::size_t at; (at = name.find("::")) != std::string::npos;)
         name.replace(at, 2, "\x1f");
-      Insert(db, "insert into decks values (?, ?, 0, 0, '', '')", {d.Id, name});
+      // The kind: field 1 (a normal deck's settings) or 2 (a filtered deck's).
+      Insert(db, "insert into decks values (?, ?, 0, 0, '', ?)",
+             {d.Id, name, std::string(d.Filtered ? "\x12\x00" : "\x0a\x00", 2)});
     }
   }
   for (const FixtureNote& n : collection.Notes)
@@ -220,12 +233,7 @@ std::string CollectionImage(const FixtureCollection& collection, int schema) {
   for (const FixtureCard& c : collection.Cards)
     Insert(db, "insert into cards values (?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?, 0, '')",
            {cardId++, c.Note, c.Deck, c.HomeDeck});
-  sqlite3_int64 size = 0;
-  unsigned char* bytes = sqlite3_serialize(db, "main", &size, 0);
-  std::string image(reinterpret_cast<char*>(bytes), static_cast<std::size_t>(size));
-  sqlite3_free(bytes);
-  sqlite3_close(db);
-  return image;
+  return ClosedImage(db);
 }
 
 std::string PlaceholderImage(int schema, bool olderText) {
@@ -249,7 +257,7 @@ FixtureCollection SampleCollection() {
   c.Types = {{100, "Basic", false, {"Français", "English"}},
              {200, "Vocab", false, {"Word", "Meaning", "Example"}},
              {300, "Cloze", true, {"Text", "Back Extra"}}};
-  c.Decks = {{1, "Default"}, {10, "Langues"}, {11, "Langues::Français"}, {12, "Filtered"}};
+  c.Decks = {{1, "Default"}, {10, "Langues"}, {11, "Langues::Français"}, {12, "Filtered", true}};
   c.Notes = {{1001, 100, {"le chat", "the cat"}},
              {1002, 100, {"<b>le chien</b>", "the&nbsp;dog"}},
              {1003, 200, {"la maison", "the house", "Ma maison est grande."}},
@@ -262,10 +270,29 @@ FixtureCollection SampleCollection() {
 const char SampleListing[] =
     "Decks (notes, subdecks' included):\n"
     "  Default  1\n"
-    "  Filtered  0\n"
+    "  Filtered  0  filtered\n"
     "  Langues  4\n"
     "  Langues::Français  3\n"
     "Note types (kind, fields, notes):\n"
     "  Basic  normal  Français, English  3\n"
     "  Vocab  normal  Word, Meaning, Example  1\n"
     "  Cloze  cloze  Text, 'Back Extra'  1\n";
+
+std::string ImageAfterSql(const std::string& image, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  std::string copy = image;
+  sqlite3_deserialize(db, "main", reinterpret_cast<unsigned char*>(copy.data()),
+                      static_cast<sqlite3_int64>(copy.size()),
+                      static_cast<sqlite3_int64>(copy.size()), 0);
+  // Into a database of its own, so that it may grow.
+  sqlite3* grown = nullptr;
+  sqlite3_open(":memory:", &grown);
+  sqlite3_backup* b = sqlite3_backup_init(grown, "main", db, "main");
+  sqlite3_backup_step(b, -1);
+  sqlite3_backup_finish(b);
+  sqlite3_close(db);
+  sqlite3_create_collation(grown, "unicase", SQLITE_UTF8, nullptr, AsciiUnicase);
+  Exec(grown, sql);
+  return ClosedImage(grown);
+}
