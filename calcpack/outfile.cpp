@@ -11,6 +11,7 @@
 #include "calcpack/refusal.h"
 #include "calcpack/tempfiles.h"
 #include "cmdline/quoting.h"
+#include "platform/base/hostfolder.h"
 #include "platform/base/syscalls.h"
 
 namespace {
@@ -51,8 +52,7 @@ void WriteFileInPlace(const std::string& path, const Bytes& bytes,
   int fd = temp.Create(folder, O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
-    Refuse("cannot write " + QuotedName(path) + ": cannot create a file in " + QuotedName(folder) +
-           ": " + std::strerror(err));
+    Refuse(CannotCreateText(path, err));
   }
 
   const mode_t mode = NewFileMode();
