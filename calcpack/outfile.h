@@ -15,3 +15,18 @@
 // report of a failed write).
 void WriteFileInPlace(const std::string& path, const Bytes& bytes,
                       const std::function<void()>& beforeRename = {});
+
+// The steps, for a set of files put in place together.
+// The folder of path, as a path that names it ("." for a bare file name).
+std::string OutputFolder(const std::string& path);
+// Refuses (exit 1, naming path) what a rename must not replace: a folder, or
+// a file whose mode gives no write permission (write-protected as rm sees
+// it, for root too).
+void CheckReplaceable(const std::string& path);
+// The bytes in a new temporary file of folder, flushed to the disk and
+// closed; a failure removes it and refuses, naming path.
+void WriteTempFile(TempFileGuard& temp, const std::string& folder, const std::string& path,
+                   const Bytes& bytes);
+// The folder flushed, so that its renames reach the disk; a failure is
+// ignored (the files are complete all the same).
+void SyncFolder(const std::string& folder);

@@ -1,17 +1,23 @@
 #include "calcpack/packager.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <ostream>
 
 #include "calcpack/charset.h"
 #include "calcpack/commandline.h"
 #include "calcpack/groupfile.h"
+#include "calcpack/groupreader.h"
 #include "calcpack/names.h"
 #include "calcpack/objectfile.h"
 #include "calcpack/outfile.h"
+#include "calcpack/outlock.h"
 #include "calcpack/refusal.h"
+#include "calcpack/setfile.h"
 #include "calcpack/show.h"
 #include "calcpack/split.h"
 #include "calcpack/textlines.h"
@@ -48,6 +54,40 @@ std::string GroupPathFor(const std::string& outPath) {
 // What the run says it wrote, said before the last file is put in place.
 using Saying = std::function<void(std::vector<std::string>&)>;
 
+// The parts of the set that the group file at group names beyond the first
+// `kept` (OUTk.89s for k > kept) and that are there: what a set of fewer
+// parts leaves behind. A group file that is not there or cannot be read
+// names none.
+std::vector<std::string> StaleParts(const std::string& group, const OutParts& out,
+                                    std::size_t kept) {
+  std::vector<std::string> stale;
+  struct stat st;
+  if (Sys.Lstat(group.c_str(), &st) != 0) {
+    if (errno == ENOENT) return stale;
+    Refuse("cannot read " + group + ": " + std::strerror(errno));
+  }
+  if (!S_ISREG(st.st_mode)) return stale;
+  std::size_t named = 0;
+  try {
+    named = ReadGroupFile(group).size();
+  } catch (const PackRefusal& refusal) {
+    // A file that could not be read is a fault to report before anything
+    // changes; one that is no group file of ours names no parts.
+    if (refusal.Message.starts_with("cannot open ") || refusal.Message.starts_with("cannot read "))
+      throw;
+    return stale;
+  }
+  for (std::size_t k = kept + 1; k <= named; ++k) {
+    const std::string path = out.Stem + std::to_string(k) + out.Extension;
+    if (Sys.Lstat(path.c_str(), &st) == 0) {
+      if (S_ISREG(st.st_mode)) stale.push_back(path);
+    } else if (errno != ENOENT) {
+      Refuse("cannot read " + path + ": " + std::strerror(errno));
+    }
+  }
+  return stale;
+}
+
 // The variables' type, and the word the lines saying what was written use.
 struct WrittenKind {
   std::uint8_t Type;
@@ -55,37 +95,36 @@ struct WrittenKind {
 };
 
 // Writes the parts as OUT1.89s ... OUTn.89s and the group file holding them
-// all; a failed write removes the files this run wrote before it. The lines
-// that say what was written go to say before the group file's rename.
+// all, as one set: the old set stays whole until the new one is, and the
+// old set's parts beyond the new one's go. The lines that say what was
+// written go to say before the first rename; a file that could not be
+// removed afterwards is named on err.
 void WriteParts(const std::vector<Bytes>& parts, const std::string& outPath,
                 const std::string& folder, const std::string& stem, CalcForm form,
-                std::uint8_t attribute, const WrittenKind& kind, const Saying& say) {
+                std::uint8_t attribute, const WrittenKind& kind, const Saying& say,
+                std::ostream& err) {
   const OutParts out = SplitOutPath(outPath);
   std::vector<GroupVariable> variables;
-  std::vector<std::string> lines, written;
-  try {
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-      const std::string path = out.Stem + std::to_string(k + 1) + out.Extension;
-      GroupVariable v{CalcPartName(stem, k + 1), parts[k], kind.Type};
-      const Bytes file = BuildVarFile(v.Object, folder, v.Name, form, attribute, kind.Type);
-      WriteFileInPlace(path, file);
-      written.push_back(path);
-      lines.push_back("Calcpack: " + QuotedName(path) + ": " + kind.Word + " \"" + v.Name +
-                      "\" in folder " + folder + ", " + std::to_string(file.size()) + " bytes");
-      variables.push_back(std::move(v));
-    }
-    const std::string group = GroupPathFor(outPath);
-    const Bytes file = BuildGroupFile(variables, folder, form, attribute);
-    lines.push_back("Calcpack: " + QuotedName(group) + ": group of " +
-                    std::to_string(variables.size()) + " " + kind.Word + "s in folder " + folder +
-                    ", " + std::to_string(file.size()) + " bytes");
-    WriteFileInPlace(group, file, [&] { say(lines); });
-  } catch (const PackRefusal&) {
-    const int saved = errno;
-    for (const std::string& path : written) Sys.Unlink(path.c_str());
-    errno = saved;
-    throw;
+  std::vector<SetFile> files;
+  std::vector<std::string> lines;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    const std::string path = out.Stem + std::to_string(k + 1) + out.Extension;
+    GroupVariable v{CalcPartName(stem, k + 1), parts[k], kind.Type};
+    Bytes file = BuildVarFile(v.Object, folder, v.Name, form, attribute, kind.Type);
+    lines.push_back("Calcpack: " + QuotedName(path) + ": " + kind.Word + " \"" + v.Name +
+                    "\" in folder " + folder + ", " + std::to_string(file.size()) + " bytes");
+    files.push_back({path, std::move(file)});
+    variables.push_back(std::move(v));
   }
+  const std::string group = GroupPathFor(outPath);
+  Bytes file = BuildGroupFile(variables, folder, form, attribute);
+  lines.push_back("Calcpack: " + QuotedName(group) + ": group of " +
+                  std::to_string(variables.size()) + " " + kind.Word + "s in folder " + folder +
+                  ", " + std::to_string(file.size()) + " bytes");
+  files.push_back({group, std::move(file)});
+  for (const std::string& line :
+       WriteSetInPlace(files, StaleParts(group, out, parts.size()), [&] { say(lines); }))
+    err << OnOneLine("Calcpack: " + line) << "\n";
 }
 
 // Standard output written and flushed: a line saying that a file was written
@@ -102,6 +141,8 @@ void CheckSaid(std::ostream& out, const std::string& outPath) {
 
 void Pack(const std::string& inPath, const std::string& outPath, const std::string& givenFolder,
           const CalcpackCommand& options, std::ostream& out, std::ostream& err) {
+  // The whole run: no other run of ours writes in the folder meanwhile.
+  OutputLock lock(outPath);
   CalcForm form = FormForPath(outPath);
   const bool text = KindForPath(outPath) == VariableKind::Text;
   const WrittenKind kind =
@@ -153,7 +194,7 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
   const std::uint8_t attribute = options.Archive ? ArchivedAttribute : 0;
   if (split) {
     WriteParts(text ? SplitTextLines(lines, in) : SplitObject(converted.Object, in), outPath,
-               folder, name.Name, form, attribute, kind, say);
+               folder, name.Name, form, attribute, kind, say, err);
   } else {
     Bytes file = BuildVarFile(text ? BuildTextObject(lines) : converted.Object, folder, name.Name,
                               form, attribute, kind.Type);

@@ -18,17 +18,26 @@ namespace {
 
 constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The file the handler removes: a path the guard owns, set and cleared with
-// the signals held off.
-const char* volatile Named = nullptr;
+// The files the handler removes: paths the live guards own, each set and
+// cleared with the signals held off. A set of parts has a guard per file.
+constexpr int MaxGuards = 128;
+const char* volatile Named[MaxGuards] = {};
+int LiveGuards = 0;
 
 struct sigaction Before[3];
 bool Installed[3] = {false, false, false};
 
 void OnSignal(int sig) {
-  if (const char* path = Named) Sys.Unlink(path);
+  for (const char* volatile& slot : Named)
+    if (const char* path = slot) Sys.Unlink(path);
   // Then the end the signal would have given.
   EndBySignal(sig);
+}
+
+int FreeSlot() {
+  for (int i = 0; i < MaxGuards; ++i)
+    if (Named[i] == nullptr) return i;
+  return -1;
 }
 
 sigset_t TheSignals() {
@@ -77,6 +86,8 @@ void RemoveStaleTempFiles(const std::string& folder) {
 }
 
 TempFileGuard::TempFileGuard() {
+  // The first guard of a run puts the handler in; the last takes it out.
+  if (LiveGuards++ > 0) return;
   struct sigaction ours;
   std::memset(&ours, 0, sizeof ours);
   ours.sa_handler = OnSignal;
@@ -91,9 +102,15 @@ TempFileGuard::TempFileGuard() {
 
 TempFileGuard::~TempFileGuard() {
   HeldOff held;
-  Named = nullptr;
+  Forget();
+  if (--LiveGuards > 0) return;
   for (int i = 0; i < 3; ++i)
     if (Installed[i]) Sys.Sigaction(Signals[i], &Before[i], nullptr);
+}
+
+void TempFileGuard::Forget() {
+  if (Slot >= 0) Named[Slot] = nullptr;
+  Slot = -1;
 }
 
 int TempFileGuard::Create(const std::string& folder, int flags) {
@@ -103,19 +120,23 @@ int TempFileGuard::Create(const std::string& folder, int flags) {
     Temp = folder + "/" + TempPrefix + "XXXXXX";
     return Sys.Mkostemp(Temp.data(), flags);
   });
-  if (fd >= 0) Named = Temp.c_str();
+  if (fd >= 0) {
+    Slot = FreeSlot();
+    if (Slot >= 0) Named[Slot] = Temp.c_str();
+  }
   return fd;
 }
 
 int TempFileGuard::RenameTo(const std::string& path) {
   HeldOff held;
   int r = Sys.Rename(Temp.c_str(), path.c_str());
-  if (r == 0) Named = nullptr;
+  if (r == 0) Forget();
   return r;
 }
 
 void TempFileGuard::Remove() {
   HeldOff held;
-  Sys.Unlink(Temp.c_str());
-  Named = nullptr;
+  if (!Temp.empty()) Sys.Unlink(Temp.c_str());
+  Temp.clear();
+  Forget();
 }

@@ -16,9 +16,10 @@ void RemoveStaleTempFiles(const std::string& folder);
 
 // While it lives, the temporary file it made is removed by SIGINT, SIGTERM
 // and SIGHUP, each of which then ends the process as it would have; a signal
-// that was ignored stays ignored. Its end gives back the handling there was
-// and leaves the file as it is. The file is named and forgotten with the
-// three signals held off, so that none finds it made but not yet named, or
+// that was ignored stays ignored. Several may live at once (a set of parts,
+// up to 128), and the signal removes the files of all of them. The end of the
+// last gives back the handling there was; an end leaves the file as it is. The file is named and
+// forgotten with the three signals held off, so that none finds it made but not yet named, or
 // renamed but still named.
 struct TempFileGuard {
   TempFileGuard();
@@ -33,7 +34,11 @@ struct TempFileGuard {
   // rename onto path: 0, or -1 with errno (the file is still there then).
   int RenameTo(const std::string& path);
   void Remove();
+  // The file is no longer removed by a signal (it holds what a rename put
+  // there, or it is gone).
+  void Forget();
 
  private:
   std::string Temp;
+  int Slot = -1;
 };

@@ -51,6 +51,7 @@ const char Help[] =
     "Examples (FR.DIO is in the examples folder of the documentation):\n"
     "  dioexport 0 40                  # pick a dictionary of 40-byte records\n"
     "  dioexport 0 '$28' FR.DIO        # the same on FR.DIO, without a screen\n"
+    "  dioexport --text 0 40 FR.DIO    # FR.89t, for the Text Editor\n"
     "  for f in *.[dD][iI][oO]; do dioexport 0 40 \"$f\"; done   # FR.DIO, x.dio\n"
     "\n"
     "Exit status: 0 done or left with Esc; 1 record size below 1; 2 bad arguments;\n"

@@ -98,6 +98,7 @@ const char Help[] =
     "\n"
     "Examples (the files are in the examples folder of the documentation):\n"
     "  pairlists francais.txt english.txt animaux\n"
+    "  pairlists --text francais.txt english.txt animaux   # animaux.89t\n"
     "  pairlists --table verbes.txt verbes      # Anki: Notes in Plain Text\n"
     "  pairlists --table quizlet.txt animaux    # a Quizlet export\n"
     "  pairlists --table --separator=semicolon liste.csv liste   # LibreOffice\n"

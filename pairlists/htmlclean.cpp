@@ -1,7 +1,7 @@
 #include "pairlists/htmlclean.h"
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -10,22 +10,29 @@
 
 namespace {
 
-bool IsAsciiLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool IsAsciiLetter(char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
+bool IsAsciiDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; }
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (Lower(s[i]) != prefix[i]) return false;
+// Whether s begins with the lower-case ASCII `word` in any case.
+bool StartsWithNoCase(std::string_view s, std::string_view word) {
+  if (s.size() < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (Lower(s[i]) != word[i]) return false;
   return true;
 }
 
 // Where the text after the first `close` (any case) from `from` begins, or the
-// end of s when there is none.
+// end of s when there is none. Every close begins with a byte that is no
+// letter, which is looked for as it is.
 std::size_t After(std::string_view s, std::size_t from, std::string_view close) {
-  for (std::size_t i = from; i + close.size() <= s.size(); ++i)
-    if (StartsWithNoCase(s.substr(i), close)) return i + close.size();
+  while (from + close.size() <= s.size()) {
+    const void* at = std::memchr(s.data() + from, close[0], s.size() - close.size() + 1 - from);
+    if (at == nullptr) break;
+    const std::size_t i = static_cast<std::size_t>(static_cast<const char*>(at) - s.data());
+    if (StartsWithNoCase(s.substr(i + 1), close.substr(1))) return i + close.size();
+    from = i + 1;
+  }
   return s.size();
 }
 
@@ -45,17 +52,20 @@ Markup MarkupAt(std::string_view s) {
   if (s[0] != '<' || s.size() < 2) return {};
   if (s.substr(0, 4) == "<!--") return {After(s, 4, "-->"), false};
   if (!(IsAsciiLetter(s[1]) || s[1] == '/' || s[1] == '!' || s[1] == '?')) return {};
-  const std::size_t close = s.find('>');
-  if (close == std::string_view::npos) return {};
-  std::size_t i = 1;
-  const bool closing = s[i] == '/';
-  if (closing) ++i;
-  std::string name;
-  while (i < close && (IsAsciiLetter(s[i]) || std::isdigit(static_cast<unsigned char>(s[i]))))
-    name.push_back(Lower(s[i++]));
-  if (!closing && (name == "style" || name == "script"))
-    return {After(s, After(s, close + 1, "</" + name), ">"), false};
-  return {close + 1, name == "br" || name == "div"};
+  const void* found = std::memchr(s.data(), '>', s.size());
+  if (found == nullptr) return {};
+  const auto close = static_cast<std::size_t>(static_cast<const char*>(found) - s.data());
+  const bool closing = s[1] == '/';
+  const std::size_t start = closing ? 2 : 1;
+  std::size_t end = start;
+  while (end < close && (IsAsciiLetter(s[end]) || IsAsciiDigit(s[end]))) ++end;
+  const std::string_view name = s.substr(start, end - start);
+  auto is = [&](std::string_view word) {
+    return name.size() == word.size() && StartsWithNoCase(name, word);
+  };
+  if (!closing && is("style")) return {After(s, After(s, close + 1, "</style"), ">"), false};
+  if (!closing && is("script")) return {After(s, After(s, close + 1, "</script"), ">"), false};
+  return {close + 1, is("br") || is("div")};
 }
 
 // The character of a numeric entity's digits ("233", "xE9"), or none.
@@ -86,8 +96,10 @@ bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 // The entity at the start of s ("&" ... ";"): its length, and its text, or
 // blank set for one that shows as a blank; 0 when s begins with none.
 std::size_t EntityAt(std::string_view s, std::string& text, bool& blank) {
-  const std::size_t semicolon = s.find(';');
-  if (semicolon == std::string_view::npos || semicolon < 2 || semicolon > 40) return 0;
+  const void* found = std::memchr(s.data(), ';', std::min<std::size_t>(s.size(), 41));
+  if (found == nullptr) return 0;
+  const auto semicolon = static_cast<std::size_t>(static_cast<const char*>(found) - s.data());
+  if (semicolon < 2) return 0;
   const std::string_view name = s.substr(1, semicolon - 1);
   text.clear();
   blank = false;
@@ -109,14 +121,23 @@ std::size_t EntityAt(std::string_view s, std::string& text, bool& blank) {
 
 }  // namespace
 
-std::string CleanHtml(std::string_view field) {
-  std::string out, entity;
-  out.reserve(field.size());
+// The bytes that may begin markup, an entity or a blank, which end a run of
+// plain text.
+constexpr auto RunStops = [] {
+  std::array<bool, 256> stops{};
+  for (int c = 0; c <= ' '; ++c) stops[c] = true;
+  for (char c : {'\x7F', '<', '[', '&'}) stops[static_cast<unsigned char>(c)] = true;
+  return stops;
+}();
+
+std::size_t AppendCleanHtml(std::string& out, std::string_view field) {
+  const std::size_t start = out.size();
+  std::string entity;
   bool blankWanted = false;
   auto put = [&](std::string_view text) {
-    if (blankWanted && !out.empty()) out.push_back(' ');
+    if (blankWanted && out.size() > start) out.push_back(' ');
     blankWanted = false;
-    out += text;
+    out.append(text);
   };
   for (std::size_t i = 0; i < field.size();) {
     const auto c = static_cast<unsigned char>(field[i]);
@@ -142,13 +163,16 @@ std::string CleanHtml(std::string_view field) {
     }
     // A run of plain text up to the next character that may begin markup.
     std::size_t end = i + 1;
-    while (end < field.size()) {
-      const auto d = static_cast<unsigned char>(field[end]);
-      if (d <= ' ' || d == 0x7F || d == '<' || d == '[' || d == '&') break;
-      ++end;
-    }
+    while (end < field.size() && !RunStops[static_cast<unsigned char>(field[end])]) ++end;
     put(field.substr(i, end - i));
     i = end;
   }
+  return out.size() - start;
+}
+
+std::string CleanHtml(std::string_view field) {
+  std::string out;
+  out.reserve(field.size());
+  AppendCleanHtml(out, field);
   return out;
 }

@@ -12,3 +12,6 @@
 // (&#233; &#xE9;), &nbsp; and control characters (&#10;, &#0;) as a blank; an
 // "&" or "<" that begins none is kept as it is.
 std::string CleanHtml(std::string_view field);
+// The same, appended to out: a reader that builds one text of many fields
+// cleans each straight into it. Gives the length it appended.
+std::size_t AppendCleanHtml(std::string& out, std::string_view field);

@@ -100,6 +100,40 @@ TEST(CalcpackSplit, PartsAndTheGroupFileHoldTheWholeText) {
   EXPECT_EQ(joined, all);
 }
 
+// A part takes every entry that fits, to its last byte: 654 entries of 100
+// bytes and one of 95 fill the first string to exactly 65518 bytes (the
+// opening byte, the 20 of the header, the entries, the closing two); one
+// byte more in that last entry sends it to the second part.
+TEST(CalcpackSplit, APartIsFullToItsLastByte) {
+  auto entry = [](std::size_t k, std::size_t length) {
+    std::string e = "|mot" + std::to_string(k) + ":w";
+    e.resize(length, 'x');
+    return e;
+  };
+  struct Case {
+    std::size_t LastLength, FirstPartEntries, FirstPartSize;
+  } cases[] = {{95, 655, 65518}, {96, 654, 65423}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.LastLength);
+    TempDir dir;
+    std::string text = std::string(1, '\0') + "T89:Francais\\English";
+    for (std::size_t k = 0; k < 654; ++k) text += entry(k, 100);
+    text += entry(654, c.LastLength);
+    for (std::size_t k = 655; k < 665; ++k) text += entry(k, 100);
+    text += std::string("\0-", 2);
+    WriteBytes(dir / "full.dat", text);
+    Detached run = Calcpack(dir.Path, {"--split", "full.dat", "full.89s", "main"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const TiGroupRead group = ReadAllWithTifiles(dir / "full.89g");
+    ASSERT_EQ(group.Result, 0);
+    ASSERT_EQ(group.Entries.size(), 2u);
+    const std::string first = ObjectOf(group.Entries[0].Data);
+    EXPECT_EQ(first.size(), c.FirstPartSize);
+    EXPECT_EQ(EntriesOf(first).size(), c.FirstPartEntries);
+    EXPECT_EQ(EntriesOf(ObjectOf(group.Entries[1].Data)).size(), 665 - c.FirstPartEntries);
+  }
+}
+
 // --archive marks every variable, in the parts and in the group; --variable
 // names them; the model follows OUT's extension.
 TEST(CalcpackSplit, ArchiveVariableAndModelReachTheFiles) {

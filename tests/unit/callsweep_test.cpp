@@ -47,6 +47,7 @@ struct SweepCase {
   std::string Output;                         // NAME.89s; NAME.dat for a script form
   bool Script;                                // a script form, else Calcpack
   std::function<Outcome()> Run;
+  bool Set = false;  // a --split: after a failure the folder holds the old set or the new one
 };
 
 std::map<std::string, std::string> Snapshot(const std::string& dir) {
@@ -75,19 +76,29 @@ std::string Judge(const SweepCase& c, const Outcome& clean, const Outcome& o, in
   const std::string var = c.Output + ".89s", dat = c.Output + ".dat";
   std::map<std::string, std::string> left = o.Files;
   for (const auto& [name, bytes] : c.Inputs) {
-    if (name == var) continue;
+    if (name == var || c.Set) continue;
     if (!left.count(name) || left[name] != bytes) add(name + " changed");
     left.erase(name);
   }
   const bool succeeded = o.Code == 0;
   if (hostErrno == EINTR && !succeeded) add("an interrupted call was not made again");
+  if (c.Set && !succeeded && o.Files != c.Inputs && o.Files != clean.Files)
+    add("the folder holds neither the old set nor the new one");
   if (succeeded) {
-    if (o.Files != clean.Files) add("a run that succeeded left other files than the clean run");
+    // A file that could not be removed once the new set was whole is named.
+    std::map<std::string, std::string> files = o.Files;
+    for (auto it = files.begin(); it != files.end();)
+      if (c.Set && !clean.Files.count(it->first) &&
+          o.Err.find(it->first + " could not be removed") != std::string::npos)
+        it = files.erase(it);
+      else ++it;
+    if (files != clean.Files) add("a run that succeeded left other files than the clean run");
     if (o.Out != clean.Out) add("a run that succeeded said other things than the clean run");
     return wrong;
   }
   if ((o.Err + o.Out).find(WordsOf(hostErrno, c.Script)) == std::string::npos)
     add("the report does not name the fault: " + o.Err + o.Out);
+  if (c.Set) return wrong;
   if (!c.Output.empty() && left.count(var)) {
     const bool old = c.Inputs.count(var) && left[var] == c.Inputs.at(var);
     if (!old && (!clean.Files.count(var) || left[var] != clean.Files.at(var)))
@@ -152,6 +163,25 @@ std::string Shown() {
   return std::string(file.begin(), file.end());
 }
 
+// A text of two parts, and beside it the set that a text of three parts
+// made under the same name.
+std::map<std::string, std::string> SplitInputs() {
+  auto text = [](int entries) {
+    std::string t = "T89:a\\b";
+    for (int i = 0; i < entries; ++i) t += "|w" + std::to_string(i) + ":" + std::string(200, 'x');
+    return Framed(t);
+  };
+  TempDir dir;
+  WriteBytes(dir / "old.dat", text(800));
+  std::ostringstream out, err;
+  const std::string older = dir / "out.89s";
+  EXPECT_EQ(RunCalcpack({"--split", dir / "old.dat", older, "main"}, out, err), 0) << err.str();
+  std::map<std::string, std::string> inputs{{"in.dat", text(500)}};
+  for (const char* name : {"out1.89s", "out2.89s", "out3.89s", "out.89g"})
+    inputs[name] = ReadBytes(dir / name);
+  return inputs;
+}
+
 TEST_F(CallSweep, EveryHostCallFailsInTurn) {
   const std::string dict =
       std::string(40, 'x') + "cat" + std::string(17, ' ') + "chat" + std::string(16, ' ');
@@ -185,6 +215,11 @@ TEST_F(CallSweep, EveryHostCallFailsInTurn) {
        [] {
          return CalcpackRun({"in.dat", "out.89s", "main"});
        }},
+      {"Calcpack --split over an older set of more parts", SplitInputs(), "", false,
+       [] {
+         return CalcpackRun({"--split", "in.dat", "out.89s", "main"});
+       },
+       true},
       {"Calcpack --show",
        {{"x.89s", Shown()}},
        "",

@@ -465,6 +465,10 @@ TEST(CardTable, HtmlCleaning) {
       {"&lt;br&gt;", "<br>"},
   };
   for (const auto& c : cases) EXPECT_EQ(CleanHtml(c.Html), c.Text) << c.Html;
+  // Appended to a text already begun, a field's leading blank is still trimmed.
+  std::string text = "x";
+  EXPECT_EQ(AppendCleanHtml(text, " <br>a&nbsp;b "), 3u);
+  EXPECT_EQ(text, "xa b");
 }
 
 }  // namespace

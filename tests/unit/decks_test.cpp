@@ -230,6 +230,39 @@ TEST(Package, UnpackLimit) {
   EXPECT_EQ(UnpackLimit(std::uint64_t{1} << 30), UnpackCeiling);
 }
 
+// A deflated member unpacks to exactly its bound and no byte past it, whether
+// its directory tells its size truly or says nothing of it: the packed size
+// says 1,000 bytes (the deflate stream is shorter; inflate stops at its end),
+// so the bound is 100,000.
+TEST(Package, AMemberUnpacksToItsBoundAndNotAByteMore) {
+  constexpr std::uint64_t Packed = 1000, Bound = Packed * UnpackRatio;
+  for (const std::uint64_t size : {Bound, Bound + 1}) {
+    for (const bool truthful : {true, false}) {
+      SCOPED_TRACE(testing::Message() << size << (truthful ? " told" : " untold"));
+      std::string zip = MakeZip({{"m", std::string(size, 'a')}});
+      std::vector<ZipMember> members;
+      std::string unpacked;
+      const int code = RunTestProgram({}, PairlistsHeapLimit, [&] {
+        members = ReadZipDirectory(zip, RefuseInTest);
+        ASSERT_EQ(members.size(), 1u);
+        ASSERT_LT(members[0].PackedSize, Packed);
+        members[0].PackedSize = Packed;
+        members[0].Size = truthful ? size : 0;
+        zip += std::string(Packed, '\0');  // room for what the packed size claims
+        unpacked = UnpackMember(zip, members[0], RefuseInTest);
+      });
+      if (size <= Bound) {
+        EXPECT_EQ(code, 0) << ErrorsCaptured();
+        EXPECT_EQ(unpacked, std::string(size, 'a'));
+      } else {
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(ErrorsCaptured(),
+                  "pairlists: p.apkg: the member m would unpack past 100 times its packed size\n");
+      }
+    }
+  }
+}
+
 TEST(CaseFold, NamesComparedAsAnkiComparesThem) {
   EXPECT_EQ(CompareFolded("ça", "Ça"), 0);
   EXPECT_EQ(CompareFolded("LANGUES::Français", "langues::FRANÇAIS"), 0);
