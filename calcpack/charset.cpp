@@ -7,10 +7,9 @@
 #include <iterator>
 #include <unordered_map>
 
-#include "calcpack/calcchars.h"
 #include "calcpack/refusal.h"
+#include "calctext/calcchars.h"
 #include "calctext/calclength.h"
-#include "calctext/nearforms.h"
 #include "platform/base/codepage.h"
 #include "platform/base/windows1252.h"
 
@@ -41,35 +40,6 @@ std::string CodePointName(char32_t cp) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
   return buf;
-}
-
-// A blank: a tab, line or page end, or a Unicode space or line or paragraph
-// separator (categories Zs, Zl and Zp).
-bool IsBlank(char32_t cp) {
-  constexpr char32_t Blanks[] = {'\t',   '\n',   '\f',   '\r',   0x20,   0xA0,
-                                 0x1680, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
-  return (cp >= 0x2000 && cp <= 0x200A) ||
-         std::find(std::begin(Blanks), std::end(Blanks), cp) != std::end(Blanks);
-}
-
-// How a character outside ASCII is written: the calculator's code for it or
-// for its composed form (U+212B ANGSTROM SIGN is Å), else its near form.
-struct WrittenChar {
-  int Code = NoCalcChar;
-  std::string_view Near;  // empty: written as "?"
-};
-
-WrittenChar WrittenFormOf(char32_t cp, bool nearForms) {
-  WrittenChar w;
-  w.Code = CalcCharFor(cp);
-  if (w.Code == NoCalcChar) {
-    std::string utf8;
-    AppendUtf8(utf8, cp);
-    const std::u32string composed = ComposedForm(utf8);
-    if (composed.size() == 1 && composed[0] != cp) w.Code = CalcCharFor(composed[0]);
-  }
-  if (w.Code == NoCalcChar && nearForms) w.Near = NearFormOf(cp);
-  return w;
 }
 
 void CountNearForm(std::vector<NearFormUse>& uses, char32_t cp) {
@@ -194,7 +164,7 @@ std::string NearFormLine(const std::vector<NearFormUse>& uses) {
     total += use.Count;
     if (!list.empty()) list += ", ";
     // A blank of another width would not show; it is named instead.
-    if (IsBlank(use.CodePoint)) list += CodePointName(use.CodePoint);
+    if (IsBlankChar(use.CodePoint)) list += CodePointName(use.CodePoint);
     else AppendUtf8(list, use.CodePoint);
     list += " (" + std::to_string(use.Count) + ")";
   }

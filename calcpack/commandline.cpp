@@ -59,6 +59,9 @@ const char* const CalcpackUsage =
     "                              calculator as it is\n"
     "      --strict       refuse a text holding a character the calculator lacks,\n"
     "                     instead of writing a near form or \"?\" for it\n"
+    "      --quiet-chars  say nothing of the characters written in a near form or\n"
+    "                     as \"?\" (for a program that has said them in its own\n"
+    "                     words, as pairlists does)\n"
     "      --split        write a text too long for one string as several\n"
     "                     variables and a group file holding them all\n"
     "      --archive      mark every variable archived, so that the calculator\n"
@@ -122,6 +125,7 @@ void CheckOperandCount(const std::vector<std::string>& operands,
 const std::vector<OptionSpec> CalcpackOptions = {
     {"charset", 0, true, false, CheckCharset},
     {"strict", 0, false},
+    {"quiet-chars", 0, false},
     {"show", 0, false},
     {"table", 0, false},
     {"split", 0, false},
@@ -143,6 +147,8 @@ CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args) {
       charsetGiven = true;
     } else if (o.Long == "strict") {
       command.Strict = true;
+    } else if (o.Long == "quiet-chars") {
+      command.QuietChars = true;
     } else if (o.Long == "show") {
       show = true;
     } else if (o.Long == "table") {
@@ -164,11 +170,11 @@ CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args) {
   command.Operands = line.Operands;
 
   if (show) {
-    if (command.Strict || charsetGiven || command.Split || command.Archive ||
+    if (command.Strict || command.QuietChars || charsetGiven || command.Split || command.Archive ||
         !command.Variable.empty())
       RefuseUsage(
-          "--show takes no option of packing (--charset, --strict, --split, --archive, "
-          "--variable)");
+          "--show takes no option of packing (--charset, --strict, --quiet-chars, --split, "
+          "--archive, --variable)");
     command.Action = CalcpackAction::Show;
     CheckOperandCount(command.Operands, {"FILE"});
     return command;

@@ -16,6 +16,7 @@ struct CalcpackCommand {
   CalcpackAction Action = CalcpackAction::Pack;
   TextCharset Charset = TextCharset::Auto;
   bool Strict = false;
+  bool QuietChars = false;            // --quiet-chars: no line about near forms or "?"
   bool Table = false;                 // --show --table
   bool Split = false;                 // --split: several variables and a group file
   bool Archive = false;               // --archive: every variable archived

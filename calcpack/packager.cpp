@@ -168,7 +168,8 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
   const bool split = options.Split && length > MaxObjectLength;
   if (!split && text) CheckTextLength(length, in);
   if (!split && !text) CheckObjectLength(length, input.size(), in);
-  std::vector<std::string> warnings = MissingCharLines(converted.Missing, input, in);
+  std::vector<std::string> warnings;
+  if (!options.QuietChars) warnings = MissingCharLines(converted.Missing, input, in);
   if (options.Strict && !converted.Missing.empty()) {
     for (const std::string& line : warnings) err << OnOneLine(line) << "\n";
     const std::size_t n = converted.Missing.size();
@@ -181,7 +182,7 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
   // run could not say it wrote.
   const Saying say = [&](std::vector<std::string>& done) {
     done.back() += std::string(", text read as ") + std::string(CharsetDescription(charset));
-    const std::string nearForms = NearFormLine(converted.NearForms);
+    const std::string nearForms = options.QuietChars ? "" : NearFormLine(converted.NearForms);
     if (!nearForms.empty()) err << OnOneLine(nearForms) << "\n";
     for (const std::string& line : warnings) err << OnOneLine(line) << "\n";
     if (name.Name != name.Base)

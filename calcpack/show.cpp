@@ -4,7 +4,6 @@
 #include <ostream>
 #include <vector>
 
-#include "calcpack/calcchars.h"
 #include "calcpack/groupreader.h"
 #include "calcpack/objectfile.h"
 #include "calcpack/refusal.h"
@@ -12,6 +11,7 @@
 #include "calcpack/tableform.h"
 #include "calcpack/textlines.h"
 #include "calcpack/varreader.h"
+#include "calctext/calcchars.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "calcpack/calcchars.h"
 #include "calcpack/refusal.h"
+#include "calctext/calcchars.h"
 
 namespace {
 

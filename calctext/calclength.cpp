@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 #include "calctext/nearforms.h"
 #include "platform/base/sharedlibrary.h"
 
@@ -61,6 +63,21 @@ std::u32string ComposedForm(std::string_view utf8) {
   return out;
 }
 
+std::string ComposedName(std::string_view utf8) {
+  bool belowMarks = true;
+  for (std::size_t i = 0; i < utf8.size() && belowMarks;) {
+    char32_t cp;
+    const std::size_t n = DecodeUtf8(utf8.substr(i), cp);
+    if (n == 0) return std::string(utf8);
+    belowMarks = cp < 0x300;
+    i += n;
+  }
+  if (belowMarks) return std::string(utf8);
+  std::string out;
+  for (char32_t cp : ComposedForm(utf8)) AppendUtf8(out, cp);
+  return out;
+}
+
 std::size_t CalcTextLength(std::string_view utf8) {
   // A run of ASCII is a byte a character; the last ASCII byte before one
   // above 0x7F may take a combining mark, and is counted with what follows.
@@ -81,4 +98,42 @@ std::size_t CalcTextLength(std::string_view utf8) {
     }
   }
   return length;
+}
+
+std::size_t CalcTextFitting(std::string_view utf8, std::size_t maxLength) {
+  std::size_t length = 0, fits = 0;
+  bool full = false;
+  // A piece of bytes [start, end) that takes n of the calculator's bytes; a
+  // piece that does not fit ends the start at its first byte (the pieces of
+  // one character and its marks all begin there).
+  auto add = [&](std::size_t start, std::size_t end, std::size_t n) {
+    if (full) return;
+    if (length + n > maxLength) {
+      full = true;
+      fits = start;
+      return;
+    }
+    length += n;
+    fits = end;
+  };
+  for (std::size_t at = 0; at < utf8.size() && !full;) {
+    const std::size_t base = at;
+    at += ForEachCalcRun(
+        utf8.substr(at),
+        [&](std::size_t offset, std::size_t n) {
+          // Plain ASCII is a byte a character: the run fits up to the room left.
+          const std::size_t room = full ? 0 : std::min(n, maxLength - length);
+          add(base + offset, base + offset + room, room);
+          if (room < n) full = true;
+        },
+        [&](char32_t cp, std::size_t offset, std::size_t n) {
+          const std::string_view near = NearFormOf(cp);
+          add(base + offset, base + offset + n, near.empty() ? 1 : near.size());
+        });
+    if (at < utf8.size() && !full) {  // a byte that is not UTF-8 counts as one
+      add(at, at + 1, 1);
+      ++at;
+    }
+  }
+  return full ? fits : utf8.size();
 }

@@ -16,6 +16,12 @@ std::size_t CombiningMarksAt(std::string_view s);
 // the composing library refuses it.
 std::u32string ComposedForm(std::string_view utf8);
 
+// The NFC form of a UTF-8 name, so that two spellings of one name (a letter
+// and its combining mark, or the letter made whole) compare equal: the text
+// itself when no character of it is at or above U+0300 (below it every
+// character is its own composed form), or when it is not valid UTF-8.
+std::string ComposedName(std::string_view utf8);
+
 // Calls take(codePoint, offset, length) for each character the calculator is
 // sent for utf8, in order: a character followed by combining marks (e and
 // U+0301) is composed first, and each character of the composed form comes
@@ -73,3 +79,8 @@ std::size_t ForEachCalcRun(std::string_view utf8, Plain&& plain, Take&& take) {
 // code, or "?" when it has none), a character with a near form the length of
 // that form. A byte that is not UTF-8 counts as one.
 std::size_t CalcTextLength(std::string_view utf8);
+
+// The bytes of the longest start of utf8 that takes at most maxLength of the
+// calculator's bytes, counted as CalcTextLength counts, never cutting a
+// character or its combining marks.
+std::size_t CalcTextFitting(std::string_view utf8, std::size_t maxLength);

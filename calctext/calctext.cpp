@@ -44,15 +44,24 @@ void WriteClosingAndType(CalcTextOut out, Place at) {
   Put(out, piece, 2, at);
 }
 
+void WriteOpeningAndHeader(CalcTextOut out, std::string_view header, Place at) {
+  std::string piece(1, static_cast<char>(CalcOpeningByte));
+  piece.append(header);
+  Put(out, reinterpret_cast<const unsigned char*>(piece.data()), piece.size(), at);
+}
+
 void WriteEntry(CalcTextOut out, std::string_view head, std::string_view body, Place at) {
   if (out.Whole == nullptr) {
-    WriteEntryHead(out, Text(head), at);
-    WritePiece(out, Text(body), at);
+    std::string piece(1, static_cast<char>(CalcEntryBar));
+    piece.append(head).push_back(static_cast<char>(CalcHeadEnd));
+    Put(out, reinterpret_cast<const unsigned char*>(piece.data()), piece.size(), at);
+    if (!body.empty())
+      Put(out, reinterpret_cast<const unsigned char*>(body.data()), body.size(), at);
     return;
   }
   std::string& whole = *out.Whole;
   whole.push_back(static_cast<char>(CalcEntryBar));
-  whole.append(head.substr(0, Text::Capacity));
+  whole.append(head);
   whole.push_back(static_cast<char>(CalcHeadEnd));
-  whole.append(body.substr(0, Text::Capacity));
+  whole.append(body);
 }

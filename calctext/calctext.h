@@ -52,7 +52,12 @@ void WriteOpeningAndHeader(CalcTextOut out, const Text& header,
                            Place at = Place::Of("WriteOpeningAndHeader"));
 void WriteEntryHead(CalcTextOut out, const Text& head, Place at = Place::Of("WriteEntryHead"));
 void WriteClosingAndType(CalcTextOut out, Place at = Place::Of("WriteClosingAndType"));
-// One entry from host text: WriteEntryHead of the head, then WritePiece of the
-// body, each cut at Text::Capacity as a Text is; into memory without a Text.
+// The same from host text, which may pass a Text's 255 bytes: a field holds
+// 255 of the calculator's bytes, more in UTF-8.
+void WriteOpeningAndHeader(CalcTextOut out, std::string_view header,
+                           Place at = Place::Of("WriteOpeningAndHeaderText"));
+// One entry from host text, checked by the caller: "|", the head and ":" in
+// one piece, then the body in another, as WriteEntryHead and WritePiece write
+// them; into memory without a piece.
 void WriteEntry(CalcTextOut out, std::string_view head, std::string_view body,
                 Place at = Place::Of("WriteEntry"));

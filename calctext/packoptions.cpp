@@ -79,5 +79,7 @@ std::vector<std::string> PackOptionWords(const PackOptions& options) {
   if (options.Archive) words.push_back("--archive");
   if (!options.Variable.empty()) words.push_back("--variable=" + options.Variable);
   if (!options.Charset.empty()) words.push_back("--charset=" + options.Charset);
+  if (options.Strict) words.push_back("--strict");
+  if (options.QuietChars) words.push_back("--quiet-chars");
   return words;
 }

@@ -17,6 +17,8 @@ struct PackOptions {
   std::string Folder = "main";     // --folder
   std::string Extension = ".89s";  // of --model, ending in "t" with --text
   std::string Charset;             // the packager's --charset; empty: its own guess
+  bool Strict = false;             // the packager's --strict: no near form, no "?"
+  bool QuietChars = false;         // the packager's --quiet-chars: the caller said them
 };
 
 // A program's own options followed by the options above.

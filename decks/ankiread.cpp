@@ -126,8 +126,10 @@ struct Ids {
   std::map<std::int64_t, std::size_t> Decks, Types;
 };
 
-void AddDeck(PackageContents& contents, Ids& ids, std::int64_t id, std::string name) {
+void AddDeck(PackageContents& contents, Ids& ids, std::int64_t id, std::string name,
+             bool filtered) {
   ids.Decks[id] = contents.Decks.size();
+  if (filtered) contents.FilteredDecks.push_back(static_cast<std::uint32_t>(contents.Decks.size()));
   contents.Decks.push_back(std::move(name));
 }
 
@@ -153,10 +155,12 @@ void ReadJsonSchema(const Collection& c, PackageContents& contents, Ids& ids) {
               contents.Types[at->second].Fields.emplace_back(ColumnText(s, 1));
           });
   EachRow(c,
-          "select cast(d.key as integer), json_extract(d.value, '$.name') from col,"
-          " json_each(col.decks) d",
+          "select cast(d.key as integer), json_extract(d.value, '$.name'),"
+          " json_extract(d.value, '$.dyn') from col, json_each(col.decks) d",
           "the decks (col.decks) cannot be read", [&](sqlite3_stmt* s) {
-            AddDeck(contents, ids, sqlite3_column_int64(s, 0), std::string(ColumnText(s, 1)));
+            // "dyn" is 1 for a filtered deck.
+            AddDeck(contents, ids, sqlite3_column_int64(s, 0), std::string(ColumnText(s, 1)),
+                    sqlite3_column_int(s, 2) == 1);
           });
 }
 
@@ -179,12 +183,15 @@ void ReadTableSchema(const Collection& c, PackageContents& contents, Ids& ids) {
             if (at != ids.Types.end())
               contents.Types[at->second].Fields.emplace_back(ColumnText(s, 1));
           });
-  EachRow(c, "select id, name from decks", "the decks cannot be read", [&](sqlite3_stmt* s) {
+  EachRow(c, "select id, name, kind from decks", "the decks cannot be read", [&](sqlite3_stmt* s) {
     std::string name;
     for (char ch : ColumnText(s, 1))
       if (ch == '\x1f') name += "::";
       else name.push_back(ch);
-    AddDeck(contents, ids, sqlite3_column_int64(s, 0), std::move(name));
+    // The kind is a message whose field 1 is a normal deck's settings and
+    // field 2 a filtered deck's: it begins 0x12 for a filtered deck.
+    AddDeck(contents, ids, sqlite3_column_int64(s, 0), std::move(name),
+            ColumnText(s, 2).substr(0, 1) == "\x12");
   });
 }
 

@@ -126,7 +126,7 @@ const KnownType KnownTypes[] = {
      {"Sentence", "Pronunciation", "Meaning", "Notes"},
      0,
      2,
-     ClozeSyntax::None},
+     ClozeSyntax::MnemosyneSentence},
 };
 
 // The type of a card type's id, made at its first fact, and the keys of its

@@ -18,6 +18,9 @@ enum class ClozeSyntax {
   None,       // a note type of fields to pick from
   Anki,       // {{c1::answer::hint}} in the first field
   Mnemosyne,  // [answer] or [answer:hint] in the first field
+  // Mnemosyne's sentence: the first field a sentence with [word] marks, shown
+  // whole against its meaning, and each mark a cloze of its own.
+  MnemosyneSentence,
 };
 
 struct PackageNoteType {
@@ -52,6 +55,9 @@ inline std::string_view NoteField(const PackageNote& note, std::size_t k) {
 struct PackageContents {
   const char* Kind = "";           // "Anki package", "Mnemosyne card set"
   std::vector<std::string> Decks;  // full names, levels joined by "::"
+  // Indexes in Decks of the filtered decks: a card in one counts in its home
+  // deck, so a filtered deck holds no note of its own.
+  std::vector<std::uint32_t> FilteredDecks;
   std::vector<PackageNoteType> Types;
   std::vector<PackageNote> Notes;  // in the order of their ids
 };

@@ -167,6 +167,16 @@ bool PairlistsCheckArguments(const CommandLine& line) {
   const std::vector<std::string>& operands = line.Operands;
   Request.Packing = TakePackOptions(line, operands.empty());
   Request.Reading.Split = Request.Package.Split = Request.Packing.Split;
+  if (HasOption(line, "strict")) {
+    if (operands.empty())
+      EndWithUsage(
+          "--strict goes with the files named on the command line; the screen form "
+          "packs as NAME.89s in folder main");
+    Request.Reading.Strict = Request.Package.Strict = Request.Packing.Strict = true;
+  }
+  // Without a screen the characters the calculator lacks are said here, by
+  // the note or line that holds them.
+  Request.Reading.SayChars = Request.Package.SayChars = !operands.empty();
   const std::size_t wanted = Request.List ? 1 : Request.Table ? 2 : 3;
   if (operands.empty()) {
     if (Request.List) EndWithUsage("--list needs the package it lists");

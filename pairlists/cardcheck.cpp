@@ -7,21 +7,40 @@
 
 namespace {
 
-constexpr std::size_t FieldMax = 255;
+struct Field {
+  const char* Name;
+  std::string_view Text;
+};
+
+// The first field of the card at fault, and how.
+std::pair<CardFault, Field> FirstFault(const Card& card) {
+  for (const Field& f : {Field{"head", card.Head}, Field{"translation", card.Translation}}) {
+    if (CalcTextLength(f.Text) > CalcFieldMax) return {CardFault::TooLong, f};
+    if (f.Text.find('|') != std::string_view::npos) return {CardFault::Bar, f};
+  }
+  if (card.Head.find(':') != std::string_view::npos)
+    return {CardFault::HeadColon, {"head", card.Head}};
+  return {CardFault::None, {"", {}}};
+}
 
 }  // namespace
 
+CardFault CardFaultOf(const Card& card) { return FirstFault(card).first; }
+
 std::string CardTextProblem(const Card& card) {
-  for (const auto& [name, text] : {std::pair<const char*, std::string_view>{"head", card.Head},
-                                   {"translation", card.Translation}}) {
-    if (text.size() > FieldMax)
-      return std::string("the ") + name + " is " + std::to_string(text.size()) +
-             " bytes long; a field holds at most " + std::to_string(FieldMax);
-    if (text.find('|') != std::string_view::npos)
-      return std::string("the ") + name + " holds \"|\", which separates the calculator's entries";
+  const auto [fault, field] = FirstFault(card);
+  switch (fault) {
+    case CardFault::TooLong:
+      return std::string("the ") + field.Name + " is " +
+             std::to_string(CalcTextLength(field.Text)) +
+             " bytes long on the calculator; a field holds at most " + std::to_string(CalcFieldMax);
+    case CardFault::Bar:
+      return std::string("the ") + field.Name +
+             " holds \"|\", which separates the calculator's entries";
+    case CardFault::HeadColon:
+      return "the head holds \":\", which ends a head in the calculator's text";
+    case CardFault::None: break;
   }
-  if (card.Head.find(':') != std::string_view::npos)
-    return "the head holds \":\", which ends a head in the calculator's text";
   return {};
 }
 

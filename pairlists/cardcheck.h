@@ -6,9 +6,22 @@
 
 #include "pairlists/carddeck.h"
 
-// Why the card's head or translation cannot go to the calculator (too long,
-// a "|", a ":" in the head); empty when they can. An empty text is the
-// caller's to judge.
+// The longest field the calculator's text holds, in the calculator's bytes
+// (as CalcTextLength counts them: "é" is one, a near form its length).
+constexpr std::size_t CalcFieldMax = 255;
+
+// What keeps a card's head or translation from the calculator, by cause; an
+// empty text is the caller's to judge.
+enum class CardFault {
+  None,
+  TooLong,    // a field past CalcFieldMax
+  Bar,        // a "|", which begins the next entry
+  HeadColon,  // a ":" in the head, which ends it there
+};
+CardFault CardFaultOf(const Card& card);
+
+// Why, in words, with the field and its length: "the head is 300 bytes long
+// on the calculator; a field holds at most 255"; empty for None.
 std::string CardTextProblem(const Card& card);
 
 // A deck's length in one calculator string: the bytes it takes, and how many

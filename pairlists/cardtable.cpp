@@ -11,6 +11,7 @@
 #include "pairlists/tablerefusals.h"
 #include "pairlists/tablerows.h"
 #include "pairlists/tabletext.h"
+#include "pairlists/unwrittenchars.h"
 
 namespace {
 
@@ -311,6 +312,10 @@ CardDeck ReadCardTable(std::string_view bytes, std::string_view fileName,
   EndIfRefused(refusals);
   if (deck.Cards.empty())
     RefuseTable(refusals, header.CardsLine, "no cards: the table holds no row with a head");
+  if (options.SayChars)
+    deck.CharsSaid = SayUnwrittenChars(deck, refusals.File, options.Strict, [&](std::size_t card) {
+      return "line " + std::to_string(lines[card]);
+    });
   // Split, every card fits a string of its own: its fields are short.
   if (!options.Split) CheckDeckLength(deck, lines, refusals);
   return deck;

@@ -25,8 +25,10 @@ struct TableOptions {
   std::string TranslationLanguage;  // line, else Francais and English
   bool Header = false;              // the first row names the columns
   ListCharset Charset = ListCharset::Auto;
-  bool Html = false;   // --html: the fields are HTML, as "#html:true" says
-  bool Split = false;  // --split: a deck may pass one calculator string
+  bool Html = false;      // --html: the fields are HTML, as "#html:true" says
+  bool Split = false;     // --split: a deck may pass one calculator string
+  bool Strict = false;    // --strict: a character the calculator lacks refuses the table
+  bool SayChars = false;  // the characters the calculator lacks said here, by line
 };
 
 // Parses the table's bytes; fileName is the name the refusal lines give.

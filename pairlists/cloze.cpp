@@ -129,8 +129,10 @@ std::vector<ClozeCard> AnkiClozeCards(std::string_view text) {
   return Cards(pieces);
 }
 
-std::vector<ClozeCard> MnemosyneClozeCards(std::string_view text) {
-  // Each "[...]" is a cloze of its own number; a ":" in it begins the hint.
+namespace {
+
+// Each "[...]" is a cloze of its own number; a ":" in it begins the hint.
+std::vector<Piece> MnemosynePieces(std::string_view text) {
   std::vector<Piece> pieces;
   std::size_t at = 0;
   int number = 0;
@@ -151,7 +153,19 @@ std::vector<ClozeCard> MnemosyneClozeCards(std::string_view text) {
     pieces.push_back(std::move(cloze));
     at = close + 1;
   }
-  return Cards(pieces);
+  return pieces;
+}
+
+}  // namespace
+
+std::vector<ClozeCard> MnemosyneClozeCards(std::string_view text) {
+  return Cards(MnemosynePieces(text));
+}
+
+std::string MnemosyneSentenceShown(std::string_view text) {
+  std::string shown;
+  Shown(MnemosynePieces(text), 0, shown);
+  return shown;
 }
 
 bool IsImageOcclusion(std::string_view text) {

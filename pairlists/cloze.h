@@ -16,6 +16,9 @@ struct ClozeCard {
 // In the order of the cloze numbers; none for a text without clozes.
 std::vector<ClozeCard> AnkiClozeCards(std::string_view text);
 std::vector<ClozeCard> MnemosyneClozeCards(std::string_view text);
+// A Mnemosyne sentence as it is shown against its meaning: every "[answer]"
+// and "[answer:hint]" its answer alone, without the marks.
+std::string MnemosyneSentenceShown(std::string_view text);
 
 // Whether a cloze text is an image occlusion (its clozes are shapes drawn on
 // an image, not words).

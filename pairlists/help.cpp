@@ -27,9 +27,10 @@ const char Help[] =
     "begin with a digit or be one the calculator keeps (main, y1, xmin) is\n"
     "refused before anything is written.\n"
     "\n"
-    "Word lists: lines end at CR LF, CR or LF; a line holds at most 255 characters;\n"
-    "the first list's end ends the pairing. Each list is read as code page 437, or\n"
-    "as UTF-8 when it is UTF-8 (--charset names another set).\n"
+    "Word lists: lines end at CR LF, CR or LF; a line holds at most 255 characters\n"
+    "(the calculator's bytes: an accented letter is one), a longer one is cut and\n"
+    "said; the first list's end ends the pairing. Each list is read as code page\n"
+    "437, or as UTF-8 when it is UTF-8 (--charset names another set).\n"
     "\n"
     "Tables: each row a card, every row with the same number of fields; a row with\n"
     "another count is refused. Tab-separated tables are read without quotes, but\n"
@@ -47,8 +48,13 @@ const char Help[] =
     "\n"
     "Packages, told apart from tables by their content: Anki's .apkg and .colpkg of\n"
     "every version, and Mnemosyne's .cards. Each note gives one card, its note\n"
-    "type's first two fields; a cloze note one card per cloze number. HTML becomes\n"
-    "plain text; a note left empty by that is left out and counted.\n"
+    "type's first two fields; a cloze note one card per cloze number; a Mnemosyne\n"
+    "sentence the sentence and its meaning, then one card per marked word. HTML\n"
+    "becomes plain text. A note the calculator's text cannot hold (left empty, a\n"
+    "\":\" in its head, a \"|\", a field past 255 of the calculator's bytes) is left\n"
+    "out and counted by cause, with the first such note; the others arrive.\n"
+    "Without a screen the characters the calculator lacks are said by the note or\n"
+    "line that holds them, before Calcpack runs.\n"
     "\n"
     "  -t, --table              read one table of cards instead of two word lists\n"
     "      --separator=SEP      between a table's fields: tab, comma, semicolon,\n"
@@ -64,13 +70,18 @@ const char Help[] =
     "                           numbers or names (--columns=Front,Back)\n"
     "      --deck=NAME          a package's notes with a card in deck NAME or below\n"
     "                           it (a Mnemosyne tag); repeatable (default: all)\n"
-    "      --list               print a package's decks and note types, write nothing\n"
+    "      --list               print a package's decks (every level, a filtered\n"
+    "                           deck marked) and note types, write nothing\n"
     "      --html               the table's fields are HTML, as \"#html:true\" says\n"
     "      --languages=HEAD,TRANSLATION\n"
     "                           the header's languages (default Francais,English);\n"
     "                           a name holds no \"\\\", \"|\" or \":\"\n"
     "      --charset=SET        how to read the lists or the table: auto (the\n"
     "                           default), cp437, utf8 or windows-1252\n"
+    "      --strict             nothing arrives other than as given: a package's\n"
+    "                           note left out, a list's line cut or a character\n"
+    "                           the calculator lacks refuses the run, and Calcpack\n"
+    "                           gets its --strict\n"
     "      --split              a deck past one calculator string (65518 bytes)\n"
     "                           becomes NAME1.89s ... NAMEn.89s and the group\n"
     "                           file NAME.89g holding them all\n"
@@ -131,7 +142,8 @@ const ProgramInfo PairlistsProgram = {
                      {"charset", 0, true},
                      {"deck", 0, true},
                      {"list", 0, false},
-                     {"html", 0, false}}),
+                     {"html", 0, false},
+                     {"strict", 0, false}}),
     PairlistsHeapLimit,
     PairlistsCheckArguments,
     PairlistsMain,

@@ -1,12 +1,15 @@
 #include "pairlists/packagecards.h"
 
 #include <algorithm>
+#include <unordered_map>
 
+#include "calctext/calclength.h"
 #include "cmdline/quoting.h"
 #include "decks/casefold.h"
 #include "pairlists/cardcheck.h"
 #include "pairlists/cloze.h"
 #include "pairlists/htmlclean.h"
+#include "pairlists/unwrittenchars.h"
 #include "platform/base/programparts.h"
 #include "platform/base/runtime.h"
 
@@ -33,12 +36,17 @@ void RefusePackage(const std::string& reason) {
 
 // ---- Decks --------------------------------------------------------------------
 
+// A name as names are compared: composed (a letter and its combining mark
+// are the letter made whole), then without regard to case.
+std::string ComparedName(std::string_view name) { return FoldCase(ComposedName(name)); }
+
+// The levels of a deck's name, each as names are compared.
 std::vector<std::string> Levels(std::string_view name) {
   std::vector<std::string> levels;
   for (std::size_t at = 0;;) {
     const std::size_t end = name.find("::", at);
     levels.push_back(
-        FoldCase(name.substr(at, end == std::string_view::npos ? name.npos : end - at)));
+        ComparedName(name.substr(at, end == std::string_view::npos ? name.npos : end - at)));
     if (end == std::string_view::npos) return levels;
     at = end + 2;
   }
@@ -95,13 +103,16 @@ struct FieldPair {
   std::size_t Head = 0, Translation = 1;
 };
 
+// The field of that name: the same after composition first, then the same
+// without regard to case.
 std::size_t FieldNamed(const PackageNoteType& type, const std::string& name,
                        std::string_view fileName) {
+  const std::string composed = ComposedName(name);
   for (std::size_t k = 0; k < type.Fields.size(); ++k)
-    if (type.Fields[k] == name) return k;
-  const std::string folded = FoldCase(name);
+    if (ComposedName(type.Fields[k]) == composed) return k;
+  const std::string folded = FoldCase(composed);
   for (std::size_t k = 0; k < type.Fields.size(); ++k)
-    if (FoldCase(type.Fields[k]) == folded) return k;
+    if (ComparedName(type.Fields[k]) == folded) return k;
   Refuse(fileName, "the note type " + QuotedName(type.Name) + " has no field named " +
                        QuotedName(name) + "; its fields: " + FieldList(type));
 }
@@ -141,19 +152,53 @@ bool FitsHeader(const std::string& a, const std::string& b) {
   auto plain = [](const std::string& s) {
     return !s.empty() && s.find_first_of("\\|:") == std::string::npos;
   };
-  return plain(a) && plain(b) && a.size() + b.size() <= 250;
+  return plain(a) && plain(b) && CalcTextLength(a) + CalcTextLength(b) <= 250;
 }
 
 // ---- The cards -------------------------------------------------------------------
+
+// Why a note is left out: each cause is counted, with its first note, and
+// said in a line of its own.
+enum class LeftOutCause { Empty, TooLong, Bar, HeadColon, Count };
+
+struct LeftOut {
+  std::size_t Notes = 0;
+  std::string First;
+};
+
+// The words after "N notes left out" for each cause, for one note and for more.
+struct CauseWords {
+  const char *One, *More;
+};
+const CauseWords LeftOutWords[] = {
+    {"with an empty head or translation or an image occlusion",
+     "with an empty head or translation or an image occlusion"},
+    {"a field of it is longer than the calculator's 255 bytes",
+     "a field of each is longer than the calculator's 255 bytes"},
+    {"its head or translation holds \"|\" (which separates the calculator's entries)",
+     "their heads or translations hold \"|\" (which separates the calculator's entries)"},
+    {"its head holds \":\" (the calculator's text ends a head there)",
+     "their heads hold \":\" (the calculator's text ends a head there)"},
+};
+
+LeftOutCause CauseOf(CardFault fault) {
+  switch (fault) {
+    case CardFault::TooLong: return LeftOutCause::TooLong;
+    case CardFault::Bar: return LeftOutCause::Bar;
+    case CardFault::HeadColon: return LeftOutCause::HeadColon;
+    case CardFault::None: break;
+  }
+  return LeftOutCause::Empty;
+}
 
 struct Gathering {
   std::string_view File;
   CardDeck Deck;
   const PackageContents* Contents = nullptr;
+  bool Strict = false;
   std::vector<const PackageNote*> Notes;  // of each card
-  std::size_t LeftOut = 0;
-  std::string FirstLeftOut;
-  std::size_t Problems = 0;
+  LeftOut Left[static_cast<std::size_t>(LeftOutCause::Count)];
+  std::size_t Problems = 0;  // cards refused under --strict
 };
 
 std::string NotePlace(const PackageContents& contents, const PackageNote& note) {
@@ -162,41 +207,69 @@ std::string NotePlace(const PackageContents& contents, const PackageNote& note) 
   return "note " + std::to_string(note.Id) + " (" + deck + ")";
 }
 
-void LeaveOut(Gathering& g, const PackageNote& note) {
-  if (g.LeftOut++ == 0) g.FirstLeftOut = NotePlace(*g.Contents, note);
+void LeaveOut(Gathering& g, const PackageNote& note, LeftOutCause cause) {
+  LeftOut& left = g.Left[static_cast<std::size_t>(cause)];
+  if (left.Notes++ == 0) left.First = NotePlace(*g.Contents, note);
 }
 
-void Take(Gathering& g, const PackageNote& note, std::string_view head,
-          std::string_view translation) {
-  std::string cleanHead = CleanHtml(head), cleanTranslation = CleanHtml(translation);
-  if (cleanHead.empty() || cleanTranslation.empty()) {
-    LeaveOut(g, note);
-    return;
+// A card of a note before its text is made plain: its head and translation
+// with their markup.
+struct RawCard {
+  std::string Head, Translation;
+};
+
+// The cards of a note, taken all or none: a card with an empty head or
+// translation is left out (and the note counted), and a card the
+// calculator's text cannot hold leaves the whole note out, or under --strict
+// is refused.
+void TakeNote(Gathering& g, const PackageNote& note, const std::vector<RawCard>& raw) {
+  std::vector<std::string> clean;  // head and translation of each card kept
+  clean.reserve(2 * raw.size());
+  bool empty = raw.empty();
+  CardFault fault = CardFault::None;
+  for (const RawCard& r : raw) {
+    std::string head = CleanHtml(r.Head), translation = CleanHtml(r.Translation);
+    if (head.empty() || translation.empty()) {
+      empty = true;
+      continue;
+    }
+    if (const CardFault f = CardFaultOf({head, translation}); f != CardFault::None) {
+      if (g.Strict && g.Problems++ < ProblemsShown)
+        ErrorWrite("pairlists: " + std::string(g.File) + ": " + NotePlace(*g.Contents, note) +
+                   ": " + CardTextProblem({head, translation}) + "\n");
+      if (fault == CardFault::None) fault = f;
+      continue;
+    }
+    clean.push_back(std::move(head));
+    clean.push_back(std::move(translation));
   }
-  if (std::string problem = CardTextProblem({cleanHead, cleanTranslation}); !problem.empty()) {
-    if (g.Problems++ < ProblemsShown)
-      ErrorWrite("pairlists: " + std::string(g.File) + ": " + NotePlace(*g.Contents, note) + ": " +
-                 problem + "\n");
+  if (empty) LeaveOut(g, note, LeftOutCause::Empty);
+  if (fault != CardFault::None) {
+    if (!g.Strict) LeaveOut(g, note, CauseOf(fault));
     return;
   }
   // The notes' fields are given up as the cards are taken: the deck keeps
   // its own text of each card, the head and the translation side by side.
-  const std::size_t headSize = cleanHead.size();
-  const std::string_view both = Hold(g.Deck.Texts, std::move(cleanHead.append(cleanTranslation)));
-  g.Deck.Cards.push_back({both.substr(0, headSize), both.substr(headSize)});
-  g.Notes.push_back(&note);
+  for (std::size_t k = 0; k < clean.size(); k += 2) {
+    const std::size_t headSize = clean[k].size();
+    const std::string_view both = Hold(g.Deck.Texts, std::move(clean[k].append(clean[k + 1])));
+    g.Deck.Cards.push_back({both.substr(0, headSize), both.substr(headSize)});
+    g.Notes.push_back(&note);
+  }
 }
 
-void TakeCloze(Gathering& g, const PackageNoteType& type, const PackageNote& note) {
+// The cards of a note of a cloze type: one per cloze number; a Mnemosyne
+// sentence first gives the sentence shown whole against its meaning.
+std::vector<RawCard> ClozeCards(const PackageNoteType& type, const PackageNote& note) {
   const std::string text = FieldOf(note, 0);
-  if (type.Cloze == ClozeSyntax::Anki && IsImageOcclusion(text)) {
-    LeaveOut(g, note);
-    return;
-  }
+  std::vector<RawCard> raw;
+  if (type.Cloze == ClozeSyntax::Anki && IsImageOcclusion(text)) return raw;
+  if (type.Cloze == ClozeSyntax::MnemosyneSentence)
+    raw.push_back({MnemosyneSentenceShown(text), FieldOf(note, type.TranslationField)});
   const std::vector<ClozeCard> cards =
       type.Cloze == ClozeSyntax::Anki ? AnkiClozeCards(text) : MnemosyneClozeCards(text);
-  if (cards.empty()) LeaveOut(g, note);
-  for (const ClozeCard& c : cards) Take(g, note, c.Head, c.Translation);
+  for (const ClozeCard& c : cards) raw.push_back({c.Head, c.Translation});
+  return raw;
 }
 
 void EndIfProblems(const Gathering& g) {
@@ -207,6 +280,17 @@ void EndIfProblems(const Gathering& g) {
                (g.Problems - ProblemsShown == 1 ? "" : "s") + " refused (" +
                std::to_string(g.Problems) + " in all)\n");
   EndProgram(1);
+}
+
+void SayLeftOut(const Gathering& g) {
+  for (std::size_t c = 0; c < static_cast<std::size_t>(LeftOutCause::Count); ++c) {
+    const LeftOut& left = g.Left[c];
+    if (left.Notes == 0) continue;
+    ErrorWrite("pairlists: " + std::string(g.File) + ": " + std::to_string(left.Notes) + " note" +
+               (left.Notes == 1 ? "" : "s") + " left out, " +
+               (left.Notes == 1 ? LeftOutWords[c].One : LeftOutWords[c].More) +
+               "; the first: " + left.First + "\n");
+  }
 }
 
 // Refuses a deck whose text passes what one calculator string holds, saying
@@ -227,6 +311,7 @@ CardDeck PackageCards(PackageContents& contents, std::string_view fileName,
   Gathering g;
   g.File = fileName;
   g.Contents = &contents;
+  g.Strict = choice.Strict;
   // The languages: the names of the two fields, when every normal note type
   // taken gives the same two.
   std::string headName, translationName;
@@ -259,49 +344,118 @@ CardDeck PackageCards(PackageContents& contents, std::string_view fileName,
   for (PackageNote& note : contents.Notes) {
     if (!NoteChosen(note, chosen, choice.Decks.empty())) continue;
     const PackageNoteType& type = contents.Types[note.Type];
-    if (type.Cloze != ClozeSyntax::None) TakeCloze(g, type, note);
+    if (type.Cloze != ClozeSyntax::None) TakeNote(g, note, ClozeCards(type, note));
     else
-      Take(g, note, FieldOf(note, pairs[note.Type].Head),
-           FieldOf(note, pairs[note.Type].Translation));
+      TakeNote(
+          g, note,
+          {{FieldOf(note, pairs[note.Type].Head), FieldOf(note, pairs[note.Type].Translation)}});
     std::string().swap(note.Fields);
   }
   EndIfProblems(g);
-  if (g.LeftOut > 0)
-    ErrorWrite("pairlists: " + std::string(fileName) + ": " + std::to_string(g.LeftOut) + " note" +
-               (g.LeftOut == 1 ? "" : "s") + " left out, with an empty head or translation" +
-               " or an image occlusion; the first: " + g.FirstLeftOut + "\n");
+  SayLeftOut(g);
   if (g.Deck.Cards.empty())
-    Refuse(fileName, std::string("no cards: the ") + contents.Kind +
-                         " holds no note with a head and a translation" +
-                         (choice.Decks.empty() ? "" : " in the decks asked for"));
+    Refuse(fileName,
+           std::string("no cards: the ") + contents.Kind +
+               " holds no note with a head and a translation that the calculator's text can hold" +
+               (choice.Decks.empty() ? "" : " in the decks asked for"));
+  if (choice.SayChars)
+    g.Deck.CharsSaid = SayUnwrittenChars(g.Deck, fileName, choice.Strict, [&](std::size_t card) {
+      return NotePlace(contents, *g.Notes[card]);
+    });
   // Split, every card fits a string of its own: its fields are short.
   if (!choice.Split) CheckLength(g);
   return std::move(g.Deck);
 }
 
+namespace {
+
+// A level of the deck tree: a deck of the package, or a parent named only by
+// the decks below it.
+struct DeckLevel {
+  std::string Name;                   // the full name: its parent's, then its own level
+  std::vector<std::string> Compared;  // its levels, as names are compared
+  std::size_t Parent = 0;             // the level above; NoLevel at the top
+  bool Filtered = false;
+  std::size_t Notes = 0;
+  std::size_t LastNote = 0;  // the note (from 1) counted last, so that each counts once
+};
+constexpr std::size_t NoLevel = static_cast<std::size_t>(-1);
+
+// Every level of every deck name, and the level of each deck.
+std::vector<DeckLevel> DeckTree(const PackageContents& contents,
+                                std::vector<std::size_t>& levelOfDeck) {
+  std::vector<DeckLevel> tree;
+  std::unordered_map<std::string, std::size_t> byName;  // levels joined by 0x1F
+  levelOfDeck.assign(contents.Decks.size(), NoLevel);
+  for (std::size_t d = 0; d < contents.Decks.size(); ++d) {
+    const std::string& name = contents.Decks[d];
+    const std::vector<std::string> levels = Levels(name);
+    std::string key;
+    std::size_t parent = NoLevel, start = 0;
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+      key += (k ? "\x1f" : "") + levels[k];
+      const std::size_t end = name.find("::", start);
+      const auto [at, isNew] = byName.try_emplace(key, tree.size());
+      if (isNew) {
+        // Below the name its parent is listed by, as this deck spells its own level.
+        DeckLevel level;
+        level.Name = (parent == NoLevel ? std::string() : tree[parent].Name + "::") +
+                     name.substr(start, end == std::string::npos ? end : end - start);
+        level.Compared.assign(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(k + 1));
+        level.Parent = parent;
+        tree.push_back(std::move(level));
+      }
+      parent = at->second;
+      start = end + 2;
+    }
+    levelOfDeck[d] = parent;
+  }
+  for (std::uint32_t d : contents.FilteredDecks)
+    if (d < levelOfDeck.size()) tree[levelOfDeck[d]].Filtered = true;
+  return tree;
+}
+
+const char* KindWord(ClozeSyntax cloze) {
+  switch (cloze) {
+    case ClozeSyntax::None: return "normal";
+    case ClozeSyntax::MnemosyneSentence: return "sentence";
+    case ClozeSyntax::Anki:
+    case ClozeSyntax::Mnemosyne: break;
+  }
+  return "cloze";
+}
+
+}  // namespace
+
 std::string PackageListing(const PackageContents& contents) {
-  std::vector<std::vector<std::string>> levels;
-  for (const std::string& name : contents.Decks) levels.push_back(Levels(name));
-  std::vector<std::size_t> order(contents.Decks.size());
+  std::vector<std::size_t> levelOfDeck;
+  std::vector<DeckLevel> tree = DeckTree(contents, levelOfDeck);
+  std::vector<std::size_t> typeNotes(contents.Types.size(), 0);
+  // Each note counts once in each level at or above one of its decks: a
+  // walk up from a deck stops at a level this note has counted already.
+  for (std::size_t n = 0; n < contents.Notes.size(); ++n) {
+    const PackageNote& note = contents.Notes[n];
+    if (note.Type < typeNotes.size()) ++typeNotes[note.Type];
+    for (std::uint32_t d : note.Decks)
+      for (std::size_t at = levelOfDeck[d]; at != NoLevel && tree[at].LastNote != n + 1;
+           at = tree[at].Parent) {
+        tree[at].LastNote = n + 1;
+        ++tree[at].Notes;
+      }
+  }
+  std::vector<std::size_t> order(tree.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
   std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return levels[a] < levels[b]; });
+            [&](std::size_t a, std::size_t b) { return tree[a].Compared < tree[b].Compared; });
   std::string out = "Decks (notes, subdecks' included):\n";
-  for (std::size_t d : order) {
-    std::size_t notes = 0;
-    for (const PackageNote& note : contents.Notes)
-      notes += std::any_of(note.Decks.begin(), note.Decks.end(),
-                           [&](std::size_t n) { return IsWithin(levels[n], levels[d]); });
-    out += "  " + QuotedName(contents.Decks[d]) + "  " + std::to_string(notes) + "\n";
-  }
+  for (std::size_t k : order)
+    out += "  " + QuotedName(tree[k].Name) + "  " + std::to_string(tree[k].Notes) +
+           (tree[k].Filtered ? "  filtered\n" : "\n");
   out += "Note types (kind, fields, notes):\n";
   for (std::size_t t = 0; t < contents.Types.size(); ++t) {
     const PackageNoteType& type = contents.Types[t];
-    const std::size_t notes = std::count_if(contents.Notes.begin(), contents.Notes.end(),
-                                            [&](const PackageNote& n) { return n.Type == t; });
-    out += "  " + QuotedName(type.Name) + "  " +
-           (type.Cloze == ClozeSyntax::None ? "normal" : "cloze") + "  " + FieldList(type) + "  " +
-           std::to_string(notes) + "\n";
+    out += "  " + QuotedName(type.Name) + "  " + KindWord(type.Cloze) + "  " + FieldList(type) +
+           "  " + std::to_string(typeNotes[t]) + "\n";
   }
   return out;
 }

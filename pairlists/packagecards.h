@@ -2,8 +2,10 @@
 // the readers in decks/): the notes of the decks asked for, each once, in
 // the order of their ids; two fields of a normal note, one card per cloze
 // number of a cloze note; every field made plain text by the one text rule.
-// A note whose head or translation comes out empty is left out and counted
-// on the error stream; a card the calculator cannot hold refuses the package.
+// A note the calculator's text cannot hold (an empty head or translation, a
+// ":" in the head, a "|", a field past 255 of the calculator's bytes) is
+// left out whole and counted on the error stream, one line per cause; under
+// --strict any but an empty one refuses the package instead.
 #pragma once
 #include <string>
 #include <string_view>
@@ -18,7 +20,9 @@ struct PackageChoice {
   int TranslationColumn = 0;                      // the note type's first two
   std::string HeadField, TranslationField;        // --columns by name
   std::string HeadLanguage, TranslationLanguage;  // --languages; empty: the fields' names
-  bool Split = false;  // --split: the deck may pass one calculator string
+  bool Split = false;     // --split: the deck may pass one calculator string
+  bool Strict = false;    // --strict: a note left out for its text refuses the package
+  bool SayChars = false;  // the characters the calculator lacks said here, by note
 };
 
 // The notes' fields are given up as their cards are taken, so that a large
@@ -26,8 +30,10 @@ struct PackageChoice {
 CardDeck PackageCards(PackageContents& contents, std::string_view fileName,
                       const PackageChoice& choice);
 
-// --list: each deck with its note count (its subdecks' notes included), each
-// note type with its kind, fields and note count.
+// --list: every level of every deck name, a parent without a deck of its
+// own included, with its note count (its subdecks' notes included, a
+// filtered deck marked), then each note type with its kind, fields and note
+// count. One pass over the notes: linear in notes, cards and decks.
 std::string PackageListing(const PackageContents& contents);
 
 // Reads a package through the readers' library, loaded at the first call;

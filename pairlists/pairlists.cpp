@@ -9,6 +9,7 @@
 #include "pairlists/arguments.h"
 #include "pairlists/cardtable.h"
 #include "pairlists/filekind.h"
+#include "pairlists/givenlists.h"
 #include "pairlists/linereader.h"
 #include "pairlists/packagecards.h"
 #include "platform/base/codepage.h"
@@ -26,34 +27,21 @@ namespace {
 const Text Prompt("Output filename (without extension) : ");
 const Text AnyFile("*.*");
 
-// A line of a UTF-8 list cut at 255 bytes loses the piece of a character it
-// cut through.
-Text WholeCharacters(Text line, bool utf8) {
-  if (!utf8 || line.size() < Text::Capacity) return line;
-  std::size_t start = line.size();
-  while (start > 0 && (line[start - 1] & 0xC0) == 0x80) --start;
-  if (start == 0) return line;
-  const unsigned char lead = line[start - 1];
-  const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  if (line.size() - (start - 1) < length) line.Truncate(start - 1);
-  return line;
-}
-
 // Only the first file's end ends the pairing; a missing translation is empty.
-void PairLines(LineReader& heads, LineReader& translations, CalcTextOut output, bool utf8) {
+void PairLines(LineReader& heads, LineReader& translations, CalcTextOut output) {
   while (!ReaderAtEnd(heads)) {
-    Text head = WholeCharacters(ReaderLine(heads), utf8);
-    Text translation = WholeCharacters(ReaderLine(translations), utf8);
+    Text head = ReaderLine(heads);
+    Text translation = ReaderLine(translations);
     WriteEntryHead(output, head);
     WritePiece(output, translation);
   }
 }
 
 // The header of the two-list forms: the languages of --languages, as given.
-Text ListsHeader() {
+std::string ListsHeader() {
   const PairlistsRequest& request = PairlistsRequested();
-  if (request.HeadLanguage.empty()) return Text("T89:Francais\\English");
-  return Text("T89:" + request.HeadLanguage + "\\" + request.TranslationLanguage);
+  if (request.HeadLanguage.empty()) return "T89:Francais\\English";
+  return "T89:" + request.HeadLanguage + "\\" + request.TranslationLanguage;
 }
 
 // Where the output goes: the name typed in the name box (a DOS name), or the
@@ -74,8 +62,10 @@ FileHandle CreateOutput(const Output& output) {
 }
 
 // charset: a character set the user named for the lists, which the packager
-// is told so that it reads the bytes as they were written.
-void Package(const Output& output, const std::string& charset = "") {
+// is told so that it reads the bytes as they were written. charsSaid: the
+// characters the calculator lacks were said by note or line, and the
+// packager is asked not to say them again by its offsets in NAME.dat.
+void Package(const Output& output, const std::string& charset = "", bool charsSaid = false) {
   if (output.Given.empty()) {
     RunPackager(output.Typed, charset.empty() ? std::vector<std::string>{}
                                               : std::vector<std::string>{"--charset=" + charset});
@@ -83,6 +73,7 @@ void Package(const Output& output, const std::string& charset = "") {
   }
   PackOptions packing = PairlistsRequested().Packing;
   packing.Charset = charset;
+  packing.QuietChars = charsSaid;
   RunPackagerOnHost(output.Given, packing);
 }
 
@@ -104,11 +95,11 @@ void WriteCalcTextFile(const Output& output, Write write) {
   FileClose(file);
 }
 
-void PairTwoLists(LineReader& first, LineReader& second, const Output& output, bool utf8 = false,
+void PairTwoLists(LineReader& first, LineReader& second, const Output& output,
                   const std::string& packagerCharset = "") {
   WriteCalcTextFile(output, [&](CalcTextOut out) {
-    WriteOpeningAndHeader(out, ListsHeader());
-    PairLines(first, second, out, utf8);
+    WriteOpeningAndHeader(out, std::string_view(ListsHeader()));
+    PairLines(first, second, out);
     WriteClosingAndType(out);
   });
   ReaderClose(first);
@@ -187,10 +178,20 @@ void PairGivenLists(const PairlistsRequest& request, const Output& output) {
   const std::string told =
       request.CharsetGiven ? CharsetWord(set == ListCharset::Auto ? request.Reading.Charset : set)
                            : "";
-  LineReader first, second;
-  ReaderOpenBytes(first, std::move(heads.Bytes));
-  ReaderOpenBytes(second, std::move(translations.Bytes));
-  PairTwoLists(first, second, output, set == ListCharset::Utf8, told);
+  const bool strict = request.Packing.Strict;
+  const GivenLines first = SplitGivenList(heads.Bytes, set, ShownName(request.Heads), strict);
+  const GivenLines second =
+      SplitGivenList(translations.Bytes, set, ShownName(request.Translations), strict);
+  const std::string header = ListsHeader();
+  const bool headsSaid = SayListChars(first, header, strict);
+  const bool charsSaid = SayListChars(second, "", strict) || headsSaid;
+  WriteCalcTextFile(output, [&](CalcTextOut out) {
+    WriteOpeningAndHeader(out, std::string_view(header));
+    for (std::size_t k = 0; k < first.Lines.size(); ++k)
+      WriteEntry(out, first.Lines[k], k < second.Lines.size() ? second.Lines[k] : "");
+    WriteClosingAndType(out);
+  });
+  Package(output, told, charsSaid);
 }
 
 // The packager's character set for lists picked on the screen: the set the
@@ -241,12 +242,12 @@ CardDeck ReadCards(const std::string& bytes, const std::string& fileName) {
 void WriteTable(const std::string& bytes, const std::string& fileName, const Output& output) {
   CardDeck deck = ReadCards(bytes, fileName);
   WriteCalcTextFile(output, [&](CalcTextOut out) {
-    WriteOpeningAndHeader(out, Text(deck.Header));
+    WriteOpeningAndHeader(out, std::string_view(deck.Header));
     for (const Card& card : deck.Cards) WriteEntry(out, card.Head, card.Translation);
     if (deck.TrailingBar) WriteByte(out, CalcEntryBar);
     WriteClosingAndType(out);
   });
-  Package(output);
+  Package(output, "", deck.CharsSaid);
 }
 
 // --list: what a package holds, on standard output; nothing is written.
@@ -291,5 +292,5 @@ void PairlistsMain() {
   LineReader first, second;
   ReaderOpen(first, firstPath);
   ReaderOpen(second, secondPath);
-  PairTwoLists(first, second, output, false, ScreenListsCharset(request));
+  PairTwoLists(first, second, output, ScreenListsCharset(request));
 }

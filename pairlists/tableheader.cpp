@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "calctext/calclength.h"
+
 namespace {
 
 std::string Lower(std::string_view s) {
@@ -116,10 +118,10 @@ std::string SeparatorNamed(std::string_view name) {
 std::string LanguagesProblem(std::string_view head, std::string_view translation) {
   if ((std::string(head) + std::string(translation)).find_first_of("\\|:") != std::string::npos)
     return "a language name may not hold \"\\\", \"|\" or \":\"";
-  // "T89:", the two names and the backslash between them make one piece of
-  // at most 255 bytes.
-  if (head.size() + translation.size() > 250)
-    return "the two language names are longer than 250 bytes together";
+  // "T89:", the two names and the backslash between them make a header of
+  // at most 255 of the calculator's bytes.
+  if (CalcTextLength(head) + CalcTextLength(translation) > 250)
+    return "the two language names are longer than 250 of the calculator's bytes together";
   return {};
 }
 

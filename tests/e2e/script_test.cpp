@@ -442,6 +442,63 @@ TEST_F(ScriptRun, Latin1ListThroughCalcpack) {
       << show.Out;
 }
 
+std::string Times(const char* s, int n) {
+  std::string out;
+  for (int k = 0; k < n; ++k) out += s;
+  return out;
+}
+
+// A list's line is cut at the 255 bytes of the calculator a field holds (an
+// accented letter is one), said in one line; the characters the calculator
+// lacks are said by line before the hand-off, and Calcpack is asked not to
+// say them again by offsets in the erased NAME.dat. --strict refuses both.
+TEST_F(ScriptRun, ListLinesInTheCalculatorsBytes) {
+  WriteBytes(Dir + "/heads.txt",
+             Times("\u00E9", 200) + "\n" + Times("\u00E9", 300) + "\nle \u6F22\u6F22\n");
+  WriteBytes(Dir + "/en.txt", "summer\nbeen\nhan\u2019s\n");
+  Detached run = Run("pairlists", {"heads.txt", "en.txt", "x"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Err,
+            "pairlists: heads.txt: 1 line cut at the 255 bytes a field holds on the calculator; "
+            "the first: line 2\n"
+            "pairlists: heads.txt: 2 characters the calculator lacks were written as \"?\": "
+            "\u6F22 (2), first in line 3\n"
+            "pairlists: en.txt: 1 character the calculator lacks was written in a near form: "
+            "\u2019 as \"'\" (1), first in line 3\n");
+  EXPECT_EQ(Recorded(), "/C\nCalcpack\n--quiet-chars\nx.dat\nx.89s\nmain\n");
+  EXPECT_EQ(ReadBytes(Record + "/copy.dat"),
+            std::string("\0T89:Francais\\English|", 22) + Times("\u00E9", 200) + ":summer|" +
+                Times("\u00E9", 255) + ":been|le \u6F22\u6F22:han\u2019s" + std::string("\0-", 2));
+
+  WriteBytes(Dir + "/cut.txt", "a\n" + Times("\u00E9", 300) + "\n");
+  unlink((Record + "/args").c_str());
+  Detached cut = Run("pairlists", {"--strict", "cut.txt", "en.txt", "x"});
+  EXPECT_EQ(cut.ExitCode, 1);
+  EXPECT_EQ(cut.Err,
+            "pairlists: cut.txt:2: the line is longer than the 255 bytes a field holds on the "
+            "calculator; nothing was written (--strict)\n");
+  Detached lacking = Run("pairlists", {"--strict", "francais.txt", "en.txt", "x"});
+  EXPECT_EQ(lacking.ExitCode, 1);
+  EXPECT_EQ(lacking.Err,
+            "pairlists: en.txt: 1 character the calculator lacks: \u2019 (1), first in line 3; "
+            "nothing was written (--strict)\n");
+  EXPECT_FALSE(PathExists(Record + "/args"));
+  EXPECT_FALSE(PathExists(Dir + "/x.dat"));
+  // Strict and with nothing lacking, the packager is strict too.
+  Detached strict = Run("pairlists", {"--strict", "francais.txt", "english.txt", "x"});
+  EXPECT_EQ(strict.ExitCode, 0) << strict.Err;
+  EXPECT_EQ(Recorded(), "/C\nCalcpack\n--strict\nx.dat\nx.89s\nmain\n");
+
+  // Through our Calcpack: only pairlists' own words about the characters.
+  DetachedOptions d;
+  d.WorkDir = Dir;
+  d.Unset = {"COMSPEC"};
+  d.Env = {{"PATH", BUILD_ROOT ":/usr/bin:/bin"}};
+  Detached packed = RunWithoutTerminal(BUILD_ROOT "/pairlists", {"heads.txt", "en.txt", "x"}, d);
+  EXPECT_EQ(packed.ExitCode, 0) << packed.Err;
+  EXPECT_EQ(packed.Err, run.Err);
+}
+
 // TERM=dumb: the screen forms refuse in one line and send nothing to the
 // terminal; with TERM unset they draw as ever.
 TEST(ScreenTerm, DumbTerminalRefusedUnsetKeepsWorking) {

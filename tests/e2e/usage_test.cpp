@@ -161,7 +161,8 @@ TEST(Usage, CommandLineTable) {
        2},
       {"Calcpack",
        {"--show", "--strict", "a.89s"},
-       "Calcpack: --show takes no option of packing (--charset, --strict, --split, --archive, "
+       "Calcpack: --show takes no option of packing (--charset, --strict, --quiet-chars, --split, "
+       "--archive, "
        "--variable)\n",
        2},
       {"Calcpack", {}, "Calcpack: missing IN.dat, OUT.89s and FOLDER\n", 2},
@@ -174,8 +175,8 @@ TEST(Usage, CommandLineTable) {
        "Calcpack: extra operand main\n",
        2},
       {"Calcpack",
-       {"--quiet", "in.dat", "fr.89s", "main"},
-       "Calcpack: unrecognized option '--quiet'\n",
+       {"--verbose", "in.dat", "fr.89s", "main"},
+       "Calcpack: unrecognized option '--verbose'\n",
        2},
       {"Calcpack", {"-x", "in.dat", "fr.89s", "main"}, "Calcpack: invalid option -- 'x'\n", 2},
       {"Calcpack", {"--table", "fr.89s"}, "Calcpack: --table goes with --show\n", 2},

@@ -176,7 +176,8 @@ std::string CollectionImage(const FixtureCollection& collection, int schema) {
     }
     for (const FixtureDeck& d : collection.Decks)
       decks += std::string(decks.size() > 1 ? "," : "") + "\"" + std::to_string(d.Id) +
-               "\":{\"id\":" + std::to_string(d.Id) + ",\"name\":" + Json(d.Name) + "}";
+               "\":{\"id\":" + std::to_string(d.Id) + ",\"name\":" + Json(d.Name) +
+               ",\"dyn\":" + (d.Filtered ? "1" : "0") + "}";
     Insert(db, "insert into col values (1, 0, 0, 0, 11, 0, 0, 0, '{}', ?, ?, '{}', '{}')",
            {models + "}", decks + "}"});
   } else {
@@ -210,7 +211,9 @@ std::string CollectionImage(const FixtureCollection& collection, int schema) {
       std::string name = d.Name;
       for (std::size_t at; (at = name.find("::")) != std::string::npos;)
         name.replace(at, 2, "\x1f");
-      Insert(db, "insert into decks values (?, ?, 0, 0, '', '')", {d.Id, name});
+      // The kind: field 1 (a normal deck's settings) or 2 (a filtered deck's).
+      Insert(db, "insert into decks values (?, ?, 0, 0, '', ?)",
+             {d.Id, name, std::string(d.Filtered ? "\x12\x00" : "\x0a\x00", 2)});
     }
   }
   for (const FixtureNote& n : collection.Notes)
@@ -249,7 +252,7 @@ FixtureCollection SampleCollection() {
   c.Types = {{100, "Basic", false, {"Français", "English"}},
              {200, "Vocab", false, {"Word", "Meaning", "Example"}},
              {300, "Cloze", true, {"Text", "Back Extra"}}};
-  c.Decks = {{1, "Default"}, {10, "Langues"}, {11, "Langues::Français"}, {12, "Filtered"}};
+  c.Decks = {{1, "Default"}, {10, "Langues"}, {11, "Langues::Français"}, {12, "Filtered", true}};
   c.Notes = {{1001, 100, {"le chat", "the cat"}},
              {1002, 100, {"<b>le chien</b>", "the&nbsp;dog"}},
              {1003, 200, {"la maison", "the house", "Ma maison est grande."}},
@@ -262,7 +265,7 @@ FixtureCollection SampleCollection() {
 const char SampleListing[] =
     "Decks (notes, subdecks' included):\n"
     "  Default  1\n"
-    "  Filtered  0\n"
+    "  Filtered  0  filtered\n"
     "  Langues  4\n"
     "  Langues::Français  3\n"
     "Note types (kind, fields, notes):\n"

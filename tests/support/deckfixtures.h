@@ -24,6 +24,7 @@ struct FixtureNoteType {
 struct FixtureDeck {
   std::int64_t Id;
   std::string Name;  // levels joined by "::"
+  bool Filtered = false;
 };
 struct FixtureNote {
   std::int64_t Id, Type;

@@ -32,13 +32,13 @@
 
 #include "support/tifiles_read.h"
 
-#include "calcpack/calcchars.h"
 #include "calcpack/charset.h"
 #include "calcpack/names.h"
 #include "calcpack/objectfile.h"
 #include "calcpack/refusal.h"
 #include "calcpack/tableform.h"
 #include "calcpack/varfile.h"
+#include "calctext/calcchars.h"
 #include "calctext/nearforms.h"
 #include "cmdline/quoting.h"
 #include "platform/base/codepage.h"

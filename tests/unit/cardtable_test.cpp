@@ -314,9 +314,9 @@ TEST(CardTable, Refusals) {
       {"colon in the head", "a:b,c\n",
        "1: the head holds \":\", which ends a head in the calculator's text"},
       {"head over 255 bytes", std::string(256, 'h') + ",b\n",
-       "1: the head is 256 bytes long; a field holds at most 255"},
+       "1: the head is 256 bytes long on the calculator; a field holds at most 255"},
       {"translation over 255 bytes", "a," + std::string(300, 't') + "\n",
-       "1: the translation is 300 bytes long; a field holds at most 255"},
+       "1: the translation is 300 bytes long on the calculator; a field holds at most 255"},
       {"quote never closed", "a,b\n\"c,d\n", "2: a quoted field that never closes"},
       {"the line where a row begins", "\"a\n\nb\",c\n:x,y\n",
        "4: the head holds \":\", which ends a head in the calculator's text"},
@@ -348,7 +348,7 @@ TEST(CardTable, Refusals) {
        "1: a language name may not hold \"\\\", \"|\" or \":\""},
       {"languages too long",
        "#languages:" + std::string(125, 'a') + "," + std::string(126, 'b') + "\n",
-       "1: the two language names are longer than 250 bytes together"},
+       "1: the two language names are longer than 250 of the calculator's bytes together"},
       {"no cards", "", "1: no cards: the table holds no row with a head"},
       {"only header lines and blank rows", "#html:true\n\n,\n",
        "2: no cards: the table holds no row with a head"},
@@ -394,6 +394,26 @@ TEST(CardTable, DeckLimitCountsTheCalculatorsBytes) {
   EXPECT_EQ(fits.Deck.Cards.size(), 300u);
 }
 
+// A field's 255 bytes are the calculator's: an accented letter is one there,
+// a near form its own length.
+TEST(CardTable, FieldLimitInTheCalculatorsBytes) {
+  auto times = [](const char* s, int n) {
+    std::string out;
+    for (int k = 0; k < n; ++k) out += s;
+    return out;
+  };
+  TableRead accents = Read(times("\u00E9", 200) + "," + times("\u00E9", 255) + "\n");
+  EXPECT_EQ(accents.Code, 0) << accents.Errors;
+  EXPECT_EQ(accents.Deck.Cards.size(), 1u);
+  EXPECT_EQ(Read(times("\u00E9", 256) + ",b\n").Errors,
+            "pairlists: t.csv:1: the head is 256 bytes long on the calculator; a field holds at "
+            "most 255\n");
+  // 128 ligatures are 256 bytes of UTF-8 and 256 on the calculator (oe).
+  EXPECT_EQ(Read("a," + times("\u0153", 128) + "\n").Errors,
+            "pairlists: t.csv:1: the translation is 256 bytes long on the calculator; a field "
+            "holds at most 255\n");
+}
+
 TEST(CardTable, CalculatorLengthOfText) {
   const struct {
     std::string Text;
@@ -432,6 +452,25 @@ TEST(CardTable, CalculatorLengthOfText) {
   for (const auto& [head, translation] : entries)
     EXPECT_EQ(CalcEntryLength(head, translation), CalcTextLength("|" + head + ":" + translation))
         << head << ":" << translation;
+  // The longest start that fits, never through a character or its marks.
+  const struct {
+    std::string Text;
+    std::size_t Max, Bytes;
+  } fitting[] = {
+      {"abcdef", 4, 4},      {"ab\u00E9\u00E9", 3, 4},  // é is two bytes and one on the calculator
+      {"abe\u0301x", 3, 5},                             // e and its mark go together
+      {"ab e\u0301x", 3, 3},                            // or not at all
+      {"a\u0153b", 2, 1},                               // oe does not fit in one
+      {"a\u0153b", 3, 3},    {"\u00E9\u00E9\u00E9", 9, 6},  // all of it fits
+      {"a\xFF\xFFb", 2, 2},                                 // a byte that is not UTF-8 counts one
+  };
+  for (const auto& c : fitting)
+    EXPECT_EQ(CalcTextFitting(c.Text, c.Max), c.Bytes) << c.Text << " in " << c.Max;
+  // Names compared after composition: the decomposed and composed spellings.
+  EXPECT_EQ(ComposedName("Franc\u0327ais"), "Fran\u00E7ais");
+  EXPECT_EQ(ComposedName("Fran\u00E7ais"), "Fran\u00E7ais");
+  EXPECT_EQ(ComposedName("\u212B"), "\u00C5");  // the angstrom sign is Å
+  EXPECT_EQ(ComposedName("plain \xFF"), "plain \xFF");
 }
 
 TEST(CardTable, HtmlCleaning) {

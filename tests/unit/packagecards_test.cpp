@@ -166,24 +166,139 @@ TEST(PackageCards, NotesLeftOutAndCardsRefused) {
             "pairlists: fr.apkg: 4 notes left out, with an empty head or translation or an image "
             "occlusion; the first: note 1005 (deck Default)\n");
 
-  FixtureCollection bad = SampleCollection();
-  bad.Notes[0].Fields[0] = "a: b";
-  bad.Notes[1].Fields[1] = std::string(300, 'x');
-  const Taken refused = Take(Contents(bad), {});
-  EXPECT_EQ(refused.Code, 1);
-  EXPECT_EQ(refused.Errors,
-            "pairlists: fr.apkg: note 1001 (deck Langues::Français): the head holds \":\", which "
-            "ends a head in the calculator's text\n"
-            "pairlists: fr.apkg: note 1002 (deck Langues::Français): the translation is 300 bytes "
-            "long; a field holds at most 255\n");
-
   FixtureCollection empty = SampleCollection();
   empty.Notes = {empty.Notes[4]};
   const Taken none = Take(Contents(empty), {});
   EXPECT_EQ(none.Code, 1);
   EXPECT_EQ(none.Errors, std::string(LeftOutLine) +
                              "pairlists: fr.apkg: no cards: the Anki package holds no note with a "
-                             "head and a translation\n");
+                             "head and a translation that the calculator's text can hold\n");
+}
+
+std::string Times(const char* s, int n) {
+  std::string out;
+  for (int k = 0; k < n; ++k) out += s;
+  return out;
+}
+
+// A note the calculator's text cannot hold is left out whole, counted by its
+// cause with its first note, and every other note arrives; --strict refuses
+// the package instead.
+TEST(PackageCards, NotesTheCalculatorCannotHoldLeftOut) {
+  FixtureCollection c = SampleCollection();
+  c.Notes[0].Fields[0] = "Français: accents";
+  c.Notes[1].Fields[1] = "time|hour";
+  c.Notes[2].Fields[1] = std::string(300, 'x');
+  // A hint that holds "::" puts a ":" in the cloze's head: the whole note,
+  // its two cards, is left out.
+  c.Notes[3].Fields[0] = "Le {{c1::chat::un::animal}} dort sur le {{c2::lit}}.";
+  c.Notes.push_back({1010, 100, {"deux points : ici", "two"}});
+  c.Notes.push_back({1011, 100, {Times("\u00E9", 200), Times("\u00E9", 255)}});
+  c.Cards.push_back({1010, 11});
+  c.Cards.push_back({1011, 11});
+  const Taken t = Take(Contents(c), {});
+  ASSERT_EQ(t.Code, 0) << t.Errors;
+  EXPECT_EQ(t.Cards, (CardList{{Times("\u00E9", 200), Times("\u00E9", 255)}}));
+  EXPECT_EQ(t.Errors,
+            std::string(LeftOutLine) +
+                "pairlists: fr.apkg: 1 note left out, a field of it is longer than the "
+                "calculator's 255 bytes; the first: note 1003 (deck Langues)\n"
+                "pairlists: fr.apkg: 1 note left out, its head or translation holds \"|\" (which "
+                "separates the calculator's entries); the first: note 1002 (deck "
+                "Langues::Français)\n"
+                "pairlists: fr.apkg: 3 notes left out, their heads hold \":\" (the calculator's "
+                "text ends a head there); the first: note 1001 (deck Langues::Français)\n");
+
+  PackageChoice strict;
+  strict.Strict = true;
+  const Taken refused = Take(Contents(c), strict);
+  EXPECT_EQ(refused.Code, 1);
+  EXPECT_EQ(refused.Errors,
+            "pairlists: fr.apkg: note 1001 (deck Langues::Français): the head holds \":\", which "
+            "ends a head in the calculator's text\n"
+            "pairlists: fr.apkg: note 1002 (deck Langues::Français): the translation holds "
+            "\"|\", which separates the calculator's entries\n"
+            "pairlists: fr.apkg: note 1003 (deck Langues): the translation is 300 bytes long on "
+            "the calculator; a field holds at most 255\n"
+            "pairlists: fr.apkg: note 1004 (deck Langues::Français): the head holds \":\", which "
+            "ends a head in the calculator's text\n"
+            "pairlists: fr.apkg: note 1010 (deck Langues::Français): the head holds \":\", which "
+            "ends a head in the calculator's text\n");
+}
+
+// The characters the calculator lacks are said by the note that holds each
+// first, counted by character; under --strict they refuse the package, near
+// forms too.
+TEST(PackageCards, CharactersTheCalculatorLacksByNote) {
+  FixtureCollection c = SampleCollection();
+  c.Notes[1].Fields[1] = "the dog\u2019s \u6F22\u6F22";
+  c.Notes[2].Fields[0] = "la \u6F22 \u5B57 \u0153uvre\u00A0!";
+  PackageChoice say;
+  say.SayChars = true;
+  const Taken t = Take(Contents(c), say);
+  ASSERT_EQ(t.Code, 0) << t.Errors;
+  EXPECT_EQ(t.Errors,
+            std::string(LeftOutLine) +
+                "pairlists: fr.apkg: 4 characters the calculator lacks were written as \"?\": "
+                "\u6F22 (3), first in note 1002 (deck Langues::Français); \u5B57 (1), first in "
+                "note 1003 (deck Langues)\n"
+                "pairlists: fr.apkg: 3 characters the calculator lacks were written in a near "
+                "form: \u2019 as \"'\" (1), first in note 1002 (deck Langues::Français); \u0153 "
+                "as \"oe\" (1), first in note 1003 (deck Langues); U+00A0 as \" \" (1), first in "
+                "note 1003 (deck Langues)\n");
+  FixtureCollection near = SampleCollection();
+  near.Notes[0].Fields[1] = "the cat\u2019s";
+  say.Strict = true;
+  const Taken refused = Take(Contents(near), say);
+  EXPECT_EQ(refused.Code, 1);
+  EXPECT_EQ(refused.Errors,
+            std::string(LeftOutLine) +
+                "pairlists: fr.apkg: 1 character the calculator lacks: \u2019 (1), first in note "
+                "1001 (deck Langues::Français); nothing was written (--strict)\n");
+}
+
+// Deck and field names compared after composition: a decomposed "ç" as some
+// keyboards give it is the package's "ç", both ways.
+TEST(PackageCards, NamesComparedComposed) {
+  const Taken deck = Take(Contents(), Decks({"Langues::Franc\u0327ais"}));
+  ASSERT_EQ(deck.Code, 0) << deck.Errors;
+  EXPECT_EQ(deck.Cards.size(), 4u);
+  FixtureCollection decomposed = SampleCollection();
+  decomposed.Decks[2].Name = "LANGUES::FRANC\u0327AIS";
+  decomposed.Types[0].Fields = {"Franc\u0327ais", "English"};
+  PackageChoice named = Decks({"langues::français"});
+  named.HeadField = "English";
+  named.TranslationField = "Français";
+  const Taken field = Take(Contents(decomposed), named);
+  ASSERT_EQ(field.Code, 0) << field.Errors;
+  EXPECT_EQ(field.Cards[0], (std::pair<std::string, std::string>{"the cat", "le chat"}));
+}
+
+// A Mnemosyne sentence shows the sentence whole against its meaning, then a
+// card per marked word by the cloze rule.
+TEST(PackageCards, MnemosyneSentence) {
+  PackageContents contents;
+  contents.Kind = "Mnemosyne card set";
+  contents.Decks = {"Espa\u00F1ol"};
+  PackageNoteType sentence;
+  sentence.Name = "Sentence";
+  sentence.Cloze = ClozeSyntax::MnemosyneSentence;
+  sentence.Fields = {"Sentence", "Pronunciation", "Meaning", "Notes"};
+  sentence.TranslationField = 2;
+  contents.Types = {sentence};
+  contents.Notes = {{1, 0, "La [casa] es [grande:big].\x1f\x1fThe house is big.\x1f\x1f", {0}},
+                    {2, 0, "Sin marcas.\x1f\x1f\x1f\x1f", {0}}};
+  const Taken t = Take(contents, {});
+  ASSERT_EQ(t.Code, 0) << t.Errors;
+  EXPECT_EQ(t.Cards, (CardList{{"La casa es grande.", "The house is big."},
+                               {"La [...] es grande.", "casa"},
+                               {"La casa es [big].", "grande"}}));
+  EXPECT_EQ(t.Errors,
+            "pairlists: fr.apkg: 1 note left out, with an empty head or translation or an image "
+            "occlusion; the first: note 2 (deck Espa\u00F1ol)\n");
+  EXPECT_NE(PackageListing(contents).find("  Sentence  sentence  Sentence, Pronunciation, "
+                                          "Meaning, Notes  2\n"),
+            std::string::npos);
 }
 
 TEST(PackageCards, DeckTooLongForOneString) {
@@ -204,7 +319,29 @@ TEST(PackageCards, DeckTooLongForOneString) {
       << t.Errors;
 }
 
-TEST(PackageCards, Listing) { EXPECT_EQ(PackageListing(Contents()), SampleListing); }
+// Every level of every deck name, a parent without a deck row of its own
+// included, each note counted once in each level above its decks.
+TEST(PackageCards, Listing) {
+  EXPECT_EQ(PackageListing(Contents()), SampleListing);
+  FixtureCollection tree = SampleCollection();
+  tree.Decks[1].Name = "Autres";
+  tree.Decks.push_back({13, "Langues::Deutsch::Verben"});
+  tree.Decks.push_back({14, "langues::fran\u00E7ais::Verbes"});
+  tree.Cards.push_back({1001, 13});
+  tree.Cards.push_back({1001, 14});
+  tree.Cards.push_back({1002, 14});
+  const std::string listing = PackageListing(Contents(tree));
+  EXPECT_EQ(listing.substr(0, listing.find("Note types")),
+            "Decks (notes, subdecks' included):\n"
+            "  Autres  1\n"
+            "  Default  1\n"
+            "  Filtered  0  filtered\n"
+            "  Langues  3\n"
+            "  Langues::Deutsch  1\n"
+            "  Langues::Deutsch::Verben  1\n"
+            "  Langues::Français  3\n"
+            "  Langues::Français::Verbes  2\n");
+}
 
 TEST(Cloze, OneCardPerNumber) {
   using C = std::vector<std::pair<std::string, std::string>>;

@@ -1,9 +1,12 @@
-#include "calcpack/calcchars.h"
+#include "calctext/calcchars.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
+#include "calctext/calclength.h"
+#include "calctext/nearforms.h"
 #include "platform/base/codepage.h"
 
 namespace {
@@ -104,4 +107,24 @@ std::string CalcTextAsUtf8(std::string_view calcText) {
     out.append(Table.Utf8[c], Table.Utf8Length[c]);
   }
   return out;
+}
+
+WrittenChar WrittenFormOf(char32_t cp, bool nearForms) {
+  WrittenChar w;
+  w.Code = CalcCharFor(cp);
+  if (w.Code == NoCalcChar) {
+    std::string utf8;
+    AppendUtf8(utf8, cp);
+    const std::u32string composed = ComposedForm(utf8);
+    if (composed.size() == 1 && composed[0] != cp) w.Code = CalcCharFor(composed[0]);
+  }
+  if (w.Code == NoCalcChar && nearForms) w.Near = NearFormOf(cp);
+  return w;
+}
+
+bool IsBlankChar(char32_t cp) {
+  constexpr char32_t Blanks[] = {'\t',   '\n',   '\f',   '\r',   0x20,   0xA0,
+                                 0x1680, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+  return (cp >= 0x2000 && cp <= 0x200A) ||
+         std::find(std::begin(Blanks), std::end(Blanks), cp) != std::end(Blanks);
 }
