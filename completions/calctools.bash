@@ -18,6 +18,7 @@ _calctools_values() {
         --model) echo "ti89 ti92plus v200" ;;
         --separator) echo "tab comma semicolon pipe space" ;;
         --row-separator) echo "newline semicolon" ;;
+        --cable) echo "silverlink directlink graylink blacklink parallel linkport vti tiemu tcpc tcps" ;;
     esac
 }
 
@@ -114,7 +115,7 @@ _calctools() {
     fi
 
     # The words before this one: the form's options, and how many operands.
-    local table= list= show= ended= operands=0 takes=
+    local table= list= show= send= first= ended= operands=0 takes=
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         if [[ -n $takes ]]; then
@@ -128,11 +129,13 @@ _calctools() {
             _calctools_is "$word" --table 2 -t && table=1
             _calctools_is "$word" --list 2 && list=1
             _calctools_is "$word" --show 2 && show=1
+            [[ $program == Calcpack ]] && _calctools_is "$word" --send 2 && send=1
             # An option that takes a value takes the next word when it has
             # no "=" of its own.
             [[ $word != *=* ]] && _calctools_takes_value "$word" "$options" && takes=1
             [[ ${COMP_WORDS[i + 1]} == = ]] && takes=1
         else
+            ((operands == 0)) && first=$word
             operands=$((operands + 1))
         fi
     done
@@ -160,12 +163,20 @@ _calctools() {
                 _calctools_folders "$cur"
             fi ;;
         Calcpack)
+            local variables=(89s 9xs v2s 89t 9xt v2t) groups=(89g 9xg v2g)
             if [[ -n $show ]]; then
-                ((operands == 0)) && _calctools_files "$cur" 89s 9xs v2s 89t 9xt v2t 89g 9xg v2g
+                ((operands == 0)) && _calctools_files "$cur" "${variables[@]}" "${groups[@]}"
+            elif [[ -n $send && $first != *.[dD][aA][tT] && $first != - ]]; then
+                # The files to send, as many as given; or IN.dat to pack first.
+                if ((operands == 0)); then
+                    _calctools_files "$cur" dat "${variables[@]}" "${groups[@]}"
+                else
+                    _calctools_files "$cur" "${variables[@]}" "${groups[@]}"
+                fi
             elif ((operands == 0)); then
                 _calctools_files "$cur" dat
             elif ((operands == 1)); then
-                _calctools_files "$cur" 89s 9xs v2s 89t 9xt v2t
+                _calctools_files "$cur" "${variables[@]}"
             fi ;;
     esac
     return 0

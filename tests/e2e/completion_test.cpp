@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "calcpack/commandline.h"
+#include "calctext/cables.h"
 #include "dioexport/help.h"
 #include "pairlists/help.h"
 #include "platform/start/program.h"
@@ -86,6 +87,13 @@ std::set<std::string> LongOptions(const std::vector<OptionSpec>& table) {
   return words;
 }
 
+// The cables that sending takes, by their words.
+std::set<std::string> Cables() {
+  std::set<std::string> words;
+  for (const CableWord& cable : CableWords) words.insert(cable.Word);
+  return words;
+}
+
 TEST_F(Completion, OffersEveryOptionOfTheProgram) {
   EXPECT_EQ(Offers("dioexport --"), LongOptions(DioexportProgram.Options));
   EXPECT_EQ(Offers("pairlists --"), LongOptions(PairlistsProgram.Options));
@@ -119,6 +127,8 @@ TEST_F(Completion, OffersTheWordsOfAValueThatTheProgramTakes) {
       {"pairlists --table --row-separator=",
        {"newline", "semicolon"},
        {"pairlists", "--table", "none.txt", "n", "--row-separator="}},
+      {"Calcpack --send --cable=", Cables(), {"Calcpack", "--send", "--cable="}},
+      {"pairlists --send --cable=", Cables(), {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Offers(c.Line), c.Offers) << c.Line;
@@ -155,6 +165,9 @@ TEST_F(Completion, OffersTheFilesEachFormReads) {
       {"Calcpack in.dat ", {"s.89s", "v.v2t", "sub"}},
       {"Calcpack in.dat s.89s ", {}},  // FOLDER
       {"Calcpack --show ", {"s.89s", "v.v2t", "w.89g", "sub"}},
+      {"Calcpack --send ", {"in.dat", "s.89s", "v.v2t", "w.89g", "sub"}},
+      {"Calcpack --send s.89s ", {"s.89s", "v.v2t", "w.89g", "sub"}},
+      {"Calcpack --send in.dat ", {"s.89s", "v.v2t", "sub"}},
   };
   for (const auto& c : cases) EXPECT_EQ(Offers(c.Line), c.Offers) << c.Line;
 }
