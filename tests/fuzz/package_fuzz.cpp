@@ -63,9 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (code != 0) std::abort();
   CheckContents(contents);
+  // The listing walks the deck tree every note: it must end on any package.
+  const std::string listing = PackageListing(contents);
+  if (listing.rfind("Decks (notes, subdecks' included):\n", 0) != 0) std::abort();
   CardDeck deck;
+  // The characters the calculator lacks said by note, strict on odd sizes.
+  PackageChoice choice;
+  choice.SayChars = true;
+  choice.Strict = size % 2 == 1;
   code = RunTestProgram({}, PairlistsHeapLimit,
-                        [&] { deck = PackageCards(contents, "f.apkg", PackageChoice{}); });
+                        [&] { deck = PackageCards(contents, "f.apkg", choice); });
   if (code == 0) CheckDeck(deck);
   else if (code == 1) CheckRefusal(ErrorsCaptured());
   else std::abort();
