@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "calctext/calclength.h"
 #include "decks/packagereader.h"
 #include "pairlists/packagecards.h"
 #include "pairlists/pairlists.h"
@@ -33,7 +34,10 @@ void CheckContents(const PackageContents& c) {
 void CheckDeck(const CardDeck& deck) {
   if (deck.Cards.empty()) std::abort();
   for (const Card& card : deck.Cards) {
-    if (card.Head.empty() || card.Head.size() > 255 || card.Translation.size() > 255) std::abort();
+    // A field holds 255 of the calculator's bytes, more of UTF-8.
+    if (card.Head.empty() || CalcTextLength(card.Head) > 255 ||
+        CalcTextLength(card.Translation) > 255)
+      std::abort();
     if (card.Head.find_first_of("|:") != std::string::npos) std::abort();
     if (card.Translation.find('|') != std::string::npos) std::abort();
     if (card.Head.find('\0') != std::string::npos ||

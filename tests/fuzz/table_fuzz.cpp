@@ -1,7 +1,7 @@
 // The flash-card table reader on any bytes, with any separator and columns:
 // it ends; a refused table gives one to six lines, each "pairlists: " and a
 // place, and exit code 1; a taken table gives a header of two language names
-// and cards whose fields are valid UTF-8 of at most 255 bytes, a head never
+// and cards whose fields are valid UTF-8 of at most 255 calculator bytes, a head never
 // empty and holding neither "|" nor ":", a translation without "|", and a
 // deck that fits the calculator's string, counted as Calcpack counts it: its
 // length is the one Calcpack's conversion of the written text gives.
@@ -51,7 +51,7 @@ void CheckRefusal(const std::string& errors) {
 
 void CheckDeck(const CardDeck& deck) {
   if (deck.Header.rfind("T89:", 0) != 0 || deck.Header.find('\\') == std::string::npos ||
-      deck.Header.size() > 255 || !ValidUtf8(deck.Header))
+      CalcTextLength(deck.Header) > 255 || !ValidUtf8(deck.Header))
     std::abort();
   std::size_t length = CalcFramingLength + CalcTextLength(deck.Header);
   // The calculator text file as pairlists writes it.
@@ -59,7 +59,8 @@ void CheckDeck(const CardDeck& deck) {
   written += deck.Header;
   for (const Card& card : deck.Cards) {
     const std::string h(card.Head), t(card.Translation);
-    if (h.empty() || h.size() > 255 || t.size() > 255) std::abort();
+    // A field holds 255 of the calculator's bytes, more of UTF-8.
+    if (h.empty() || CalcTextLength(h) > 255 || CalcTextLength(t) > 255) std::abort();
     if (!ValidUtf8(h) || !ValidUtf8(t)) std::abort();
     if (h.find_first_of("|:") != std::string::npos || t.find('|') != std::string::npos)
       std::abort();
