@@ -93,5 +93,7 @@ std::string WordListTextOfLines(const std::vector<std::string>& lines) {
     const std::string_view rest = line.substr(shown + Shown.size());
     text += n == 0 ? std::string(rest) : UnspacedList(rest);
   }
+  // A last "|" makes no line: an empty last line is an empty entry before one.
+  if (lines.size() > 1 && lines.back().empty()) text += EntryBar;
   return text;
 }

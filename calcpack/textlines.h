@@ -22,5 +22,6 @@ std::vector<std::string> WordListLines(const Bytes& stringObject, const std::str
 // The word list's text the lines stand for, in the shape WordListLines
 // reads: "T89:" and the header line with its first " : " written "\", then
 // "|" and each line with its first " : " written ":" and each ", " in the
-// translation written ",". Packed again, the text gives the same lines.
+// translation written ",", and a last "|" after an empty last line. Packed
+// again, the text gives the same lines.
 std::string WordListTextOfLines(const std::vector<std::string>& lines);

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "decks/casefold.h"
+#include "decks/collectionlimits.h"
 #include "decks/zstdread.h"
 
 namespace {
@@ -53,11 +54,47 @@ struct Collection {
   std::string Image;  // the database file, which SQLite reads in place
   std::string Member;
   RefuseCall RefuseWith = nullptr;
+  mutable StepBudget Steps;  // of the statement running
   ~Collection() { sqlite3_close(Db); }
 };
 
+// What stopped a statement, in words: one of the limits the collection is
+// read under, else SQLite's own.
+std::string DatabaseFailure(const Collection& c) {
+  if (c.Steps.Spent)
+    return "it takes more than the " + std::to_string(c.Steps.Budget) +
+           " steps a collection of its size needs";
+  switch (sqlite3_errcode(c.Db)) {
+    case SQLITE_NOMEM:
+      return "it needs more than the " + std::to_string(HeapLimitFor(c.Image.size()) >> 20) +
+             " MiB of memory a collection of its size needs";
+    case SQLITE_TOOBIG:
+      return "it holds a text or blob longer than " + std::to_string(CollectionLengthLimit >> 20) +
+             " MiB";
+    default: return sqlite3_errmsg(c.Db);
+  }
+}
+
 [[noreturn]] void RefuseDatabase(const Collection& c, const std::string& what) {
-  Refuse(c.RefuseWith, c.Member + ": " + what + ": " + sqlite3_errmsg(c.Db));
+  Refuse(c.RefuseWith, c.Member + ": " + what + ": " + DatabaseFailure(c));
+}
+
+// The collection is data: every table the reader reads must be a table of
+// its own, not a view or anything else that would run the file's code.
+void CheckTables(const Collection& c, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    const std::string what = c.Member + ": the collection's " + name;
+    switch (KindOfTable(c.Db, name)) {
+      case TableKind::Table: break;
+      case TableKind::Missing: Refuse(c.RefuseWith, what + " table is missing");
+      case TableKind::View: Refuse(c.RefuseWith, what + " are not a table (they are a view)");
+      case TableKind::Virtual:
+        Refuse(c.RefuseWith, what + " are not a table (they are a virtual table)");
+      case TableKind::Triggered:
+        Refuse(c.RefuseWith, what + " are not a plain table (they have a trigger)");
+      case TableKind::Failed: RefuseDatabase(c, std::string("the ") + name + " cannot be read");
+    }
+  }
 }
 
 void OpenCollection(Collection& c) {
@@ -65,6 +102,8 @@ void OpenCollection(Collection& c) {
   if (c.Image.size() > 19 && c.Image[18] == 2 && c.Image[19] == 2) c.Image[18] = c.Image[19] = 1;
   if (sqlite3_open_v2(":memory:", &c.Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
     RefuseDatabase(c, "the database does not open");
+  c.Steps.Budget = StepsFor(c.Image.size());
+  LimitConnection(c.Db, c.Steps);
   const auto size = static_cast<sqlite3_int64>(c.Image.size());
   if (sqlite3_deserialize(c.Db, "main", reinterpret_cast<unsigned char*>(c.Image.data()), size,
                           size, SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
@@ -83,6 +122,7 @@ struct Statement {
 template <typename Row>
 void EachRow(const Collection& c, const char* sql, const std::string& what, Row row) {
   Statement st;
+  c.Steps.Used = 0;
   if (sqlite3_prepare_v2(c.Db, sql, -1, &st.S, nullptr) != SQLITE_OK) RefuseDatabase(c, what);
   int status;
   while ((status = sqlite3_step(st.S)) == SQLITE_ROW) row(st.S);
@@ -98,8 +138,10 @@ std::string_view ColumnText(sqlite3_stmt* s, int column) {
 bool HasTable(const Collection& c, const char* name) {
   bool found = false;
   Statement st;
-  if (sqlite3_prepare_v2(c.Db, "select 1 from sqlite_master where type = 'table' and name = ?", -1,
-                         &st.S, nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v2(c.Db,
+                         "select 1 from sqlite_schema where type in ('table', 'view') and name = ?"
+                         " collate nocase",
+                         -1, &st.S, nullptr) != SQLITE_OK)
     RefuseDatabase(c, "the database cannot be read");
   sqlite3_bind_text(st.S, 1, name, -1, SQLITE_STATIC);
   const int status = sqlite3_step(st.S);
@@ -233,15 +275,16 @@ void ReadNotes(const Collection& c, PackageContents& contents, const Ids& ids) {
       });
 }
 
+// The collection's database file. The newest generation's is zstd, stored
+// as it is (decoded in place then) or deflated; the inflated frame and what
+// it decodes to share the member's one budget.
 std::string CollectionImage(std::string_view zip, const ZipMember& member, RefuseCall refuse) {
-  if (member.Name != CollectionNames[3]) return UnpackMember(zip, member, refuse);
-  // Anki stores the frame as it is; it is decoded in place then.
-  if (member.Method == 0) {
-    const std::string_view frame = PackedBytes(zip, member, refuse);
-    return DecodeZstd(frame, member.Name, UnpackLimit(frame.size()), refuse);
-  }
-  const std::string frame = UnpackMember(zip, member, refuse);
-  return DecodeZstd(frame, member.Name, UnpackLimit(frame.size()), refuse);
+  UnpackBudget budget = MemberBudget(zip.size());
+  if (member.Name != CollectionNames[3]) return UnpackMember(zip, member, refuse, budget);
+  if (member.Method == 0)
+    return DecodeZstd(StoredBytes(zip, member, refuse), member.Name, budget, refuse);
+  const std::string frames = UnpackMember(zip, member, refuse, budget);
+  return DecodeZstd(frames, member.Name, budget, refuse);
 }
 
 }  // namespace
@@ -294,15 +337,23 @@ void ReadAnkiPackage(std::string_view zip, const std::vector<ZipMember>& members
   c.RefuseWith = refuse;
   c.Member = member->Name;
   c.Image = CollectionImage(zip, *member, refuse);
+  // SQLite's memory, for this reading only (the limit is the process's).
+  const HeapLimitScope heapLimit(HeapLimitFor(c.Image.size()));
   OpenCollection(c);
+  CheckTables(c, {"notes"});
   if (IsPlaceholder(c))
     Refuse(refuse, c.Member +
                        " is only the note Anki writes for versions that cannot read the"
                        " package (\"Please update ...\"), and the package holds no other"
                        " collection pairlists reads");
   Ids ids;
-  if (HasTable(c, "notetypes")) ReadTableSchema(c, contents, ids);
-  else ReadJsonSchema(c, contents, ids);
+  if (HasTable(c, "notetypes")) {
+    CheckTables(c, {"notetypes", "fields", "decks", "cards"});
+    ReadTableSchema(c, contents, ids);
+  } else {
+    CheckTables(c, {"col", "cards"});
+    ReadJsonSchema(c, contents, ids);
+  }
   ReadNotes(c, contents, ids);
   contents.Kind = "Anki package";
 }

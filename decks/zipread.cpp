@@ -34,10 +34,45 @@ std::size_t FindEndRecord(std::string_view zip) {
   return std::string_view::npos;
 }
 
+// A member whose bytes do not give the CRC-32 its directory entry holds was
+// damaged on the way (or made to mislead): nothing of it is read.
+void CheckCrc(std::string_view bytes, const ZipMember& member,
+              void (*refuse)(const std::string& reason)) {
+  uLong crc = crc32(0, nullptr, 0);
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t n = std::min<std::size_t>(bytes.size() - at, 1u << 30);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + at), static_cast<uInt>(n));
+    at += n;
+  }
+  if (crc != member.Crc) Refuse(refuse, member.Name + " is damaged (its CRC-32 does not match)");
+}
+
 }  // namespace
 
-std::uint64_t UnpackLimit(std::uint64_t packedSize) {
-  return std::min(UnpackCeiling, packedSize * UnpackRatio);
+std::uint64_t UnpackLimit(std::uint64_t packageSize) {
+  const std::uint64_t scaled =
+      packageSize > UnpackCeiling / UnpackRatio ? UnpackCeiling : packageSize * UnpackRatio;
+  return std::clamp(scaled, UnpackFloor, UnpackCeiling);
+}
+
+UnpackBudget MemberBudget(std::uint64_t packageSize) {
+  const std::uint64_t whole = UnpackLimit(packageSize);
+  return {whole, whole};
+}
+
+bool MakeRoom(std::string& out, std::size_t used, std::uint64_t start, const UnpackBudget& budget) {
+  const std::uint64_t most = budget.Left + 1;
+  if (used < out.size()) return true;
+  if (out.size() >= most) return false;
+  const std::uint64_t wanted = out.empty() ? std::max<std::uint64_t>(start, 1) : out.size() * 2;
+  out.resize(std::min(wanted, most));
+  return true;
+}
+
+std::string PastBudget(std::string_view what, const UnpackBudget& budget) {
+  return std::string(what) + " would unpack past " + std::to_string(budget.Whole >> 20) +
+         " MiB, the most a package of its size may unpack to (100 times its size, from 128 "
+         "MiB to 1 GiB)";
 }
 
 std::vector<ZipMember> ReadZipDirectory(std::string_view zip,
@@ -58,7 +93,9 @@ std::vector<ZipMember> ReadZipDirectory(std::string_view zip,
     if (at + DirectoryEntrySize > end || zip.compare(at, 4, "PK\1\2") != 0)
       Refuse(refuse, "a damaged zip: its directory entry " + std::to_string(k + 1) + " is not one");
     ZipMember m;
+    m.Flags = static_cast<std::uint16_t>(Le(zip, at + 8, 2));
     m.Method = static_cast<std::uint16_t>(Le(zip, at + 10, 2));
+    m.Crc = Le(zip, at + 16, 4);
     m.PackedSize = Le(zip, at + 20, 4);
     m.Size = Le(zip, at + 24, 4);
     const std::size_t nameLength = Le(zip, at + 28, 2);
@@ -82,6 +119,9 @@ const ZipMember* FindMember(const std::vector<ZipMember>& members, std::string_v
 
 std::string_view PackedBytes(std::string_view zip, const ZipMember& member,
                              void (*refuse)(const std::string& reason)) {
+  if (member.Flags & 1)
+    Refuse(refuse, member.Name +
+                       " is encrypted; export the deck again from its program without a password");
   const std::uint64_t at = member.LocalHeaderAt;
   if (at + LocalHeaderSize > zip.size() || zip.compare(at, 4, "PK\3\4") != 0)
     Refuse(refuse,
@@ -92,44 +132,61 @@ std::string_view PackedBytes(std::string_view zip, const ZipMember& member,
   return zip.substr(data, member.PackedSize);
 }
 
-std::string UnpackMember(std::string_view zip, const ZipMember& member,
-                         void (*refuse)(const std::string& reason)) {
+std::string_view StoredBytes(std::string_view zip, const ZipMember& member,
+                             void (*refuse)(const std::string& reason)) {
   const std::string_view packed = PackedBytes(zip, member, refuse);
-  const std::uint64_t limit = UnpackLimit(member.PackedSize);
-  const std::string tooBig =
-      "the member " + member.Name + " would unpack past " +
-      (limit == UnpackCeiling ? std::string("1 GiB")
-                              : std::to_string(UnpackRatio) + " times its packed size");
-  if (member.Size > limit) Refuse(refuse, tooBig);
-  if (member.Method == 0) return std::string(packed);
+  CheckCrc(packed, member, refuse);
+  return packed;
+}
+
+std::string UnpackMember(std::string_view zip, const ZipMember& member,
+                         void (*refuse)(const std::string& reason), UnpackBudget& budget) {
+  const std::string_view packed = PackedBytes(zip, member, refuse);
+  if (member.Method == 0) {
+    if (packed.size() > budget.Left) Refuse(refuse, PastBudget(member.Name, budget));
+    CheckCrc(packed, member, refuse);
+    budget.Left -= packed.size();
+    return std::string(packed);
+  }
+  if (member.Size > budget.Left) Refuse(refuse, PastBudget(member.Name, budget));
   if (member.Method != 8)
-    Refuse(refuse, "the member " + member.Name + " is packed by method " +
-                       std::to_string(member.Method) + ", which is neither stored nor deflated");
+    Refuse(refuse, member.Name + " is packed by method " + std::to_string(member.Method) +
+                       ", which is neither stored nor deflated");
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) Refuse(refuse, "zlib does not start");
   std::string out;
   // The size the directory gives, and a byte more, so that the end of the
-  // data is met without growing (and copying) the buffer once more.
-  out.resize(std::min<std::uint64_t>(std::max<std::uint64_t>(member.Size + 1, 4096), limit + 1));
+  // data is met without growing the buffer once more; but never more at first
+  // than a deflated stream of this size could hold at an ordinary ratio.
+  const std::uint64_t start =
+      std::min<std::uint64_t>(member.Size + 1, std::max<std::uint64_t>(packed.size() * 8, 65536));
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
   z.avail_in = static_cast<uInt>(packed.size());
   int status = Z_OK;
+  bool past = false;
   while (status != Z_STREAM_END) {
-    if (z.total_out == out.size()) {
-      if (out.size() > limit) break;
-      out.resize(std::min<std::uint64_t>(out.size() * 2, limit + 1));
+    if (!MakeRoom(out, z.total_out, start, budget)) {
+      past = true;
+      break;
     }
     z.next_out = reinterpret_cast<Bytef*>(out.data() + z.total_out);
-    z.avail_out = static_cast<uInt>(out.size() - z.total_out);
+    z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - z.total_out, 1u << 30));
     status = inflate(&z, Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END) break;
   }
   const std::uint64_t total = z.total_out;
   const std::string message = z.msg ? z.msg : "the data ends early";
   inflateEnd(&z);
-  if (total > limit) Refuse(refuse, tooBig);
-  if (status != Z_STREAM_END)
-    Refuse(refuse, "the member " + member.Name + " does not unpack: " + message);
+  if (past || total > budget.Left) Refuse(refuse, PastBudget(member.Name, budget));
+  if (status != Z_STREAM_END) Refuse(refuse, member.Name + " does not unpack: " + message);
   out.resize(total);
+  CheckCrc(out, member, refuse);
+  budget.Left -= total;
   return out;
+}
+
+std::string UnpackMember(std::string_view zip, const ZipMember& member,
+                         void (*refuse)(const std::string& reason)) {
+  UnpackBudget budget = MemberBudget(zip.size());
+  return UnpackMember(zip, member, refuse, budget);
 }

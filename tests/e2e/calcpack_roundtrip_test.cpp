@@ -100,6 +100,25 @@ TEST(CalcpackRoundTrip, BothProgramsShapes) {
   }
 }
 
+// A text split in parts: the table of its group packs with --text --split
+// into the same parts and the same group.
+TEST(CalcpackRoundTrip, SplitTextGroupGivesTheSameParts) {
+  TempDir dir;
+  WriteBytes(dir / "words5000.txt", ReadBytes(SOURCE_ROOT "/examples/words5000.txt"));
+  ASSERT_EQ(RunInShell(dir.Path,
+                       "pairlists --table --text --split words5000.txt words && mkdir first && "
+                       "mv words1.89t words2.89t words3.89t words.89g first/"),
+            0)
+      << ReadBytes(dir / "err.txt");
+  EXPECT_EQ(RunInShell(dir.Path,
+                       "Calcpack --show --table first/words.89g > words.tsv && "
+                       "pairlists --table --text --split words.tsv words"),
+            0)
+      << ReadBytes(dir / "err.txt");
+  for (const char* file : {"words1.89t", "words2.89t", "words3.89t", "words.89g"})
+    EXPECT_EQ(ReadBytes(dir / file), ReadBytes(dir / (std::string("first/") + file))) << file;
+}
+
 // "-" is standard input for IN.dat and for --show FILE, and a pipe named as a
 // file (/dev/stdin) is read as well; --charset=windows-1252 reads such text.
 TEST(CalcpackInput, StandardInputPipesAndWindows1252) {

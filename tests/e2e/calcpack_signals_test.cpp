@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -113,6 +116,105 @@ TEST(CalcpackSignals, TheTemporaryFileGoesWithTheRun) {
       EXPECT_EQ(ReadBytes(dir / "out.89s"), "the older file");
     }
   }
+}
+
+// A text of `entries` entries of about 200 bytes.
+std::string Entries(int entries) {
+  std::string t = "T89:a\\b";
+  for (int i = 0; i < entries; ++i) t += "|w" + std::to_string(i) + ":" + std::string(200, 'x');
+  return std::string(1, '\0') + t + std::string("\0-", 2);
+}
+
+// The files of a folder but the texts packed.
+std::map<std::string, std::string> Outputs(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() != ".dat")
+      files[e.path().filename().string()] = ReadBytes(e.path().string());
+  return files;
+}
+
+// The lines of a file that hold a word.
+std::size_t LinesWith(const std::string& path, const std::string& word) {
+  std::ifstream in(path);
+  std::size_t n = 0;
+  for (std::string line; std::getline(in, line);) n += line.find(word) != std::string::npos;
+  return n;
+}
+
+// Calcpack --split new.dat w.89s main in dir under strace, every rename held
+// at its start for a moment; sig is sent once the rename-th has started.
+Ended SplitSignalledAtRename(const std::string& dir, int sig, std::size_t rename) {
+  const std::string log = dir + "/.trace";
+  pid_t tracer = fork();
+  if (tracer == 0) {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);  // SIGQUIT leaves no core in the folder
+    setenv("ASAN_OPTIONS", AsanOptionsUnderPtrace().c_str(), 1);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl("/usr/bin/strace", "strace", "-o", log.c_str(), "-e", "trace=rename,renameat2", "-e",
+          "inject=rename,renameat2:delay_enter=200000", BUILD_ROOT "/Calcpack", "--split",
+          "new.dat", "w.89s", "main", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  Ended e;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (LinesWith(log, "rename") >= rename) {
+      if (pid_t calcpack = ChildOf(tracer)) e.Signalled = kill(calcpack, sig) == 0;
+      break;
+    }
+    int status;
+    if (waitpid(tracer, &status, WNOHANG) == tracer) {
+      ADD_FAILURE() << "Calcpack ended before its rename " << rename << ": " << status;
+      return e;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  int status = 0;
+  waitpid(tracer, &status, 0);
+  fs::remove(log);
+  if (WIFEXITED(status)) e.Code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) e.Signal = WTERMSIG(status);
+  return e;
+}
+
+// Each signal that can be caught, at each rename of a --split over an older
+// set of more parts: the folder holds the old set or the new one, whole, and
+// no temporary file.
+TEST(CalcpackSignals, SignalAtEachRenameLeavesOneWholeSet) {
+  ASSERT_EQ(access("/usr/bin/strace", X_OK), 0) << "scripts/install-deps installs strace";
+  std::map<std::string, std::string> older, newer;
+  for (auto [entries, set] : {std::pair{800, &older}, std::pair{500, &newer}}) {
+    TempDir own;
+    WriteBytes(own / "new.dat", Entries(entries));
+    std::ostringstream out, err;
+    ASSERT_EQ(RunCalcpack({"--split", own / "new.dat", own / "w.89s", "main"}, out, err), 0);
+    *set = Outputs(own.Path);
+  }
+  ASSERT_EQ(older.size(), 4u);
+  ASSERT_EQ(newer.size(), 3u);
+  int runs = 0, wrong = 0;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    for (std::size_t rename = 1; rename <= newer.size(); ++rename) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + " at rename " + std::to_string(rename));
+      TempDir dir;
+      for (const auto& [name, bytes] : older) WriteBytes(dir / name, bytes);
+      WriteBytes(dir / "new.dat", Entries(500));
+      const Ended e = SplitSignalledAtRename(dir.Path, sig, rename);
+      ++runs;
+      EXPECT_TRUE(e.Signalled) << "the signal never reached Calcpack";
+      EXPECT_EQ(e.Signal, sig) << "exit code " << e.Code;
+      const auto left = Outputs(dir.Path);
+      const bool whole = left == older || left == newer;
+      wrong += !whole || !TempFiles(dir.Path).empty();
+      EXPECT_TRUE(whole) << "the folder holds neither the old set nor the new one";
+      EXPECT_EQ(TempFiles(dir.Path), std::vector<std::string>{});
+    }
+  std::cout << "signal table: " << runs << " runs, " << wrong << " wrong outcomes\n";
 }
 
 // What a killed run left an hour ago is removed by the next run in that

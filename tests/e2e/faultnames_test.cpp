@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -68,6 +69,17 @@ Pick FirstAfter(const std::string& after, const std::string& pattern) {
       past = past || std::regex_search(lines[i], a);
     }
     return 0;
+  };
+}
+
+// The last line that matches `pattern` before the first that matches `before`.
+Pick LastBefore(const std::string& before, const std::string& pattern) {
+  return [before, pattern](const std::vector<std::string>& lines) -> std::size_t {
+    const std::regex b(before), re(pattern);
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < lines.size() && !std::regex_search(lines[i], b); ++i)
+      if (std::regex_search(lines[i], re)) last = i + 1;
+    return last;
   };
 }
 
@@ -264,6 +276,75 @@ TEST_F(FaultNames, EachFaultIsNamedAndEachInterruptedCallMadeAgain) {
       EXPECT_NE(ran.Output.find(r.Says), std::string::npos) << ran.Output;
     }
     if (r.Check) r.Check(Dir);
+  }
+}
+
+// The files of a folder but the texts packed and the trace.
+std::map<std::string, std::string> SetFiles(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("w") || name.starts_with(".calcpack-"))
+      files[name] = ReadBytes(dir + "/" + name);
+  }
+  return files;
+}
+
+std::string SplitText(int entries) {
+  std::string t = "T89:a\\b";
+  for (int i = 0; i < entries; ++i) t += "|w" + std::to_string(i) + ":" + std::string(200, 'x');
+  return std::string(1, '\0') + t + std::string("\0-", 2);
+}
+
+// Calcpack --split over an older set of three parts, one call of the second
+// part's or the group file's failed: the run names the fault, exits 1, and
+// the folder holds the old set byte for byte.
+TEST_F(FaultNames, EachFaultOfASplitKeepsTheOldSet) {
+  WriteBytes(Dir + "/three.dat", SplitText(800));
+  WriteBytes(Dir + "/two.dat", SplitText(500));
+  const Detached made =
+      RunWithoutTerminal(BUILD_ROOT "/Calcpack", {"--split", "three.dat", "w.89s", "main"},
+                         DetachedOptions{Dir, "", {}, {}});
+  ASSERT_EQ(made.ExitCode, 0) << made.Err;
+  const std::map<std::string, std::string> older = SetFiles(Dir);
+  ASSERT_EQ(older.size(), 4u);
+  const std::vector<std::string> split{"--split", "two.dat", "w.89s", "main"};
+  const struct {
+    const char* What;
+    const char* Call;
+    Pick Which;
+    const char* Error;
+    const char* Says;
+  } rows[] = {
+      {"the second part's temporary file cannot be made", "openat", Nth("calcpack-", 2), "EACCES",
+       "Permission denied"},
+      {"the second part's write meets a full disk", "write",
+       Nth("^write\\([0-9]+, \"\\*\\*TI89", 2), "ENOSPC", "No space left on device"},
+      {"the group file's flush fails", "fsync", Nth("^fsync", 3), "EIO", "Input/output error"},
+      {"the group file's close fails", "write,close", LastBefore("^write\\(1,", "^close\\("), "EIO",
+       "Input/output error"},
+      {"the second rename fails", "renameat2", Nth("renameat2", 2), "EIO", "Input/output error"},
+      {"the group file's rename fails", "renameat2", Nth("renameat2", 3), "ENOSPC",
+       "No space left on device"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.What);
+    Row r{row.What, "Calcpack", split, nullptr, row.Call, "", row.Which, row.Error, 1, "", nullptr};
+    auto restore = [&] {
+      for (const auto& [name, bytes] : SetFiles(Dir)) fs::remove(Dir + "/" + name);
+      for (const auto& [name, bytes] : older) WriteBytes(Dir + "/" + name, bytes);
+    };
+    restore();
+    const std::vector<std::string> lines = Trace(r);
+    const std::size_t picked = r.Which(lines);
+    std::size_t when = 0;
+    for (std::size_t i = 0; i < picked; ++i) when += lines[i].starts_with(Injected(r) + "(");
+    ASSERT_GT(when, 0u) << "the traced run never made the call";
+    restore();
+    const Ran ran = Run(r, "", when);
+    EXPECT_EQ(ran.Exit, 1) << ran.Output;
+    EXPECT_NE(ran.Output.find(row.Says), std::string::npos) << ran.Output;
+    EXPECT_TRUE(SetFiles(Dir) == older) << "the old set did not stay whole";
   }
 }
 

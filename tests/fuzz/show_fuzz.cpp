@@ -27,9 +27,10 @@ void CheckPrintable(const std::string& s) {
 
 }  // namespace
 
-// Input: one byte (bit 0: --table; bit 1: the rest is the whole file),
-// then either the whole file, or a folder name and a variable name of up to
-// 8 bytes each (the first byte gives both lengths) and the text, which are
+// Input: one byte (bit 0: --table; bit 1: the rest is the whole file; bit
+// 2: a text variable, whose object is the text's bytes as they are), then
+// either the whole file, or a folder name and a variable name of up to 8
+// bytes each (the first byte gives both lengths) and the text, which are
 // made into a well-formed variable file so that the fuzzer reaches the
 // showing of every byte.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,10 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes object(text.size() + 3, 0x00);
     std::copy(text.begin(), text.end(), object.begin() + 1);
     object.back() = 0x2D;
-    const Bytes built = BuildVarFile(object, folder, name, CalcForm::Ti89);
+    if (data[0] & 4) object.assign(text.begin(), text.end());
+    const Bytes built = BuildVarFile(object, folder, name, CalcForm::Ti89, 0,
+                                     data[0] & 4 ? TextTypeId : StringTypeId);
     file.assign(built.begin(), built.end());
   }
-  const std::string path = ScratchWrite("x.89s", file);
+  const std::string path = ScratchWrite(data[0] & 4 ? "x.89t" : "x.89s", file);
   std::ostringstream out, err;
   std::vector<std::string> args{"--show", path};
   if (table) args.push_back("--table");

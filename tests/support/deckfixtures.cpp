@@ -93,6 +93,16 @@ const char NotesAndCards[] =
     " reps integer not null, lapses integer not null, left integer not null, odue integer not null,"
     " odid integer not null, flags integer not null, data text not null);";
 
+// The database's file, and the database closed.
+std::string ClosedImage(sqlite3* db) {
+  sqlite3_int64 size = 0;
+  unsigned char* bytes = sqlite3_serialize(db, "main", &size, 0);
+  std::string image(reinterpret_cast<char*>(bytes), static_cast<std::size_t>(size));
+  sqlite3_free(bytes);
+  sqlite3_close(db);
+  return image;
+}
+
 }  // namespace
 
 std::string MakeZip(const std::vector<ZipEntry>& entries) {
@@ -223,12 +233,7 @@ std::string CollectionImage(const FixtureCollection& collection, int schema) {
   for (const FixtureCard& c : collection.Cards)
     Insert(db, "insert into cards values (?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?, 0, '')",
            {cardId++, c.Note, c.Deck, c.HomeDeck});
-  sqlite3_int64 size = 0;
-  unsigned char* bytes = sqlite3_serialize(db, "main", &size, 0);
-  std::string image(reinterpret_cast<char*>(bytes), static_cast<std::size_t>(size));
-  sqlite3_free(bytes);
-  sqlite3_close(db);
-  return image;
+  return ClosedImage(db);
 }
 
 std::string PlaceholderImage(int schema, bool olderText) {
@@ -272,3 +277,22 @@ const char SampleListing[] =
     "  Basic  normal  Français, English  3\n"
     "  Vocab  normal  Word, Meaning, Example  1\n"
     "  Cloze  cloze  Text, 'Back Extra'  1\n";
+
+std::string ImageAfterSql(const std::string& image, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  std::string copy = image;
+  sqlite3_deserialize(db, "main", reinterpret_cast<unsigned char*>(copy.data()),
+                      static_cast<sqlite3_int64>(copy.size()),
+                      static_cast<sqlite3_int64>(copy.size()), 0);
+  // Into a database of its own, so that it may grow.
+  sqlite3* grown = nullptr;
+  sqlite3_open(":memory:", &grown);
+  sqlite3_backup* b = sqlite3_backup_init(grown, "main", db, "main");
+  sqlite3_backup_step(b, -1);
+  sqlite3_backup_finish(b);
+  sqlite3_close(db);
+  sqlite3_create_collation(grown, "unicase", SQLITE_UTF8, nullptr, AsciiUnicase);
+  Exec(grown, sql);
+  return ClosedImage(grown);
+}

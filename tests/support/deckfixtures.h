@@ -43,6 +43,9 @@ struct FixtureCollection {
 
 // The database file: schema 11 (JSON in col) or 18 (tables).
 std::string CollectionImage(const FixtureCollection& collection, int schema);
+// A database image changed by SQL, as a crafted package's would be (a table
+// dropped and a view of the same name made in its place, ...).
+std::string ImageAfterSql(const std::string& image, const std::string& sql);
 // The collection Anki writes beside the real one: its one note says to update.
 std::string PlaceholderImage(int schema, bool olderText = false);
 // The "meta" member: protobuf field 1, the version.

@@ -2,9 +2,15 @@
 // into whole parts and a group file that libtifiles reads back as those parts,
 // the archive attribute and --variable reaching the files, the refusals that
 // leave nothing behind, and the rules of calculator names themselves.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -189,6 +195,101 @@ TEST(CalcpackSplit, RefusalsWriteNothing) {
 // --show reads a group file part by part, and --show --table gives every
 // entry of every part once, under one languages line; a damaged group is
 // refused.
+// The files of a folder but the texts packed.
+std::map<std::string, std::string> Outputs(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().extension() != ".dat")
+      files[e.path().filename().string()] = ReadBytes(e.path().string());
+  return files;
+}
+
+// A write-protected variable file, part or group file is refused, named, for
+// root too, and nothing of the set there changes.
+TEST(CalcpackSplit, WriteProtectedOutputIsNotReplaced) {
+  const struct {
+    const char* Protected;
+    bool Split;
+  } cases[] = {{"w.89s", false}, {"w2.89s", true}, {"w.89g", true}, {"w3.89s", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Protected);
+    TempDir dir;
+    WriteBytes(dir / "three.dat", BigText(6000));
+    WriteBytes(dir / "two.dat", BigText(3500));
+    WriteBytes(dir / "one.dat", BigText(10));
+    ASSERT_EQ(Calcpack(dir.Path, {"--split", "three.dat", "w.89s", "main"}).ExitCode, 0);
+    ASSERT_EQ(Calcpack(dir.Path, {"one.dat", "w.89s", "main"}).ExitCode, 0);
+    ASSERT_EQ(chmod((dir / c.Protected).c_str(), 0444), 0);
+    const auto before = Outputs(dir.Path);
+    Detached run =
+        Calcpack(dir.Path, c.Split ? std::vector<std::string>{"--split", "two.dat", "w.89s", "main"}
+                                   : std::vector<std::string>{"one.dat", "w.89s", "main"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, std::string("Calcpack: cannot write ") + c.Protected +
+                           ": Permission denied (the file is write-protected)\n");
+    EXPECT_EQ(Outputs(dir.Path), before);
+  }
+}
+
+// A set of fewer parts replaces the older one whole: its parts beyond the
+// new set's go, and a file of the same pattern that the old group file did
+// not name stays.
+TEST(CalcpackSplit, FewerPartsRemoveTheOlderPartsOnly) {
+  TempDir dir;
+  WriteBytes(dir / "three.dat", BigText(6000));
+  WriteBytes(dir / "two.dat", BigText(3500));
+  ASSERT_EQ(Calcpack(dir.Path, {"--split", "three.dat", "w.89s", "main"}).ExitCode, 0);
+  WriteBytes(dir / "w4.89s", "not a part of the set");
+  Detached run = Calcpack(dir.Path, {"--split", "two.dat", "w.89s", "main"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(ReadAllWithTifiles(dir / "w.89g").Entries.size(), 2u);
+  EXPECT_FALSE(PathExists(dir / "w3.89s"));
+  EXPECT_EQ(ReadBytes(dir / "w4.89s"), "not a part of the set");
+}
+
+// Two runs of one name at once, one of three parts and one of two: each
+// ends with 0, and the folder holds exactly the set that one of them makes
+// alone, never parts of both.
+TEST(CalcpackSplit, TwoRunsOfOneNameNeverMix) {
+  TempDir dir;
+  WriteBytes(dir / "three.dat", BigText(6000));
+  WriteBytes(dir / "two.dat", BigText(3500, 31));
+  std::map<std::string, std::map<std::string, std::string>> alone;
+  for (const char* text : {"three.dat", "two.dat"}) {
+    TempDir own;
+    WriteBytes(own / text, ReadBytes(dir / text));
+    ASSERT_EQ(Calcpack(own.Path, {"--split", text, "w.89s", "main"}).ExitCode, 0);
+    alone[text] = Outputs(own.Path);
+  }
+  auto start = [&](const char* text) {
+    const std::string program = BUILD_ROOT "/Calcpack";
+    const std::string in = dir / text, out = dir / "w.89s";
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--split"),
+                            const_cast<char*>(in.c_str()),      const_cast<char*>(out.c_str()),
+                            const_cast<char*>("main"),          nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&quiet);
+    return pid;
+  };
+  int mixed = 0;
+  for (int pair = 0; pair < 100; ++pair) {
+    const bool threeFirst = pair % 2 == 0;
+    pid_t a = start(threeFirst ? "three.dat" : "two.dat");
+    pid_t b = start(threeFirst ? "two.dat" : "three.dat");
+    int sa = 0, sb = 0;
+    ASSERT_EQ(waitpid(a, &sa, 0), a);
+    ASSERT_EQ(waitpid(b, &sb, 0), b);
+    EXPECT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0 && WIFEXITED(sb) && WEXITSTATUS(sb) == 0);
+    const auto left = Outputs(dir.Path);
+    if (left != alone["three.dat"] && left != alone["two.dat"]) ++mixed;
+  }
+  EXPECT_EQ(mixed, 0) << "of 100 pairs";
+}
+
 TEST(CalcpackSplit, ShowReadsAGroupFilePartByPart) {
   TempDir dir;
   WriteBytes(dir / "big.dat", BigText(4000));

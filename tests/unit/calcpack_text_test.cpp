@@ -128,6 +128,7 @@ TEST(CalcpackTextLines, WordListsBecomeLinesAndBack) {
        {"a : b", "no colon, here", "h : l'heure: 10:30"}},
       {"T89:a\\b||h :t|:t", {"a : b", "", "h  : t", " : t"}},
       {"T89:a\\b", {"a : b"}},
+      {"T89:a\\b|x:y||", {"a : b", "x : y", ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);

@@ -157,6 +157,18 @@ TEST(Package, RefusalsOfBadPackages) {
   const std::string zeros(1 << 20, '\0');
   std::string truncatedFrame = ZstdFrame(Image(18), false);
   truncatedFrame.resize(truncatedFrame.size() / 2);
+  // Bombs past the 128 MiB a small package may unpack to: zeros deflated, and
+  // 200 zstd frames of a MiB of zeros each, stored or deflated (the inflated
+  // frames and what they decode to share the one budget).
+  const std::string deflateBomb = MakeZip({{"collection.anki2", std::string(129 << 20, '\0')}});
+  std::string frames;
+  for (int k = 0; k < 200; ++k) frames += ZstdFrame(zeros, false);
+  // A member stored whole, then one of its bytes changed.
+  std::string damaged = MakeZip({{"collection.anki2", Image(11), false}});
+  damaged[damaged.find("SQLite format 3") + 200] ^= 1;
+  std::string encrypted = MakeZip({{"collection.anki2", Image(11)}});
+  encrypted[6] |= 1;
+  encrypted[encrypted.find("PK\1\2") + 8] |= 1;
   struct Case {
     const char* Name;
     std::string Zip;
@@ -176,6 +188,10 @@ TEST(Package, RefusalsOfBadPackages) {
        "collection.anki2 is only the note Anki writes for versions that cannot read"},
       {"not a database", MakeZip({{"collection.anki2", std::string(4096, 'x'), false}}),
        "collection.anki2: the notes cannot be read: file is not a database"},
+      {"encrypted", encrypted,
+       "collection.anki2 is encrypted; export the deck again from its program without a"
+       " password"},
+      {"damaged", damaged, "collection.anki2 is damaged (its CRC-32 does not match)"},
       {"corrupt database", MakeZip({{"collection.anki2", corrupt}}),
        "collection.anki2: the notes cannot be read: database disk image is malformed"},
       {"zstd that does not decode",
@@ -183,12 +199,13 @@ TEST(Package, RefusalsOfBadPackages) {
        "collection.anki21b does not decode as zstd: Unknown frame descriptor"},
       {"zstd cut short",
        MakeZip({{"meta", MetaMember(3)}, {"collection.anki21b", truncatedFrame, false}}),
-       "collection.anki21b does not decode as zstd: the frame ends early"},
-      {"deflate bomb", MakeZip({{"collection.anki2", zeros}}),
-       "the member collection.anki2 would unpack past 100 times its packed size"},
-      {"zstd bomb",
-       MakeZip({{"meta", MetaMember(3)}, {"collection.anki21b", ZstdFrame(zeros, false), false}}),
-       "collection.anki21b would unpack past 100 times its packed size"},
+       "collection.anki21b does not decode as zstd: the data ends within a frame"},
+      {"deflate bomb", deflateBomb, "collection.anki2 would unpack past 128 MiB"},
+      {"zstd bomb stored",
+       MakeZip({{"meta", MetaMember(3)}, {"collection.anki21b", frames, false}}),
+       "collection.anki21b would unpack past 128 MiB"},
+      {"zstd bomb deflated", MakeZip({{"meta", MetaMember(3)}, {"collection.anki21b", frames}}),
+       "collection.anki21b would unpack past 128 MiB"},
       {"a field with a NUL", MakeZip({{"collection.anki2", CollectionImage(nul, 11)}}),
        "collection.anki2: note 1001: its fields hold a NUL byte"},
       {"XML that does not parse", MakeZip({{"cards.xml", "<openSM2sync><log type=\"16\">"}}),
@@ -200,7 +217,7 @@ TEST(Package, RefusalsOfBadPackages) {
          z[z.find("PK\1\2") + 10] = 12;
          return z;
        }(),
-       "the member collection.anki2 is packed by method 12"},
+       "collection.anki2 is packed by method 12"},
   };
   for (const Case& c : cases) {
     const PackageRead read = Read(c.Zip);
@@ -226,8 +243,91 @@ TEST(Package, JsonThatDoesNotParse) {
 }
 
 TEST(Package, UnpackLimit) {
-  EXPECT_EQ(UnpackLimit(1000), 100000u);
+  EXPECT_EQ(UnpackLimit(1000), UnpackFloor);
+  EXPECT_EQ(UnpackLimit(std::uint64_t{3} << 20), std::uint64_t{300} << 20);
   EXPECT_EQ(UnpackLimit(std::uint64_t{1} << 30), UnpackCeiling);
+  EXPECT_EQ(UnpackLimit(~std::uint64_t{0}), UnpackCeiling);
+}
+
+// A collection is data: a table the reader reads that is a view (the
+// recursive one would run for ever, the printf one fill the memory), has a
+// trigger or is a virtual table is refused before any of it is read; so is a
+// text past the length a collection may hold.
+TEST(Package, CollectionsThatWouldRunCode) {
+  const std::string endless =
+      "drop table notes; create view notes as with recursive r(id, mid, flds) as"
+      " (select 1, 100, 'a' union all select id + 1, mid, flds from r) select * from r";
+  const struct {
+    const char* Name;
+    std::string Sql;
+    const char* Says;
+  } cases[] = {
+      {"recursive notes", endless, "the collection's notes are not a table (they are a view)"},
+      {"huge field",
+       "drop table notes; create view notes as select 1 id, 100 mid,"
+       " printf('%.*c', 900000000, 120) flds",
+       "the collection's notes are not a table (they are a view)"},
+      {"recursive cards",
+       "drop table cards; create view cards as with recursive r(nid, did, odid) as"
+       " (select 1, 1, 0 union all select nid + 1, 1, 0 from r) select * from r",
+       "the collection's cards are not a table (they are a view)"},
+      {"trigger", "create trigger t after insert on notes begin select 1; end",
+       "the collection's notes are not a plain table (they have a trigger)"},
+      {"virtual", "drop table notes; create virtual table notes using fts5(id, mid, flds)",
+       "the collection's notes are not a table (they are a virtual table)"},
+      {"no cards", "drop table cards", "the collection's cards table is missing"},
+      {"note types a view",
+       "drop table notetypes; create view notetypes as select 1 id, 'x' name, '' config",
+       "the collection's notetypes are not a table (they are a view)"},
+  };
+  for (const auto& c : cases) {
+    const PackageRead read =
+        Read(MakeZip({{"collection.anki21", ImageAfterSql(Image(18), c.Sql), false}}));
+    EXPECT_EQ(read.Code, 1) << c.Name;
+    EXPECT_EQ(read.Errors, std::string("pairlists: p.apkg: collection.anki21: ") + c.Says + "\n")
+        << c.Name;
+  }
+  // A text past 64 MiB in a table of its own.
+  const PackageRead long_ = Read(MakeZip(
+      {{"collection.anki21",
+        ImageAfterSql(Image(11), "update notes set flds = zeroblob(65 << 20) where id = 1001"),
+        false}}));
+  EXPECT_EQ(long_.Code, 1);
+  EXPECT_NE(long_.Errors.find("it holds a text or blob longer than 64 MiB"), std::string::npos)
+      << long_.Errors;
+}
+
+// zstd data reads as zstd -d reads it: every frame in turn, a skippable frame
+// skipped; and a collection packed past 100:1 reads when it stays under the
+// floor of the budget.
+TEST(Package, ZstdFramesAndRatios) {
+  const std::string image = Image(18);
+  const std::string skippable = std::string("\x50\x2a\x4d\x18\x04\0\0\0skip", 12);
+  FixtureCollection big = SampleCollection();
+  const std::string shared(4000, 'x');
+  for (int k = 0; k < 500; ++k) {
+    big.Notes.push_back({5000 + k, 100, {"head " + std::to_string(k), shared}});
+    big.Cards.push_back({5000 + k, 10});
+  }
+  const std::string bigImage = CollectionImage(big, 18);
+  const std::string bigFrame = ZstdFrame(bigImage, true);
+  ASSERT_GT(bigImage.size(), bigFrame.size() * 100);
+  const struct {
+    const char* Name;
+    std::string Frames;
+    std::size_t Notes;
+  } cases[] = {
+      {"two frames", ZstdFrame(image.substr(0, 5000), true) + ZstdFrame(image.substr(5000), false),
+       SampleNotes.size()},
+      {"a skippable frame first", skippable + ZstdFrame(image, true), SampleNotes.size()},
+      {"packed past 100:1", bigFrame, SampleNotes.size() + 500},
+  };
+  for (const auto& c : cases) {
+    const PackageRead read =
+        Read(MakeZip({{"meta", MetaMember(3)}, {"collection.anki21b", c.Frames, false}}));
+    EXPECT_EQ(read.Code, 0) << c.Name << ": " << read.Errors;
+    EXPECT_EQ(read.Contents.Notes.size(), c.Notes) << c.Name;
+  }
 }
 
 // A deflated member unpacks to exactly its bound and no byte past it, whether
@@ -235,7 +335,8 @@ TEST(Package, UnpackLimit) {
 // says 1,000 bytes (the deflate stream is shorter; inflate stops at its end),
 // so the bound is 100,000.
 TEST(Package, AMemberUnpacksToItsBoundAndNotAByteMore) {
-  constexpr std::uint64_t Packed = 1000, Bound = Packed * UnpackRatio;
+  // A budget of 1 MiB, as a member's stages share one.
+  constexpr std::uint64_t Packed = 4096, Bound = 1 << 20;
   for (const std::uint64_t size : {Bound, Bound + 1}) {
     for (const bool truthful : {true, false}) {
       SCOPED_TRACE(testing::Message() << size << (truthful ? " told" : " untold"));
@@ -249,7 +350,8 @@ TEST(Package, AMemberUnpacksToItsBoundAndNotAByteMore) {
         members[0].PackedSize = Packed;
         members[0].Size = truthful ? size : 0;
         zip += std::string(Packed, '\0');  // room for what the packed size claims
-        unpacked = UnpackMember(zip, members[0], RefuseInTest);
+        UnpackBudget budget{Bound, Bound};
+        unpacked = UnpackMember(zip, members[0], RefuseInTest, budget);
       });
       if (size <= Bound) {
         EXPECT_EQ(code, 0) << ErrorsCaptured();
@@ -257,7 +359,8 @@ TEST(Package, AMemberUnpacksToItsBoundAndNotAByteMore) {
       } else {
         EXPECT_EQ(code, 1);
         EXPECT_EQ(ErrorsCaptured(),
-                  "pairlists: p.apkg: the member m would unpack past 100 times its packed size\n");
+                  "pairlists: p.apkg: m would unpack past 1 MiB, the most a package of its size"
+                  " may unpack to (100 times its size, from 128 MiB to 1 GiB)\n");
       }
     }
   }
