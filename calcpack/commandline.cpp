@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <ostream>
 
+#include "calcpack/groupreader.h"
 #include "calcpack/refusal.h"
+#include "calctext/cables.h"
 #include "cmdline/options.h"
 #include "cmdline/quoting.h"
 #include "cmdline/texts.h"
@@ -11,6 +13,7 @@
 const char* const CalcpackUsage =
     "Usage: Calcpack [OPTION]... IN.dat OUT.89s FOLDER\n"
     "  or:  Calcpack --show [--table] FILE\n"
+    "  or:  Calcpack --send [--cable=NAME] [--model=MODEL] FILE...\n"
     "Wraps the calculator text file IN.dat (0x00, the text, 0x00, 0x2D) into a\n"
     "variable file holding one string variable in the calculator folder FOLDER.\n"
     "The variable is named after OUT without its extension (or --variable):\n"
@@ -42,6 +45,15 @@ const char* const CalcpackUsage =
     "variable. A control character or a byte that is not UTF-8 is shown escaped\n"
     "(\\x01, \\u009b, \\xff).\n"
     "\n"
+    "With --send, sends the variable and group files FILE... (.89s, .89t, .9xs,\n"
+    ".v2s and the like, and .89g: every variable of the group in order) to the\n"
+    "calculator, archived variables as archived, each file read back and checked\n"
+    "whole first. Given with IN OUT FOLDER, it sends what the run has written (the\n"
+    "group file of --split), and exit code 3 tells that the files are written but\n"
+    "were not sent. The cable is the first USB one found (the SilverLink, or the\n"
+    "TI-89 Titanium's own USB port) unless --cable names it; the calculator is\n"
+    "not asked its model: it is --model, or the files' own.\n"
+    "\n"
     "IN.dat or FILE named - is standard input (the form still from OUT's\n"
     "extension, the shown file's from its own signature); a pipe or FIFO is read\n"
     "once, whole.\n"
@@ -72,6 +84,12 @@ const char* const CalcpackUsage =
     "      --table        with --show: print the entries as a table for\n"
     "                     pairlists --table, a #languages line, then head TAB\n"
     "                     translation, quoted as CSV where needed\n"
+    "      --send         send the files to the calculator\n"
+    "      --cable=NAME   with --send: the link cable, silverlink, directlink,\n"
+    "                     graylink, blacklink, parallel, linkport, vti, tiemu,\n"
+    "                     tcpc or tcps\n"
+    "      --model=MODEL  with --send FILE...: the calculator, ti89, ti92plus or\n"
+    "                     v200, instead of the files' own model\n"
     "  -h, --help         show this text\n"
     "      --version      show the version\n"
     "\n"
@@ -84,9 +102,11 @@ const char* const CalcpackUsage =
     "  Calcpack --show --table saisons.89s > saisons.tsv\n"
     "  pairlists --table saisons.tsv retour         # saisons.89s's text again\n"
     "  cat saisons.89s | Calcpack --show -\n"
+    "  Calcpack --send saisons.89s\n"
+    "  Calcpack --send --cable=silverlink --model=v200 saisons.89s\n"
     "\n"
-    "Exit code: 0 written or shown, 1 refused, not written, or a damaged FILE,\n"
-    "2 wrong usage.\n";
+    "Exit code: 0 written, shown or sent, 1 refused, not written, not sent, or a\n"
+    "damaged FILE, 2 wrong usage, 3 written but not sent.\n";
 
 namespace {
 
@@ -106,6 +126,33 @@ TextCharset CharsetNamed(const std::string& name) {
 
 void CheckCharset(const std::string& name) { CharsetNamed(name); }
 
+std::string CableShown(const std::string& word) {
+  const CableWord* cable = CableNamed(word);
+  if (cable == nullptr)
+    RefuseUsage("invalid argument '" + word + "' for '--cable'; use " + CableWordList());
+  return cable->Shown;
+}
+
+void CheckCable(const std::string& word) { CableShown(word); }
+
+// The link software's name of a model as --model takes it.
+std::string ModelNamed(const std::string& word) {
+  if (word == "ti89") return "TI89";
+  if (word == "ti92plus") return "TI92+";
+  if (word == "v200") return "V200";
+  RefuseUsage("invalid argument '" + word + "' for '--model'; use ti89, ti92plus or v200");
+}
+
+void CheckModel(const std::string& word) { ModelNamed(word); }
+
+// Whether a word names a file to send rather than a calculator folder, which
+// holds no dot.
+bool IsSendablePath(const std::string& path) {
+  if (IsGroupPath(path)) return true;
+  const std::size_t dot = path.rfind('.');
+  return dot != std::string::npos && path.size() - dot == 4 && path.find('/', dot) == path.npos;
+}
+
 // Help and version answer the run as soon as they are seen, as GNU
 // programs do: what follows is not read.
 const std::vector<OptionSpec> CalcpackOptions = {
@@ -117,6 +164,9 @@ const std::vector<OptionSpec> CalcpackOptions = {
     {"split", 0, false},
     {"archive", 0, false},
     {"variable", 0, true},
+    {"send", 0, false},
+    {"cable", 0, true, false, CheckCable},
+    {"model", 0, true, false, CheckModel},
     {"help", 'h', false, true},
     {"version", 0, false, true},
 };
@@ -158,6 +208,12 @@ CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args) {
       command.Archive = true;
     } else if (o.Long == "variable") {
       command.Variable = o.Value;
+    } else if (o.Long == "send") {
+      command.Send = true;
+    } else if (o.Long == "cable") {
+      command.Cable = CableShown(o.Value);
+    } else if (o.Long == "model") {
+      command.Model = ModelNamed(o.Value);
     } else if (o.Long == "help") {
       command.Action = CalcpackAction::Help;
       return command;
@@ -168,9 +224,13 @@ CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args) {
   }
   command.Operands = line.Operands;
 
+  const bool packing = command.Strict || command.QuietChars || charsetGiven || command.Split ||
+                       command.Archive || !command.Variable.empty();
+  if (!command.Send && (!command.Cable.empty() || !command.Model.empty()))
+    RefuseUsage(std::string(command.Cable.empty() ? "--model" : "--cable") + " goes with --send");
   if (show) {
-    if (command.Strict || command.QuietChars || charsetGiven || command.Split || command.Archive ||
-        !command.Variable.empty())
+    if (command.Send) RefuseUsage("--show and --send are two runs");
+    if (packing)
       RefuseUsage(
           "--show takes no option of packing (--charset, --strict, --quiet-chars, --split, "
           "--archive, --variable)");
@@ -179,6 +239,19 @@ CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args) {
     return command;
   }
   if (command.Table) RefuseUsage("--table goes with --show");
+  // FOLDER, a calculator name, holds no dot: a last word that names a file
+  // asks to send files already written.
+  if (command.Send && !command.Operands.empty() && IsSendablePath(command.Operands.back())) {
+    if (packing)
+      RefuseUsage(
+          "--send FILE... takes no option of packing (--charset, --strict, --quiet-chars, "
+          "--split, --archive, --variable)");
+    command.Action = CalcpackAction::Send;
+    return command;
+  }
+  if (command.Send && command.Operands.empty()) RefuseUsage("missing file to send");
+  if (!command.Model.empty())
+    RefuseUsage("--model goes with --send FILE...; OUT's extension names the model it writes");
   CheckOperandCount(command.Operands, {"IN.dat", "OUT.89s", "FOLDER"});
   return command;
 }

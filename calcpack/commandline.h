@@ -9,7 +9,7 @@
 #include "calcpack/charset.h"
 
 // What a run is asked to do.
-enum class CalcpackAction { Pack, Show, Help, Version };
+enum class CalcpackAction { Pack, Show, Send, Help, Version };
 
 struct CalcpackCommand {
   CalcpackAction Action = CalcpackAction::Pack;
@@ -20,7 +20,10 @@ struct CalcpackCommand {
   bool Split = false;                 // --split: several variables and a group file
   bool Archive = false;               // --archive: every variable archived
   std::string Variable;               // --variable: instead of OUT's file name
-  std::vector<std::string> Operands;  // IN OUT FOLDER, or the one FILE of --show
+  bool Send = false;                  // --send: the files written, or the FILEs, are sent
+  std::string Cable;                  // --cable, as the link library names it ("SilverLink")
+  std::string Model;                  // --model, as the link software names it ("TI89")
+  std::vector<std::string> Operands;  // IN OUT FOLDER, the one FILE of --show, the FILEs to send
 };
 
 // The usage text (--help), several lines, each ending in a line end.

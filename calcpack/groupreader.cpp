@@ -106,6 +106,7 @@ std::vector<ReadVariable> ReadGroupFile(const std::string& path) {
     v.Folder = folder;
     v.Name = name;
     v.Type = type;
+    v.Attribute = file[at + 13];
     v.TypeName = text ? "TEXT" : "STR";
     v.Object.assign(file.begin() + static_cast<std::ptrdiff_t>(objectAt),
                     file.begin() + static_cast<std::ptrdiff_t>(objectAt + length));

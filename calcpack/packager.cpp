@@ -17,6 +17,7 @@
 #include "calcpack/outfile.h"
 #include "calcpack/outlock.h"
 #include "calcpack/refusal.h"
+#include "calcpack/send.h"
 #include "calcpack/setfile.h"
 #include "calcpack/show.h"
 #include "calcpack/split.h"
@@ -24,6 +25,7 @@
 #include "calcpack/textvar.h"
 #include "calcpack/varfile.h"
 #include "calctext/calcname.h"
+#include "calctext/packoptions.h"
 #include "cmdline/quoting.h"
 #include "cmdline/texts.h"
 #include "platform/base/syscalls.h"
@@ -139,6 +141,21 @@ void CheckSaid(std::ostream& out, const std::string& outPath) {
   Refuse(QuotedName(outPath) + " was not replaced, as the line saying it was written could not be");
 }
 
+// Sends the file the run has written; a failed send ends the run with its
+// own status, as the files stay written.
+void SendWritten(const std::string& path, CalcForm form, const CalcpackCommand& options,
+                 std::ostream& out) {
+  const char* model = form == CalcForm::Ti89       ? "TI89"
+                      : form == CalcForm::Ti92Plus ? "TI92+"
+                                                   : "V200";
+  try {
+    SendFiles({path}, options.Cable, model, out);
+  } catch (PackRefusal& refusal) {
+    refusal.ExitCode = WrittenNotSentStatus;
+    throw;
+  }
+}
+
 void Pack(const std::string& inPath, const std::string& outPath, const std::string& givenFolder,
           const CalcpackCommand& options, std::ostream& out, std::ostream& err) {
   // The whole run: no other run of ours writes in the folder meanwhile.
@@ -152,6 +169,7 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
                          : DerivedName{options.Variable, CalcNameOf(options.Variable)};
   CheckVariableName(name, outPath);
   const std::string folder = FolderNameFor(givenFolder);
+  if (options.Send) LoadSender();
 
   const std::size_t limit = options.Split ? MaxSplitTextFileLength : MaxTextFileLength;
   Bytes input = ReadObjectFile(inPath, limit);
@@ -196,6 +214,7 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
   if (split) {
     WriteParts(text ? SplitTextLines(lines, in) : SplitObject(converted.Object, in), outPath,
                folder, name.Name, form, attribute, kind, say, err);
+    if (options.Send) SendWritten(GroupPathFor(outPath), form, options, out);
   } else {
     Bytes file = BuildVarFile(text ? BuildTextObject(lines) : converted.Object, folder, name.Name,
                               form, attribute, kind.Type);
@@ -203,6 +222,7 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
                                   name.Name + "\" in folder " + folder + ", " +
                                   std::to_string(file.size()) + " bytes"};
     WriteFileInPlace(outPath, file, [&] { say(done); });
+    if (options.Send) SendWritten(outPath, form, options, out);
   }
 }
 
@@ -222,6 +242,7 @@ int RunCalcpack(const std::vector<std::string>& args, std::ostream& out, std::os
       case CalcpackAction::Help: out << CalcpackUsage; break;
       case CalcpackAction::Version: out << VersionText("Calcpack"); break;
       case CalcpackAction::Show: ShowVariableFile(words[0], command.Table, out); break;
+      case CalcpackAction::Send: SendFiles(words, command.Cable, command.Model, out); break;
       case CalcpackAction::Pack: Pack(words[0], words[1], words[2], command, out, err); break;
     }
   } catch (const PackRefusal& refusal) {

@@ -60,6 +60,7 @@ ReadVariable ReadVariableFile(const std::string& given) {
   v.Folder = e.Folder;
   v.Name = e.Name;
   v.Type = e.Type;
+  v.Attribute = e.Attribute;
   v.TypeName = VariableTypeName(e.Type);
   v.Object = std::move(e.Data);
   v.Stored = e.Stored;

@@ -13,6 +13,7 @@ struct ReadVariable {
   std::string Model;  // the link software's name of the model: "TI89", "TI92+", "V200"
   std::string Folder, Name;
   std::uint8_t Type = 0;
+  std::uint8_t Attribute = 0;      // 0 none, 3 archived
   std::string TypeName;            // the link software's name of the type ("STR", "TEXT")
   Bytes Object;                    // the string object: 0x00, the text, 0x00, 0x2D (or a text's)
   std::vector<std::string> Lines;  // a text's lines, in the calculator's set

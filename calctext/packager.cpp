@@ -87,6 +87,13 @@ void RunPackagerOnHost(const std::string& outputName, const PackOptions& options
     words.push_back(std::move(word));
   ChildResult child = RunInterpreter(EnvironmentValue("COMSPEC"), words);
   EndIfSignalled(child);
+  // Written but not sent: the packager has said why, and the files it wrote
+  // are the run's output, so the calculator text file goes as after a send.
+  if (options.Send && child.Started && child.Ended && child.Status == WrittenNotSentStatus) {
+    FileEraseHost(dat, at);
+    FileUnlock();
+    EndProgram(1);
+  }
   if (PackagingFailed(child)) EndAfterFailedPackaging(child, dat, FileExistsHost(dat));
   FileEraseHost(dat, at);
   FileUnlock();

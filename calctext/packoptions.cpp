@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "calctext/cables.h"
 #include "calctext/calcname.h"
 #include "platform/base/runtime.h"
 #include "platform/dosfs/files.h"
@@ -10,9 +11,9 @@ namespace {
 
 // A plain array: the programs' descriptions, built at start-up in files of
 // their own, take these before this file's objects may have been made.
-constexpr OptionSpec PackOptionSpecs[] = {{"split", 0, false}, {"archive", 0, false},
-                                          {"text", 0, false},  {"variable", 0, true},
-                                          {"folder", 0, true}, {"model", 0, true}};
+constexpr OptionSpec PackOptionSpecs[] = {
+    {"split", 0, false}, {"archive", 0, false}, {"text", 0, false}, {"variable", 0, true},
+    {"folder", 0, true}, {"model", 0, true},    {"send", 0, false}, {"cable", 0, true}};
 
 }  // namespace
 
@@ -52,6 +53,13 @@ PackOptions TakePackOptions(const CommandLine& line, bool withScreen) {
   // Calcpack writes a text variable for an OUT ending in .89t, .9xt or .v2t.
   options.Text = HasOption(line, "text");
   if (options.Text) options.Extension.back() = 't';
+  options.Send = HasOption(line, "send");
+  if (HasOption(line, "cable")) {
+    options.Cable = OptionValue(line, "cable");
+    if (CableNamed(options.Cable) == nullptr)
+      EndWithUsage("invalid cable '" + options.Cable + "'; it is " + CableWordList());
+    if (!options.Send) EndWithUsage("--cable goes with --send");
+  }
   return options;
 }
 
@@ -81,5 +89,7 @@ std::vector<std::string> PackOptionWords(const PackOptions& options) {
   if (!options.Charset.empty()) words.push_back("--charset=" + options.Charset);
   if (options.Strict) words.push_back("--strict");
   if (options.QuietChars) words.push_back("--quiet-chars");
+  if (options.Send) words.push_back("--send");
+  if (!options.Cable.empty()) words.push_back("--cable=" + options.Cable);
   return words;
 }

@@ -1,8 +1,8 @@
 // What the script forms of both programs ask of the packager besides the
 // text: the calculator's side of the variable (its name, its folder, the
-// model, a string or a text) and whether a long text is split or the
-// variables archived. They are checked, with the output name, before any
-// file is made.
+// model, a string or a text), whether a long text is split or the variables
+// archived, and whether what is written is then sent to the calculator. They
+// are checked, with the output name, before any file is made.
 #pragma once
 #include <string>
 #include <vector>
@@ -19,7 +19,13 @@ struct PackOptions {
   std::string Charset;             // the packager's --charset; empty: its own guess
   bool Strict = false;             // the packager's --strict: no near form, no "?"
   bool QuietChars = false;         // the packager's --quiet-chars: the caller said them
+  bool Send = false;               // --send: the files written go to the calculator
+  std::string Cable;               // --cable, as typed; empty: the first USB cable found
 };
+
+// The packager's exit status when it wrote the files but could not send them
+// (--send): it has said why in one line, and the files stay as written.
+constexpr int WrittenNotSentStatus = 3;
 
 // A program's own options followed by the options above.
 std::vector<OptionSpec> WithPackOptions(std::vector<OptionSpec> own);

@@ -40,7 +40,9 @@ ALL_PLATFORM = set(PLATFORM)
 # the shared layers; Calcpack on calctext and the host layer; the shared
 # command-line library (cmdline) needs nothing of ours, so every layer may
 # use it; the readers of flash-card packages (decks), a library pairlists
-# loads when it meets one, use the host layer at most. Nothing includes
+# loads when it meets one, use the host layer at most; the sending library
+# (linksend), which Calcpack loads to send, includes nothing of ours but its
+# own hand-over record. Nothing includes
 # upward, and no program folder includes another.
 LAYERS = {
     "cmdline": set(),
@@ -51,7 +53,8 @@ LAYERS = {
     "textui": ALL_PLATFORM | {"cmdline"},
     "calctext": ALL_PLATFORM | {"cmdline"},
     "decks": ALL_PLATFORM,
-    "calcpack": ALL_PLATFORM | {"calctext", "cmdline"},
+    "linksend": set(),
+    "calcpack": ALL_PLATFORM | {"calctext", "linksend", "cmdline"},
     "dioexport": ALL_PLATFORM | {"textui", "calctext", "cmdline"},
     "pairlists": ALL_PLATFORM | {"textui", "calctext", "decks", "cmdline"},
 }

@@ -4,7 +4,9 @@ need (glib's Unicode tables, the package readers) is loaded on first need.
 Checked with ldd on the built programs; the sanitizers' own runtimes are
 allowed beside them. Then the first need itself, as the loader reports it:
 Calcpack packaging accented letters of Latin-1 loads no glib, and packaging
-a letter followed by a combining mark, which must be composed, does.
+a letter followed by a combining mark, which must be composed, does; no
+packaging loads the sending library or the link libraries, which only a
+send does.
 
   tests/start_libraries.py BUILD_DIR
 """
@@ -29,8 +31,8 @@ def start_libraries(program):
     return names
 
 
-def loads_glib(calcpack, text):
-    """Whether Calcpack loads glib while it packages text (UTF-8)."""
+def loaded_while_packing(calcpack, text):
+    """The files the loader opens while Calcpack packages text (UTF-8)."""
     with tempfile.TemporaryDirectory() as tmp:
         with open(os.path.join(tmp, "x.dat"), "wb") as f:
             f.write(b"\x00T89:fr\\en|" + text.encode() + b"|\x00\x2d")
@@ -39,7 +41,7 @@ def loads_glib(calcpack, text):
                              text=True)
         if run.returncode != 0:
             raise SystemExit("Calcpack failed on %r: %s" % (text, run.stderr[-500:]))
-        return "file=libglib" in run.stderr
+        return run.stderr
 
 
 def main():
@@ -53,9 +55,14 @@ def main():
     calcpack = os.path.join(build, "Calcpack")
     for text, needs in (("\u00e9t\u00e9:summer|\u00e9\u00e8\u00e7:x", False),
                         ("e\u0301te:summer", True)):
-        if loads_glib(calcpack, text) != needs:
+        loaded = loaded_while_packing(calcpack, text)
+        if ("file=libglib" in loaded) != needs:
             print("Calcpack %s glib for %r" % ("does not load" if needs else "loads", text))
             failed = True
+        for link in ("calcpack-send", "libticalcs", "libticables", "libusb"):
+            if "file=" in loaded and re.search(r"file=\S*" + link, loaded):
+                print("Calcpack loads %s to package %r" % (link, text))
+                failed = True
     return 1 if failed else 0
 
 

@@ -156,26 +156,33 @@ Ended SplitSignalledAtRename(const std::string& dir, int sig, std::size_t rename
     dup2(null, 1);
     dup2(null, 2);
     execl("/usr/bin/strace", "strace", "-o", log.c_str(), "-e", "trace=rename,renameat2", "-e",
-          "inject=rename,renameat2:delay_enter=200000", BUILD_ROOT "/Calcpack", "--split",
+          "inject=rename,renameat2:delay_enter=100000", BUILD_ROOT "/Calcpack", "--split",
           "new.dat", "w.89s", "main", static_cast<char*>(nullptr));
     _exit(127);
   }
   Ended e;
+  int status = 0;
+  bool ended = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
     if (LinesWith(log, "rename") >= rename) {
-      if (pid_t calcpack = ChildOf(tracer)) e.Signalled = kill(calcpack, sig) == 0;
+      pid_t calcpack = ChildOf(tracer);
+      if (calcpack) e.Signalled = kill(calcpack, sig) == 0;
+      // A stopped run is let go on until it ends.
+      while (sig == SIGTSTP && !ended && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        kill(calcpack, SIGCONT);
+        ended = waitpid(tracer, &status, WNOHANG) == tracer;
+      }
       break;
     }
-    int status;
     if (waitpid(tracer, &status, WNOHANG) == tracer) {
       ADD_FAILURE() << "Calcpack ended before its rename " << rename << ": " << status;
       return e;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  int status = 0;
-  waitpid(tracer, &status, 0);
+  if (!ended) waitpid(tracer, &status, 0);
   fs::remove(log);
   if (WIFEXITED(status)) e.Code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) e.Signal = WTERMSIG(status);
@@ -198,7 +205,7 @@ TEST(CalcpackSignals, SignalAtEachRenameLeavesOneWholeSet) {
   ASSERT_EQ(older.size(), 4u);
   ASSERT_EQ(newer.size(), 3u);
   int runs = 0, wrong = 0;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP})
     for (std::size_t rename = 1; rename <= newer.size(); ++rename) {
       SCOPED_TRACE(std::string(strsignal(sig)) + " at rename " + std::to_string(rename));
       TempDir dir;
@@ -207,7 +214,9 @@ TEST(CalcpackSignals, SignalAtEachRenameLeavesOneWholeSet) {
       const Ended e = SplitSignalledAtRename(dir.Path, sig, rename);
       ++runs;
       EXPECT_TRUE(e.Signalled) << "the signal never reached Calcpack";
-      EXPECT_EQ(e.Signal, sig) << "exit code " << e.Code;
+      // A stop holds the run until it is let go on; it then ends as it would.
+      if (sig == SIGTSTP) EXPECT_EQ(e.Code, 0);
+      else EXPECT_EQ(e.Signal, sig) << "exit code " << e.Code;
       const auto left = Outputs(dir.Path);
       const bool whole = left == older || left == newer;
       wrong += !whole || !TempFiles(dir.Path).empty();

@@ -1,6 +1,11 @@
 // dioexport started in a pseudo-terminal in a fixture folder, with a
 // recording command interpreter that keeps its words and the calculator text.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <sstream>
 
 #include "support/hex.h"
 #include "support/pty.h"
@@ -99,6 +104,35 @@ TEST_F(DioexportTerminal, IgnoredSigchldHandedDownStillSeesTheFailedPackager) {
   EXPECT_EQ(run.ExitCode(), 3);
   EXPECT_TRUE(PathExists(Dir + "/FR.dat"));
   EXPECT_TRUE(run.WaitForScreenText("FR.dat was kept")) << run.ScreenText();
+}
+
+// INT, TERM and HUP reaching the screen form while the packager runs are
+// passed on to it: the program waits for it, erases FR.dat, gives the
+// terminal back and ends by the signal (SIGINT as the DOS Ctrl-C, 255).
+TEST_F(DioexportTerminal, SignalDuringThePackagingReachesThePackager) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    RemoveTree(Record + "/pid");
+    PtyOptions o = Options({"0", "40"});
+    o.Env.push_back({"RECORD_WAIT", "1"});
+    PtyProgram run(BUILD_ROOT "/dioexport", o);
+    ASSERT_TRUE(run.WaitForText(8, "FR.DIO")) << run.ScreenText();
+    PickChooserRow(run, 8);
+    pid_t packager = 0;
+    for (int i = 0; i < 500 && packager == 0; ++i) {
+      std::istringstream(ReadBytes(Record + "/pid")) >> packager;
+      if (packager == 0) usleep(10000);
+    }
+    ASSERT_NE(packager, 0) << "the packager never started";
+    run.Signal(sig);
+    ASSERT_TRUE(run.WaitForExit());
+    if (sig == SIGINT) EXPECT_EQ(run.ExitCode(), 255);
+    else EXPECT_TRUE(run.EndedBySignal(sig));
+    EXPECT_EQ(kill(packager, 0), -1) << "the packager outlived the program";
+    EXPECT_FALSE(PathExists(Dir + "/FR.dat"));
+    EXPECT_FALSE(PathExists(Record + "/late"));
+    EXPECT_TRUE(SameModes(run.ModesAtStart(), run.ModesNow())) << DescribeModes(run.ModesNow());
+  }
 }
 
 TEST_F(DioexportTerminal, WrongArgumentCountShowsNoChooser) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scriptedcalc.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -147,12 +148,13 @@ struct Ran {
 };
 
 // One command in dir by sh, from a script file so that it runs exactly as
-// written; no terminal, no standard input, COMSPEC unset.
+// written; no terminal, no standard input, COMSPEC unset, and the scripted
+// calculator on the end of the cable for the examples that send.
 Ran RunExample(const fs::path& dir, const std::string& command) {
   WriteBytes((dir / ".example.sh").string(), command + "\n");
-  const std::string shell = "cd '" + dir.string() +
-                            "' && setsid -w env -u COMSPEC PATH='" BUILD_ROOT
-                            ":/usr/bin:/bin' sh .example.sh </dev/null >.example.out 2>&1";
+  const std::string shell =
+      "cd '" + dir.string() + "' && setsid -w env -u COMSPEC PATH='" BUILD_ROOT ":/usr/bin:/bin' " +
+      ScriptedCalculatorEnv("normal") + " sh .example.sh </dev/null >.example.out 2>&1";
   const int status = std::system(shell.c_str());
   Ran ran;
   ran.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

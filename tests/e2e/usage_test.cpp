@@ -23,6 +23,8 @@ std::string Try(const std::string& name) {
 // standard error says and the exit code. A number with a sign is an operand
 // wherever it stands, so a run that gets past the check needs a terminal.
 TEST(Usage, CommandLineTable) {
+  const std::string cables =
+      "silverlink, directlink, graylink, blacklink, parallel, linkport, vti, tiemu, tcpc or tcps";
   const auto noTerminal = [](const std::string& name) {
     return name + ": needs a terminal of 80 x 24 or more; there is none.\n" + name +
            ": name the files on the command line to run without a terminal (see '" + name +
@@ -151,7 +153,8 @@ TEST(Usage, CommandLineTable) {
        2},
       {"Calcpack",
        {"--s", "in.dat", "fr.89s", "main"},
-       "Calcpack: option '--s' is ambiguous; possibilities: '--strict' '--show' '--split'\n",
+       "Calcpack: option '--s' is ambiguous; possibilities: '--strict' '--show' '--split' "
+       "'--send'\n",
        2},
       {"Calcpack",
        {"--strict=yes", "in.dat", "fr.89s", "main"},
@@ -181,6 +184,39 @@ TEST(Usage, CommandLineTable) {
       {"Calcpack", {"--show"}, "Calcpack: missing FILE\n", 2},
       {"Calcpack", {"--show", "a.89s", "b.89s"}, "Calcpack: extra operand b.89s\n", 2},
       {"Calcpack", {"--bogus", "--help"}, "Calcpack: unrecognized option '--bogus'\n", 2},
+      {"Calcpack", {"--cable=silverlink", "a.89s"}, "Calcpack: --cable goes with --send\n", 2},
+      {"Calcpack",
+       {"--send", "--cable=usb", "a.89s"},
+       "Calcpack: invalid argument 'usb' for '--cable'; use " + cables + "\n",
+       2},
+      {"Calcpack",
+       {"--send", "--model=ti83", "a.89s"},
+       "Calcpack: invalid argument 'ti83' for '--model'; use ti89, ti92plus or v200\n",
+       2},
+      {"Calcpack",
+       {"--send", "--split", "a.89s"},
+       "Calcpack: --send FILE... takes no option of packing (--charset, --strict, --quiet-chars, "
+       "--split, --archive, --variable)\n",
+       2},
+      {"Calcpack",
+       {"--send", "--model=v200", "in.dat", "fr.89s", "main"},
+       "Calcpack: --model goes with --send FILE...; OUT's extension names the model it writes\n",
+       2},
+      {"Calcpack", {"--send"}, "Calcpack: missing file to send\n", 2},
+      {"Calcpack", {"--show", "--send", "a.89s"}, "Calcpack: --show and --send are two runs\n", 2},
+      {"pairlists",
+       {"--cable=silverlink", "a.txt", "b.txt", "x"},
+       "pairlists: --cable goes with --send\n",
+       2},
+      {"pairlists",
+       {"--send", "--cable=usb", "a.txt", "b.txt", "x"},
+       "pairlists: invalid cable 'usb'; it is " + cables + "\n",
+       2},
+      {"dioexport",
+       {"--send", "0", "40"},
+       "dioexport: --send goes with the files named on the command line; the screen form packs "
+       "as NAME.89s in folder main\n",
+       2},
       {"pairlists", {"--table", "--languages=Deutsch,English"}, noTerminal("pairlists"), 1},
   };
   TempDir cwd;  // a script form that got through must not find the files

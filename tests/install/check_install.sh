@@ -141,6 +141,11 @@ check_deb() {
   # glib is loaded on first need, never linked: the package names it itself.
   printf '%s\n' "$depends" | grep -Eq '(^|, )libglib2\.0-0($|[ ,])' ||
     fail "Depends lacks libglib2.0-0: $depends"
+  # The sending library links the link libraries; their package brings the
+  # udev rule that gives the cables to the user at the machine.
+  for lib in libticalcs2-13 libticables2-8; do
+    printf '%s\n' "$depends" | grep -Eq "(^|, )$lib( |,|$)" || fail "Depends lacks $lib: $depends"
+  done
 
   dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./usr/||' | LC_ALL=C sort >"$work/packaged"
   same_list "the package's files" deb "$work/packaged"
@@ -182,7 +187,7 @@ check_programs() {
   # The files read: the compiler's dependency lists and the linked libraries.
   find "$out" -name '*.o.d' -exec cat {} + | tr ' \\' '\n\n' | grep '^/' |
     grep -v "^$source/\|^$out/" >"$work/read" || true
-  for prog in dioexport pairlists Calcpack pairlists-decks.so; do
+  for prog in dioexport pairlists Calcpack pairlists-decks.so calcpack-send.so; do
     ldd "$out/$prog" | sed -n 's|.* => \(/[^ ]*\) .*|\1|p'
   done >>"$work/read"
   # dpkg knows a file by the path its package gave, which on a merged /usr
