@@ -167,6 +167,7 @@ bool PairlistsCheckArguments(const CommandLine& line) {
   const std::vector<std::string>& operands = line.Operands;
   Request.Packing = TakePackOptions(line, operands.empty());
   Request.Reading.Split = Request.Package.Split = Request.Packing.Split;
+  Request.Reading.Text = Request.Package.Text = Request.Packing.Text;
   if (HasOption(line, "strict")) {
     if (operands.empty())
       EndWithUsage(

@@ -1,5 +1,6 @@
 #include "pairlists/cardcheck.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "calctext/objectlimit.h"
@@ -58,8 +59,47 @@ DeckFit FitInOneString(const CardDeck& deck) {
   return fit;
 }
 
+namespace {
+
+// The commas of a translation that Calcpack puts a blank after: those that
+// neither end it nor stand before a blank (a no-break space is written as
+// one).
+std::size_t CommasSpaced(std::string_view translation) {
+  std::size_t n = 0;
+  for (std::size_t k = 0; k + 1 < translation.size(); ++k)
+    if (translation[k] == ',' && translation[k + 1] != ' ' &&
+        translation.substr(k + 1, 2) != "\xC2\xA0")
+      ++n;
+  return n;
+}
+
+}  // namespace
+
+DeckFit FitInOneText(const CardDeck& deck) {
+  // The cursor and the tag; the header line without "T89:", its "\" written
+  // " : ", with its command byte and line end.
+  constexpr std::size_t TextFraming = 3, LineFraming = 2, HeaderStartLength = 4;
+  DeckFit fit;
+  fit.Text = true;
+  std::size_t header = CalcTextLength(deck.Header);
+  if (deck.Header.starts_with("T89:")) header -= HeaderStartLength;
+  header += 2 * static_cast<std::size_t>(std::count(deck.Header.begin(), deck.Header.end(), '\\'));
+  fit.Total = TextFraming + LineFraming + header;
+  fit.Fit = deck.Cards.size();
+  for (std::size_t k = 0; k < deck.Cards.size(); ++k) {
+    const Card& card = deck.Cards[k];
+    // "|head:translation" becomes a line "head : translation": the command
+    // byte and the line end stand for "|" and ":", and " : " adds two more.
+    fit.Total += CalcEntryLength(card.Head, card.Translation) + LineFraming + 1 +
+                 CommasSpaced(card.Translation);
+    if (fit.Total > MaxObjectLength && fit.Fit == deck.Cards.size()) fit.Fit = k;
+  }
+  return fit;
+}
+
 std::string DeckFitProblem(const DeckFit& fit) {
   return "the deck would take " + std::to_string(fit.Total) + " bytes, past the " +
-         std::to_string(MaxObjectLength) + " a calculator string holds; the first " +
-         std::to_string(fit.Fit) + " card" + (fit.Fit == 1 ? "" : "s") + " fit";
+         std::to_string(MaxObjectLength) +
+         (fit.Text ? " a calculator text variable holds" : " a calculator string holds") +
+         "; the first " + std::to_string(fit.Fit) + " card" + (fit.Fit == 1 ? "" : "s") + " fit";
 }

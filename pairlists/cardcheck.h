@@ -24,13 +24,18 @@ CardFault CardFaultOf(const Card& card);
 // on the calculator; a field holds at most 255"; empty for None.
 std::string CardTextProblem(const Card& card);
 
-// A deck's length in one calculator string: the bytes it takes, and how many
-// of its first cards fit (all of them when the deck fits).
+// A deck's length in one calculator string (or, for --text, in one text
+// variable, whose lines Calcpack makes of the string: "head : translation",
+// a blank after each comma that no blank follows): the bytes it takes, and
+// how many of its first cards fit (all of them when the deck fits).
 struct DeckFit {
   std::size_t Total = 0, Fit = 0;
+  bool Text = false;
   bool Fits() const;
 };
 DeckFit FitInOneString(const CardDeck& deck);
+DeckFit FitInOneText(const CardDeck& deck);
 // The end of the refusal of a deck that does not fit: "... bytes, past the
-// 65518 a calculator string holds; the first N cards fit".
+// 65518 a calculator string holds; the first N cards fit" ("a calculator
+// text variable holds" for a text).
 std::string DeckFitProblem(const DeckFit& fit);

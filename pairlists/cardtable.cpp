@@ -257,14 +257,15 @@ std::string DeckHeader(const TableOptions& options, const TableHeader& header,
   return "T89:Francais\\English";
 }
 
-// Refuses a deck whose text passes what one calculator string holds, saying
-// how many of its first cards fit.
-void CheckDeckLength(const CardDeck& deck, const std::vector<std::size_t>& lines,
+// Refuses a deck whose text passes what one calculator string (or text
+// variable) holds, saying how many of its first cards fit.
+void CheckDeckLength(const CardDeck& deck, const std::vector<std::size_t>& lines, bool text,
                      TableRefusals& refusals) {
-  const DeckFit fit = FitInOneString(deck);
+  const DeckFit fit = text ? FitInOneText(deck) : FitInOneString(deck);
   if (fit.Fits()) return;
-  RefuseTable(refusals, lines[fit.Fit],
-              DeckFitProblem(fit) + "; --split writes the deck as several strings");
+  RefuseTable(
+      refusals, lines[fit.Fit],
+      DeckFitProblem(fit) + "; --split writes the deck as several " + (text ? "texts" : "strings"));
 }
 
 }  // namespace
@@ -317,6 +318,6 @@ CardDeck ReadCardTable(std::string_view bytes, std::string_view fileName,
       return "line " + std::to_string(lines[card]);
     });
   // Split, every card fits a string of its own: its fields are short.
-  if (!options.Split) CheckDeckLength(deck, lines, refusals);
+  if (!options.Split) CheckDeckLength(deck, lines, options.Text, refusals);
   return deck;
 }

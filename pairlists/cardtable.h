@@ -27,6 +27,7 @@ struct TableOptions {
   ListCharset Charset = ListCharset::Auto;
   bool Html = false;      // --html: the fields are HTML, as "#html:true" says
   bool Split = false;     // --split: a deck may pass one calculator string
+  bool Text = false;      // --text: the deck goes in a text variable
   bool Strict = false;    // --strict: a character the calculator lacks refuses the table
   bool SayChars = false;  // the characters the calculator lacks said here, by line
 };

@@ -293,14 +293,15 @@ void SayLeftOut(const Gathering& g) {
   }
 }
 
-// Refuses a deck whose text passes what one calculator string holds, saying
-// how many of its first cards fit.
-void CheckLength(const Gathering& g) {
-  const DeckFit fit = FitInOneString(g.Deck);
+// Refuses a deck whose text passes what one calculator string (or text
+// variable) holds, saying how many of its first cards fit.
+void CheckLength(const Gathering& g, bool text) {
+  const DeckFit fit = text ? FitInOneText(g.Deck) : FitInOneString(g.Deck);
   if (fit.Fits()) return;
   Refuse(g.File, DeckFitProblem(fit) + " (up to " +
                      NotePlace(*g.Contents, *g.Notes[fit.Fit == 0 ? 0 : fit.Fit - 1]) +
-                     "); --deck takes fewer, --split writes the deck as several strings");
+                     "); --deck takes fewer, --split writes the deck as several " +
+                     (text ? "texts" : "strings"));
 }
 
 }  // namespace
@@ -363,7 +364,7 @@ CardDeck PackageCards(PackageContents& contents, std::string_view fileName,
       return NotePlace(contents, *g.Notes[card]);
     });
   // Split, every card fits a string of its own: its fields are short.
-  if (!choice.Split) CheckLength(g);
+  if (!choice.Split) CheckLength(g, choice.Text);
   return std::move(g.Deck);
 }
 

@@ -21,6 +21,7 @@ struct PackageChoice {
   std::string HeadField, TranslationField;        // --columns by name
   std::string HeadLanguage, TranslationLanguage;  // --languages; empty: the fields' names
   bool Split = false;     // --split: the deck may pass one calculator string
+  bool Text = false;      // --text: the deck goes in a text variable
   bool Strict = false;    // --strict: a note left out for its text refuses the package
   bool SayChars = false;  // the characters the calculator lacks said here, by note
 };

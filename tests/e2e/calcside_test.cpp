@@ -216,6 +216,39 @@ std::vector<std::string> EntriesOf(const std::vector<std::uint8_t>& data) {
   return entries;
 }
 
+// With --text pairlists counts the deck as Calcpack lays the text out: a
+// deck of exactly 65,518 bytes of text is written whole, one byte more is
+// refused before any file is made. The header line (18) and the framing (5)
+// leave 65,495 bytes; a card of 100 "h" and "a,b" and k "t" takes a line of
+// 100 + 3 + 4 + k and its two framing bytes: 252 cards of k = 150 and one
+// of k = 118 fill it.
+TEST_F(CalcSide, TextDeckCountedAsCalcpackLaysItOut) {
+  std::string cards;
+  for (int i = 0; i < 252; ++i)
+    cards += std::string(100, 'h') + "\ta,b" + std::string(150, 't') + "\n";
+  for (int last : {118, 119}) {
+    SCOPED_TRACE(last);
+    WriteBytes(Dir + "/deck.tsv",
+               cards + std::string(100, 'h') + "\ta,b" + std::string(last, 't') + "\n");
+    Detached run = Run("pairlists", {"--table", "--text", "deck.tsv", "deck"}, false);
+    if (last == 118) {
+      ASSERT_EQ(run.ExitCode, 0) << run.Err;
+      const TiRead read = ReadWithTifiles(Dir + "/deck.89t");
+      ASSERT_EQ(read.Result, 0);
+      EXPECT_EQ(read.Data.size() - 2, 65518u);
+    } else {
+      EXPECT_EQ(run.ExitCode, 1);
+      EXPECT_NE(run.Err.find("the deck would take 65519 bytes, past the 65518 a calculator text "
+                             "variable holds; the first 252 cards fit; --split writes the deck "
+                             "as several texts"),
+                std::string::npos)
+          << run.Err;
+      EXPECT_FALSE(PathExists(Dir + "/deck.dat"));
+    }
+    RemoveTree(Dir + "/deck.89t");
+  }
+}
+
 // A 6,000-card table and a 6,000-line pair of lists: parts that each fit,
 // every card once and in order, and a group file that libtifiles reads as
 // exactly the parts.
