@@ -6,6 +6,7 @@
 #include "calctext/calctext.h"
 #include "calctext/packager.h"
 #include "cmdline/quoting.h"
+#include "decks/package.h"
 #include "pairlists/arguments.h"
 #include "pairlists/cardtable.h"
 #include "pairlists/filekind.h"
@@ -117,10 +118,36 @@ const char* CharsetWord(ListCharset set) {
   return "auto";
 }
 
+[[noreturn]] void RefuseFile(const std::string& fileName, const std::string& reason) {
+  ErrorWrite("pairlists: " + fileName + ": " + reason + "\n");
+  EndProgram(1);
+}
+
 // The name a refusal gives a file: standard input by that name, any other
 // quoted as every name from outside is.
 std::string ShownName(const std::string& path) {
   return path == StandardInputName ? "standard input" : QuotedName(path);
+}
+
+// The most the script forms read of a file: a table or a word list past 256
+// MiB, or a package past 1 GiB, is no deck a calculator can take, and an
+// endless pipe or a device such as /dev/zero must end somewhere.
+constexpr std::size_t TextInputLimit = std::size_t{256} << 20;
+constexpr std::size_t PackageInputLimit = std::size_t{1} << 30;
+
+std::size_t TextLimit(std::string_view) { return TextInputLimit; }
+std::size_t TextOrPackageLimit(std::string_view start) {
+  return LooksLikeZip(start) ? PackageInputLimit : TextInputLimit;
+}
+
+// A file the command line names, read whole, refused past its limit.
+std::string ReadGivenFile(const std::string& path, InputLimit limit) {
+  std::string bytes = ReadWholeInput(path, limit);
+  if (bytes.size() > limit(bytes))
+    RefuseFile(ShownName(path), std::string("larger than ") +
+                                    (limit(bytes) == PackageInputLimit ? "1 GiB" : "256 MiB") +
+                                    "; nothing was written");
+  return bytes;
 }
 
 bool HighBytes(std::string_view bytes) {
@@ -139,7 +166,7 @@ struct GivenList {
 };
 
 GivenList ReadGivenList(const std::string& path, const PairlistsRequest& request) {
-  GivenList list{ReadWholeInput(path), request.Reading.Charset};
+  GivenList list{ReadGivenFile(path, TextLimit), request.Reading.Charset};
   TableRefusals refusals;
   refusals.File = ShownName(path);
   std::string decoded;
@@ -212,11 +239,6 @@ std::string WholeFile(FileHandle file) {
   return bytes;
 }
 
-[[noreturn]] void RefuseFile(const std::string& fileName, const std::string& reason) {
-  ErrorWrite("pairlists: " + fileName + ": " + reason + "\n");
-  EndProgram(1);
-}
-
 // The cards of the file picked as a table: a package's, or a text table's.
 CardDeck ReadCards(const std::string& bytes, const std::string& fileName) {
   const PairlistsRequest& request = PairlistsRequested();
@@ -265,9 +287,11 @@ void PairlistsMain() {
   const PairlistsRequest& request = PairlistsRequested();
   if (RunsWithoutScreen()) {
     const Output output{{}, request.Name};
-    if (request.List) ListPackage(ReadWholeInput(request.Heads), ShownName(request.Heads));
+    if (request.List)
+      ListPackage(ReadGivenFile(request.Heads, TextOrPackageLimit), ShownName(request.Heads));
     else if (request.Table)
-      WriteTable(ReadWholeInput(request.Heads), ShownName(request.Heads), output);
+      WriteTable(ReadGivenFile(request.Heads, TextOrPackageLimit), ShownName(request.Heads),
+                 output);
     else PairGivenLists(request, output);
     EndProgram(0);
   }

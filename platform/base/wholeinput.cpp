@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/base/hosterrors.h"
@@ -45,7 +46,7 @@ std::string RegularFileStart(const std::string& path, std::size_t most) {
   return bytes;
 }
 
-std::string ReadWholeInput(const std::string& path, Place at) {
+std::string ReadWholeInput(const std::string& path, InputLimit limit, Place at) {
   const bool standardInput = path == StandardInputName;
   int fd = 0;
   if (!standardInput) {
@@ -85,7 +86,16 @@ std::string ReadWholeInput(const std::string& path, Place at) {
       FailOnPath(e, path, at);
     }
     if (n == 0) break;
+    // Doubling, but at once to all the limit lets the read hold once a
+    // doubling would reach it, so that the last step copies nothing twice.
+    const std::size_t wanted = bytes.size() + static_cast<std::size_t>(n);
+    if (limit != nullptr && wanted > bytes.capacity()) {
+      const std::size_t most = limit(bytes) + sizeof buffer;
+      const std::size_t next = std::max(bytes.capacity() * 2, wanted);
+      bytes.reserve(next >= limit(bytes) ? most : next);
+    }
     bytes.append(buffer, static_cast<std::size_t>(n));
+    if (limit != nullptr && bytes.size() > limit(bytes)) break;
   }
   if (!standardInput) Sys.Close(fd);
   return bytes;
