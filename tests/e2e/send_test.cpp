@@ -11,6 +11,7 @@
 
 #include "calcpack/groupreader.h"
 #include "calcpack/varreader.h"
+#include "calctext/cables.h"
 #include "support/detached.h"
 #include "support/hex.h"
 #include "support/scriptedcalc.h"
@@ -252,6 +253,22 @@ TEST_F(SendRun, EveryFailureIsOneLineAndKeepsTheFiles) {
       if (form == Form::Calcpack) EXPECT_EQ(FilesIn(Dir), Before) << "no file changed";
       else EXPECT_FALSE(PathExists(Dir + "/fr.dat"));
     }
+  }
+}
+
+// Every cable --cable takes is one the link library knows by that name: the
+// scripted calculator answers on whichever handle is made. The DirectLink
+// speaks the TI-89 Titanium's USB protocol, which it does not answer.
+TEST_F(SendRun, EveryNamedCableIsOneTheLinkLibraryKnows) {
+  const Detached packed = Run("pairlists", {"../short-fr.txt", "../short-en.txt", "fr"}, "");
+  ASSERT_EQ(packed.ExitCode, 0) << packed.Err;
+  for (const CableWord& cable : CableWords) {
+    if (std::string(cable.Word) == "directlink") continue;
+    SCOPED_TRACE(cable.Word);
+    const Detached run =
+        Run("Calcpack", {"--send", std::string("--cable=") + cable.Word, "fr.89s"}, "normal");
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, "Calcpack: fr.89s: sent on the " + std::string(cable.Shown) + " cable\n");
   }
 }
 
