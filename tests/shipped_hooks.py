@@ -1,71 +1,79 @@
 #!/usr/bin/env python3
-"""The shipped programs hold no test seam: no function or variable of the
-tests' stand-ins (failing calls, kept output, key scripts, in-process runs)
-and none of the state such seams kept, as `nm` lists the programs' symbols.
+"""The shipped programs hold no test seam: no function or variable that the
+tests' stand-ins define (failing calls, kept output, key scripts, in-process
+runs, and the state they keep), as `nm` lists the seams' library and the
+programs. Every symbol the seams' library defines counts, so a seam under a
+new name is found as much as an old one; left out are what any code may
+hold alike (the C++ library's templates and inline functions, weak symbols)
+and names local to a file that the product's own libraries define too (an
+anonymous namespace's Term in the terminal and in its stand-in).
 
-Usage: shipped_hooks.py PROGRAM...
+Usage: shipped_hooks.py SEAMS_LIBRARY PRODUCT_LIBRARY... -- PROGRAM...
 A planted symbol is refused: shipped_hooks.py --self-test."""
-import re
 import subprocess
 import sys
 
-# What a seam of the tests is called, as a whole name or the last part of a
-# qualified one ("(anonymous namespace)::Pending").
-SEAM_NAMES = {
-    # failing file, listing, folder and terminal calls
-    "FailFileCall", "FailAnyFileCall", "InjectedFailureFired", "ClearFileFailures",
-    "FailListingCall", "ListingFailureFired", "ClearListingFailure", "ListingCallCount",
-    "FailFolderRead", "ClearFolderReadFailure", "FolderReadCount",
-    "TerminalFailModeRestores", "TerminalFailNext",
-    # kept output, key scripts, in-process runs
-    "VideoSetTestMode", "VideoCaptureFlushes", "ConsoleCaptured", "ErrorsCaptured",
-    "CaptureOutput", "KeyScript", "KeyScriptClear", "RunTestProgram", "RunTestRun",
-    "SourceFileTable", "StandInOpen", "StandInKeys",
-    # the state those kept
-    "AnyCall", "Pending", "PendingRead", "Fired", "FiredCall", "Deferred", "Capture",
-    "Captured", "TestMode", "Scripted", "Script", "KeepErrors", "KeptErrors",
-    "FailRestores", "FailRestoreError", "FailRead", "FailWrite", "FolderReads", "Calls",
-}
-
-IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z_0-9]*")
+LOCAL = "(anonymous namespace)::"
+SHARED_PREFIXES = ("std::", "__gnu_cxx::", "__cxx", "typeinfo", "vtable", "VTT", "construction vtable",
+                   "guard variable", ".")
 
 
-def seams_in(nm_lines):
-    found = set()
+def defined(nm_lines):
+    """The symbols an nm listing defines, strong ones only."""
+    names = set()
     for line in nm_lines:
         parts = line.split(" ", 2)
-        if len(parts) < 3 or parts[1] in ("U", "w", "v"):
-            continue  # undefined or weak references name nothing of ours
+        if len(parts) < 3 or parts[1] in ("U", "w", "v", "W", "V"):
+            continue
         name = parts[2]
-        # The function or variable itself: what precedes its parameters.
-        head = re.sub(r"\(anonymous namespace\)::", "", name).split("(", 1)[0]
-        words = IDENTIFIER.findall(head.split("::")[-1])
-        if words and words[-1] in SEAM_NAMES:
-            found.add(name)
-    return found
+        if name.startswith(SHARED_PREFIXES):
+            continue
+        names.add(name.split(" [clone", 1)[0])
+    return names
+
+
+def seam_symbols(seam_lines, product_lines):
+    """What the seams define and the product does not define by itself."""
+    product = defined(product_lines)
+    return {n for n in defined(seam_lines) if not (n.startswith(LOCAL) and n in product)}
+
+
+def nm(path):
+    return subprocess.run(["nm", "-C", "--defined-only", path], capture_output=True, text=True,
+                          check=True).stdout.splitlines()
 
 
 def self_test():
-    planted = ["0000 b (anonymous namespace)::AnyCall",
-               "0000 T FailFileCall(FileCall, int, int)",
-               "0000 t KeyScript(std::vector<int, std::allocator<int> >)"]
-    clean = ["0000 T FileCreate(Text const&, std::source_location)",
-             "0000 b (anonymous namespace)::ParkingInUse",
-             "0000 U write"]
-    found = seams_in(planted + clean)
-    if found != {line.split(" ", 2)[2] for line in planted}:
+    seams = ["0000 T FailHostCall(char const*, int, int)",
+             "0000 b (anonymous namespace)::Fault",
+             "0000 t (anonymous namespace)::Term",
+             "0000 W std::vector<int, std::allocator<int> >::~vector()",
+             "0000 T SomeNewSeam()"]
+    product = ["0000 b (anonymous namespace)::Term", "0000 T FileCreate(Text const&, Place)"]
+    symbols = seam_symbols(seams, product)
+    program = ["0000 T FileCreate(Text const&, Place)", "0000 b (anonymous namespace)::Term",
+               "0000 W std::vector<int, std::allocator<int> >::~vector()",
+               "0000 T SomeNewSeam()", "0000 b (anonymous namespace)::Fault"]
+    found = defined(program) & symbols
+    if found != {"SomeNewSeam()", "(anonymous namespace)::Fault"}:
         print("the check misses or invents seams:", sorted(found))
         return 1
     return 0
 
 
-def main(programs):
-    if programs == ["--self-test"]:
+def main(args):
+    if args == ["--self-test"]:
         return self_test()
+    cut = args.index("--")
+    seams, products, programs = args[0], args[1:cut], args[cut + 1:]
+    product_lines = [line for lib in products for line in nm(lib)]
+    symbols = seam_symbols(nm(seams), product_lines)
+    if len(symbols) < 20:
+        print(f"{seams}: only {len(symbols)} symbols of the seams were found")
+        return 1
     bad = 0
     for program in programs:
-        out = subprocess.run(["nm", "-C", program], capture_output=True, text=True, check=True)
-        for name in sorted(seams_in(out.stdout.splitlines())):
+        for name in sorted(defined(nm(program)) & symbols):
             print(f"{program}: holds the test seam {name}")
             bad += 1
     return 1 if bad else 0

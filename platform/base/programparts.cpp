@@ -43,7 +43,12 @@ void* ProgramPartSymbol(const char* program, const std::string& fileName, const 
       continue;
     }
     part = Sys.Dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (part == nullptr) EndSaying(std::string(program) + ": " + Sys.Dlerror());
+    if (part == nullptr) {
+      // The loader's words name the file; without them, the name alone.
+      const char* why = Sys.Dlerror();
+      EndSaying(std::string(program) + ": " +
+                (why != nullptr ? std::string(why) : path + " cannot be loaded"));
+    }
     break;
   }
   if (part == nullptr)

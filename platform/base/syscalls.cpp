@@ -30,7 +30,6 @@ constexpr SysCalls HostFunctions = {
     },
     [](int fd, int command, int argument) { return ::fcntl(fd, command, argument); },
     ::flock,
-    ::ftruncate,
     ::fsync,
     ::fchmod,
     ::unlink,

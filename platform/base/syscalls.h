@@ -5,9 +5,18 @@
 // back from SysDefaults() afterwards; the product itself never changes an
 // entry, and no product function holds a branch for tests.
 //
-// Out of the table's reach: the calls libticonv makes inside itself, the
-// standard C++ streams Calcpack writes its lines to, and the process's own
-// end (_exit), which nothing can stand in for.
+// Out of the table's reach, made directly:
+// - the locale and the terminal's codeset: setlocale, nl_langinfo, and
+//   iconv_open, iconv and iconv_close (charset.cpp);
+// - what only fills in memory of our own: the signal sets (sigemptyset,
+//   sigaddset, sigfillset) and the packager's spawn attributes
+//   (posix_spawnattr_*), and environ, handed to it as it stands;
+// - malloc_trim after a large folder read gives its pages back;
+// - the C and C++ streams: the flush at the end (std::fflush) and the
+//   std::ostream that Calcpack writes its lines to;
+// - the process's own end (_exit), which nothing can stand in for;
+// - whatever the libraries a run loads make inside themselves (glib,
+//   SQLite, zlib, zstd, expat).
 //
 // The entries are read from signal handlers too (writes, the terminal's
 // modes, the signal calls), so an entry is changed only while no handler of
@@ -25,6 +34,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <type_traits>
 
 struct SysCalls {
   // Files and folders.
@@ -40,7 +50,6 @@ struct SysCalls {
   // fcntl with an int argument (F_GETFL, F_SETFL, F_GETFD, F_DUPFD_CLOEXEC).
   int (*Fcntl)(int fd, int command, int argument);
   int (*Flock)(int fd, int operation);
-  int (*Ftruncate)(int fd, off_t length);
   int (*Fsync)(int fd);
   int (*Fchmod)(int fd, mode_t mode);
   int (*Unlink)(const char* path);
@@ -86,6 +95,68 @@ struct SysCalls {
 
 // The calls every run makes.
 extern SysCalls Sys;
+
+// The table walked entry by entry, in its order, each by the name of the
+// host function it stands for (ioctl is its TIOCGWINSZ, renameat2 its
+// rename between two names of the working folder): f(entry, name, slot),
+// where entry is SysEntry<N> for the N-th, so that whoever walks it may
+// make something of each entry's own type, and slot the entry itself, to
+// read or to replace. A test that stands in for host calls finds them here
+// by name instead of naming the fields one by one.
+template <int N>
+using SysEntry = std::integral_constant<int, N>;
+constexpr int SysEntryCount = 46;
+template <class F>
+void ForEachSysCall(SysCalls& calls, F&& f) {
+  f(SysEntry<0>{}, "open", calls.Open);
+  f(SysEntry<1>{}, "close", calls.Close);
+  f(SysEntry<2>{}, "read", calls.Read);
+  f(SysEntry<3>{}, "write", calls.Write);
+  f(SysEntry<4>{}, "lseek", calls.Lseek);
+  f(SysEntry<5>{}, "stat", calls.Stat);
+  f(SysEntry<6>{}, "lstat", calls.Lstat);
+  f(SysEntry<7>{}, "fstat", calls.Fstat);
+  f(SysEntry<8>{}, "fstatat", calls.Fstatat);
+  f(SysEntry<9>{}, "fcntl", calls.Fcntl);
+  f(SysEntry<10>{}, "flock", calls.Flock);
+  f(SysEntry<11>{}, "fsync", calls.Fsync);
+  f(SysEntry<12>{}, "fchmod", calls.Fchmod);
+  f(SysEntry<13>{}, "unlink", calls.Unlink);
+  f(SysEntry<14>{}, "rename", calls.Rename);
+  f(SysEntry<15>{}, "renameat2", calls.RenameFlags);
+  f(SysEntry<16>{}, "linkat", calls.Linkat);
+  f(SysEntry<17>{}, "mkostemp", calls.Mkostemp);
+  f(SysEntry<18>{}, "umask", calls.Umask);
+  f(SysEntry<19>{}, "opendir", calls.Opendir);
+  f(SysEntry<20>{}, "readdir", calls.Readdir);
+  f(SysEntry<21>{}, "closedir", calls.Closedir);
+  f(SysEntry<22>{}, "dirfd", calls.Dirfd);
+  f(SysEntry<23>{}, "chdir", calls.Chdir);
+  f(SysEntry<24>{}, "getcwd", calls.Getcwd);
+  f(SysEntry<25>{}, "ioctl", calls.WindowSize);
+  f(SysEntry<26>{}, "tcgetattr", calls.Tcgetattr);
+  f(SysEntry<27>{}, "tcsetattr", calls.Tcsetattr);
+  f(SysEntry<28>{}, "tcflush", calls.Tcflush);
+  f(SysEntry<29>{}, "poll", calls.Poll);
+  f(SysEntry<30>{}, "ppoll", calls.Ppoll);
+  f(SysEntry<31>{}, "clock_gettime", calls.ClockGettime);
+  f(SysEntry<32>{}, "time", calls.Time);
+  f(SysEntry<33>{}, "getenv", calls.Getenv);
+  f(SysEntry<34>{}, "geteuid", calls.Geteuid);
+  f(SysEntry<35>{}, "posix_spawnp", calls.PosixSpawnp);
+  f(SysEntry<36>{}, "waitpid", calls.Waitpid);
+  f(SysEntry<37>{}, "kill", calls.Kill);
+  f(SysEntry<38>{}, "sigaction", calls.Sigaction);
+  f(SysEntry<39>{}, "sigprocmask", calls.Sigprocmask);
+  f(SysEntry<40>{}, "sigaltstack", calls.Sigaltstack);
+  f(SysEntry<41>{}, "raise", calls.Raise);
+  f(SysEntry<42>{}, "readlink", calls.Readlink);
+  f(SysEntry<43>{}, "dlopen", calls.Dlopen);
+  f(SysEntry<44>{}, "dlsym", calls.Dlsym);
+  f(SysEntry<45>{}, "dlerror", calls.Dlerror);
+}
+static_assert(sizeof(SysCalls) == SysEntryCount * sizeof(void (*)()),
+              "every entry of the table is walked by ForEachSysCall");
 // The host's own functions, as Sys holds them at start.
 const SysCalls& SysDefaults();
 

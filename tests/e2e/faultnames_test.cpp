@@ -72,14 +72,15 @@ Pick FirstAfter(const std::string& after, const std::string& pattern) {
   };
 }
 
-// The last line that matches `pattern` before the first that matches `before`.
-Pick LastBefore(const std::string& before, const std::string& pattern) {
-  return [before, pattern](const std::vector<std::string>& lines) -> std::size_t {
-    const std::regex b(before), re(pattern);
-    std::size_t last = 0;
-    for (std::size_t i = 0; i < lines.size() && !std::regex_search(lines[i], b); ++i)
-      if (std::regex_search(lines[i], re)) last = i + 1;
-    return last;
+// The first close after the n-th fsync: the close of the file it flushed.
+Pick CloseAfterFsync(std::size_t n) {
+  return [n](const std::vector<std::string>& lines) -> std::size_t {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].starts_with("fsync(")) ++seen;
+      else if (seen == n && lines[i].starts_with("close(")) return i + 1;
+    }
+    return 0;
   };
 }
 
@@ -321,7 +322,7 @@ TEST_F(FaultNames, EachFaultOfASplitKeepsTheOldSet) {
       {"the second part's write meets a full disk", "write",
        Nth("^write\\([0-9]+, \"\\*\\*TI89", 2), "ENOSPC", "No space left on device"},
       {"the group file's flush fails", "fsync", Nth("^fsync", 3), "EIO", "Input/output error"},
-      {"the group file's close fails", "write,close", LastBefore("^write\\(1,", "^close\\("), "EIO",
+      {"the group file's close fails", "fsync,close", CloseAfterFsync(3), "EIO",
        "Input/output error"},
       {"the second rename fails", "renameat2", Nth("renameat2", 2), "EIO", "Input/output error"},
       {"the group file's rename fails", "renameat2", Nth("renameat2", 3), "ENOSPC",

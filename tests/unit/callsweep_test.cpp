@@ -22,6 +22,7 @@
 #include "calcpack/varfile.h"
 #include "dioexport/help.h"
 #include "pairlists/help.h"
+#include "platform/base/syscalls.h"
 #include "support/packagerpath.h"
 #include "support/seams/callfaults.h"
 #include "support/seams/capture.h"
@@ -218,6 +219,16 @@ TEST_F(CallSweep, EveryHostCallFailsInTurn) {
       {"Calcpack --split over an older set of more parts", SplitInputs(), "", false,
        [] {
          return CalcpackRun({"--split", "in.dat", "out.89s", "main"});
+       },
+       true},
+      {"Calcpack --split where names cannot be swapped", SplitInputs(), "", false,
+       [] {
+         // A file system without RENAME_EXCHANGE (NFS, FAT).
+         const auto swap = Sys.RenameFlags;
+         Sys.RenameFlags = [](const char*, const char*, unsigned) { return errno = EINVAL, -1; };
+         Outcome o = CalcpackRun({"--split", "in.dat", "out.89s", "main"});
+         Sys.RenameFlags = swap;
+         return o;
        },
        true},
       {"Calcpack --show",

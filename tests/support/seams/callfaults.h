@@ -1,6 +1,6 @@
 // Any host call failing in turn, put in the host-call table: the (skip + 1)-th
 // next call on files and folders (open, read, write, close, lseek, stat,
-// lstat, fstat, fstatat, fcntl, flock, ftruncate, fsync, fchmod, unlink,
+// lstat, fstat, fstatat, fcntl, flock, fsync, fchmod, unlink,
 // rename, renameat2, linkat, mkostemp, opendir, readdir, closedir) fails with the host error
 // instead of reaching the host, but for the calls on standard input, output
 // and error. A close failing closes all the same, as Linux's does.
