@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "calcpack/charset.h"
+#include "pairlists/cardcheck.h"
 #include "pairlists/cardtable.h"
 #include "pairlists/decklength.h"
 #include "pairlists/pairlists.h"
@@ -59,8 +60,10 @@ void CheckDeck(const CardDeck& deck) {
   written += deck.Header;
   for (const Card& card : deck.Cards) {
     const std::string h(card.Head), t(card.Translation);
-    // A field holds 255 of the calculator's bytes, more of UTF-8.
-    if (h.empty() || CalcTextLength(h) > 255 || CalcTextLength(t) > 255) std::abort();
+    // A field's limit counts the calculator's bytes, not UTF-8's: a field of
+    // 255 accented letters or box lines is longer than 255 here.
+    if (h.empty() || CalcTextLength(h) > CalcFieldMax || CalcTextLength(t) > CalcFieldMax)
+      std::abort();
     if (!ValidUtf8(h) || !ValidUtf8(t)) std::abort();
     if (h.find_first_of("|:") != std::string::npos || t.find('|') != std::string::npos)
       std::abort();
