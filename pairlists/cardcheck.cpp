@@ -16,7 +16,11 @@ struct Field {
 // The first field of the card at fault, and how.
 std::pair<CardFault, Field> FirstFault(const Card& card) {
   for (const Field& f : {Field{"head", card.Head}, Field{"translation", card.Translation}}) {
-    if (CalcTextLength(f.Text) > CalcFieldMax) return {CardFault::TooLong, f};
+    // No character takes more bytes on the calculator than in UTF-8 (each
+    // is one byte, or a near form no longer than its UTF-8, and composing
+    // gives no more characters than bytes): a short field needs no count.
+    if (f.Text.size() > CalcFieldMax && CalcTextLength(f.Text) > CalcFieldMax)
+      return {CardFault::TooLong, f};
     if (f.Text.find('|') != std::string_view::npos) return {CardFault::Bar, f};
   }
   if (card.Head.find(':') != std::string_view::npos)
