@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "calcformat/stringobject.h"
 #include "calctext/calclength.h"
 #include "cmdline/quoting.h"
 #include "decks/casefold.h"
@@ -336,10 +337,10 @@ CardDeck PackageCards(PackageContents& contents, std::string_view fileName,
     anyNormal = true;
   }
   if (!choice.HeadLanguage.empty())
-    g.Deck.Header = "T89:" + choice.HeadLanguage + "\\" + choice.TranslationLanguage;
+    g.Deck.Header = CalcHeader(choice.HeadLanguage, choice.TranslationLanguage);
   else if (anyNormal && sameNames && FitsHeader(headName, translationName))
-    g.Deck.Header = "T89:" + headName + "\\" + translationName;
-  else g.Deck.Header = "T89:Francais\\English";
+    g.Deck.Header = CalcHeader(headName, translationName);
+  else g.Deck.Header = DefaultCalcHeader();
 
   g.Deck.Cards.reserve(contents.Notes.size());
   for (PackageNote& note : contents.Notes) {
