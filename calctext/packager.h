@@ -30,6 +30,9 @@ void RunPackager(const Text& outputName, const std::vector<std::string>& options
 // The same for an output name that is host text (UTF-8, a name or a path),
 // as a script gives it: NAME.dat and NAME.89s (the extension of the model
 // asked for) are named exactly so, and the packager gets the options' words
-// before them and the folder asked for after them.
+// before them and the folder asked for after them. With --send, a packager
+// that wrote the files but could not send them (WrittenNotSentStatus) has
+// said why in its one line: NAME.dat is erased as after a send, and the
+// program ends with exit code 1 and nothing more said.
 void RunPackagerOnHost(const std::string& outputName, const PackOptions& options,
                        Place at = Place::Of("RunPackager"));
