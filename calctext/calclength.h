@@ -59,8 +59,10 @@ inline bool PlainAsciiAt(std::string_view s, std::size_t at) {
 template <class Plain, class Take>
 std::size_t ForEachCalcRun(std::string_view utf8, Plain&& plain, Take&& take) {
   for (std::size_t at = 0; at < utf8.size();) {
-    std::size_t end = at;
-    while (end < utf8.size() && PlainAsciiAt(utf8, end)) ++end;
+    // Plain up to the byte before the first one above ASCII, which that
+    // byte may compose with, or to the end.
+    std::size_t end = AsciiRunEnd(utf8, at);
+    if (end < utf8.size() && end > at) --end;
     if (end > at) plain(at, end - at);
     if (end == utf8.size()) break;
     at = end;

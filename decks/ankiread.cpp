@@ -100,7 +100,8 @@ void CheckTables(const Collection& c, std::initializer_list<const char*> names) 
 void OpenCollection(Collection& c) {
   // A database left in WAL mode opens from memory only as a rollback one.
   if (c.Image.size() > 19 && c.Image[18] == 2 && c.Image[19] == 2) c.Image[18] = c.Image[19] = 1;
-  if (sqlite3_open_v2(":memory:", &c.Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+  if (sqlite3_open_v2(":memory:", &c.Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK)
     RefuseDatabase(c, "the database does not open");
   c.Steps.Budget = StepsFor(c.Image.size());
   LimitConnection(c.Db, c.Steps);
@@ -239,40 +240,100 @@ void ReadTableSchema(const Collection& c, PackageContents& contents, Ids& ids) {
 
 // ---- Notes and cards --------------------------------------------------------------
 
-void ReadNotes(const Collection& c, PackageContents& contents, const Ids& ids) {
-  EachRow(c, "select count(*) from notes", "the notes cannot be read", [&](sqlite3_stmt* s) {
-    contents.Notes.reserve(static_cast<std::size_t>(sqlite3_column_int64(s, 0)));
-  });
-  EachRow(c, "select id, mid, flds from notes order by id", "the notes cannot be read",
-          [&](sqlite3_stmt* s) {
-            PackageNote note;
-            note.Id = sqlite3_column_int64(s, 0);
-            const std::string_view flds = ColumnText(s, 2);
-            if (flds.find('\0') != std::string_view::npos)
-              Refuse(c.RefuseWith, c.Member + ": note " + std::to_string(note.Id) +
-                                       ": its fields hold a NUL byte");
-            auto type = ids.Types.find(sqlite3_column_int64(s, 1));
-            if (type == ids.Types.end())
-              Refuse(c.RefuseWith, c.Member + ": note " + std::to_string(note.Id) +
-                                       " is of a note type the collection does not hold");
-            note.Type = static_cast<std::uint32_t>(type->second);
-            note.Fields.reserve(flds.size() + 1);
-            note.Fields.append(flds).push_back('\x1f');
-            contents.Notes.push_back(std::move(note));
-          });
-  // A card in a filtered deck counts in its home deck.
-  std::vector<PackageNote>& notes = contents.Notes;
-  EachRow(
-      c, "select nid, case when odid != 0 then odid else did end from cards",
-      "the cards cannot be read", [&](sqlite3_stmt* s) {
-        const std::int64_t nid = sqlite3_column_int64(s, 0);
-        auto note = std::lower_bound(notes.begin(), notes.end(), nid,
-                                     [](const PackageNote& n, std::int64_t v) { return n.Id < v; });
-        auto deck = ids.Decks.find(sqlite3_column_int64(s, 1));
-        if (note == notes.end() || note->Id != nid || deck == ids.Decks.end()) return;
-        if (std::find(note->Decks.begin(), note->Decks.end(), deck->second) == note->Decks.end())
-          note->Decks.push_back(static_cast<std::uint32_t>(deck->second));
-      });
+// The notes one at a time, from one statement over them in the order of
+// their ids, each given as views into its row. Their decks, when they are
+// asked for, come from the cards read before the first note: each card's
+// note and home deck (a card in a filtered deck counts in its home deck), in
+// the order of the notes, then of the cards.
+struct NoteReading {
+  const Collection* C = nullptr;
+  const Ids* Known = nullptr;
+  Statement Notes, DeckOfNote;
+  std::vector<std::pair<std::int64_t, std::uint32_t>> CardDecks;
+  std::size_t CardAt = 0;
+  std::vector<std::uint32_t> Decks;  // of the note given last
+};
+
+void StartNotes(NoteReading& r, const Collection& c, const Ids& ids, bool withDecks) {
+  r.C = &c;
+  r.Known = &ids;
+  if (withDecks) {
+    EachRow(c, "select nid, case when odid != 0 then odid else did end from cards",
+            "the cards cannot be read", [&](sqlite3_stmt* s) {
+              auto deck = ids.Decks.find(sqlite3_column_int64(s, 1));
+              if (deck != ids.Decks.end())
+                r.CardDecks.emplace_back(sqlite3_column_int64(s, 0),
+                                         static_cast<std::uint32_t>(deck->second));
+            });
+    std::stable_sort(r.CardDecks.begin(), r.CardDecks.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  c.Steps.Used = 0;  // the notes' statement has the budget of one statement
+  if (sqlite3_prepare_v2(c.Db, "select id, mid, flds from notes order by id", -1, &r.Notes.S,
+                         nullptr) != SQLITE_OK)
+    RefuseDatabase(c, "the notes cannot be read");
+}
+
+bool NextNote(void* reader, PackageNoteView& note) {
+  NoteReading& r = *static_cast<NoteReading*>(reader);
+  const Collection& c = *r.C;
+  const int status = sqlite3_step(r.Notes.S);
+  if (status == SQLITE_DONE) return false;
+  if (status != SQLITE_ROW) RefuseDatabase(c, "the notes cannot be read");
+  sqlite3_stmt* s = r.Notes.S;
+  note.Id = sqlite3_column_int64(s, 0);
+  note.Fields = ColumnText(s, 2);
+  if (note.Fields.find('\0') != std::string_view::npos)
+    Refuse(c.RefuseWith,
+           c.Member + ": note " + std::to_string(note.Id) + ": its fields hold a NUL byte");
+  auto type = r.Known->Types.find(sqlite3_column_int64(s, 1));
+  if (type == r.Known->Types.end())
+    Refuse(c.RefuseWith, c.Member + ": note " + std::to_string(note.Id) +
+                             " is of a note type the collection does not hold");
+  note.Type = static_cast<std::uint32_t>(type->second);
+  r.Decks.clear();
+  while (r.CardAt < r.CardDecks.size() && r.CardDecks[r.CardAt].first < note.Id) ++r.CardAt;
+  for (; r.CardAt < r.CardDecks.size() && r.CardDecks[r.CardAt].first == note.Id; ++r.CardAt)
+    if (std::find(r.Decks.begin(), r.Decks.end(), r.CardDecks[r.CardAt].second) == r.Decks.end())
+      r.Decks.push_back(r.CardDecks[r.CardAt].second);
+  note.Decks = r.Decks.data();
+  note.DeckCount = r.Decks.size();
+  return true;
+}
+
+// Asked only for the few notes a message names: the cards of one note, by
+// the index on their notes.
+std::int64_t DeckOfNote(void* reader, std::int64_t noteId) {
+  NoteReading& r = *static_cast<NoteReading*>(reader);
+  const Collection& c = *r.C;
+  if (r.DeckOfNote.S == nullptr &&
+      sqlite3_prepare_v2(c.Db,
+                         "select case when odid != 0 then odid else did end from cards"
+                         " where nid = ? order by id",
+                         -1, &r.DeckOfNote.S, nullptr) != SQLITE_OK)
+    RefuseDatabase(c, "the cards cannot be read");
+  sqlite3_reset(r.DeckOfNote.S);
+  sqlite3_bind_int64(r.DeckOfNote.S, 1, noteId);
+  int status;
+  while ((status = sqlite3_step(r.DeckOfNote.S)) == SQLITE_ROW) {
+    auto deck = r.Known->Decks.find(sqlite3_column_int64(r.DeckOfNote.S, 0));
+    if (deck != r.Known->Decks.end()) return static_cast<std::int64_t>(deck->second);
+  }
+  if (status != SQLITE_DONE) RefuseDatabase(c, "the cards cannot be read");
+  return -1;
+}
+
+// Every note held, with its decks (--list).
+void ReadNotes(NoteReading& r, PackageContents& contents) {
+  PackageNoteView view;
+  while (NextNote(&r, view)) {
+    PackageNote& note = contents.Notes.emplace_back();
+    note.Id = view.Id;
+    note.Type = view.Type;
+    note.Fields.reserve(view.Fields.size() + 1);
+    note.Fields.append(view.Fields).push_back('\x1f');
+    note.Decks.assign(view.Decks, view.Decks + view.DeckCount);
+  }
 }
 
 // The collection's database file. The newest generation's is zstd, stored
@@ -318,8 +379,10 @@ bool IsAnkiPackage(const std::vector<ZipMember>& members) {
   return false;
 }
 
-void ReadAnkiPackage(std::string_view zip, const std::vector<ZipMember>& members, RefuseCall refuse,
+void ReadAnkiPackage(const PackageRequest& request, const std::vector<ZipMember>& members,
                      PackageContents& contents) {
+  const std::string_view zip = request.Bytes;
+  const RefuseCall refuse = request.Refuse;
   int version = 0;
   if (const ZipMember* meta = FindMember(members, "meta")) {
     version = AnkiMetaVersion(UnpackMember(zip, *meta, refuse));
@@ -354,6 +417,16 @@ void ReadAnkiPackage(std::string_view zip, const std::vector<ZipMember>& members
     CheckTables(c, {"col", "cards"});
     ReadJsonSchema(c, contents, ids);
   }
-  ReadNotes(c, contents, ids);
   contents.Kind = "Anki package";
+  NoteReading reading;
+  StartNotes(reading, c, ids, request.Take == nullptr || request.NotesWithDecks);
+  if (request.Take == nullptr) {
+    ReadNotes(reading, contents);
+    return;
+  }
+  PackageNotes notes;
+  notes.Reader = &reading;
+  notes.Next = NextNote;
+  notes.DeckOf = DeckOfNote;
+  request.Take(request.Taker, contents, notes);
 }

@@ -13,8 +13,9 @@
 // Whether the zip's members are those of an Anki package.
 bool IsAnkiPackage(const std::vector<ZipMember>& members);
 
-void ReadAnkiPackage(std::string_view zip, const std::vector<ZipMember>& members,
-                     void (*refuse)(const std::string& reason), PackageContents& contents);
+// Holds the notes in contents, or gives them to the request's Take.
+void ReadAnkiPackage(const PackageRequest& request, const std::vector<ZipMember>& members,
+                     PackageContents& contents);
 
 // The version the "meta" member gives (protobuf field 1), 0 when it gives none.
 int AnkiMetaVersion(std::string_view meta);

@@ -19,6 +19,10 @@ using HeldTexts = std::vector<std::unique_ptr<std::string>>;
 
 // Takes the text into texts, and gives the view of it there.
 std::string_view Hold(HeldTexts& texts, std::string text);
+// Takes a and b into texts side by side, and gives the view of the two:
+// into the room left in the last text held, else into a new text of 1 MiB
+// or more, so that a deck of many small cards is held in a few large texts.
+std::string_view HoldSideBySide(HeldTexts& texts, std::string_view a, std::string_view b);
 
 struct CardDeck {
   std::string Header;        // "T89:HEAD\TRANSLATION"

@@ -1,6 +1,7 @@
 #include "pairlists/packagecards.h"
 
 #include <algorithm>
+#include <span>
 #include <unordered_map>
 
 #include "calcformat/stringobject.h"
@@ -86,12 +87,6 @@ std::vector<bool> ChosenDecks(const PackageContents& contents, std::string_view 
   return chosen;
 }
 
-bool NoteChosen(const PackageNote& note, const std::vector<bool>& chosen, bool everyNote) {
-  if (everyNote) return true;
-  return std::any_of(note.Decks.begin(), note.Decks.end(),
-                     [&](std::size_t d) { return chosen[d]; });
-}
-
 // ---- Fields ---------------------------------------------------------------------
 
 std::string FieldList(const PackageNoteType& type) {
@@ -144,10 +139,6 @@ FieldPair PickFields(const PackageNoteType& type, const PackageChoice& choice,
   return pair;
 }
 
-std::string FieldOf(const PackageNote& note, std::size_t k) {
-  return std::string(NoteField(note, k));
-}
-
 // A name the header can hold as a language.
 bool FitsHeader(const std::string& a, const std::string& b) {
   auto plain = [](const std::string& s) {
@@ -196,80 +187,92 @@ struct Gathering {
   std::string_view File;
   CardDeck Deck;
   const PackageContents* Contents = nullptr;
+  PackageNotes* Notes = nullptr;
   bool Strict = false;
-  std::vector<const PackageNote*> Notes;  // of each card
+  std::vector<std::int64_t> NoteOfCard;  // the id of each card's note
   LeftOut Left[static_cast<std::size_t>(LeftOutCause::Count)];
   std::size_t Problems = 0;  // cards refused under --strict
+  // The cards of the note being taken, made plain, each head followed by its
+  // translation: kept from note to note, so that their room is made once.
+  std::vector<std::string> Clean;
 };
 
-std::string NotePlace(const PackageContents& contents, const PackageNote& note) {
-  const std::string deck = note.Decks.empty() ? std::string("no deck")
-                                              : "deck " + QuotedName(contents.Decks[note.Decks[0]]);
-  return "note " + std::to_string(note.Id) + " (" + deck + ")";
+std::string NotePlace(const Gathering& g, std::int64_t noteId) {
+  const std::int64_t deck = g.Notes->DeckOf(g.Notes->Reader, noteId);
+  return "note " + std::to_string(noteId) + " (" +
+         (deck < 0 ? std::string("no deck")
+                   : "deck " + QuotedName(g.Contents->Decks[static_cast<std::size_t>(deck)])) +
+         ")";
 }
 
-void LeaveOut(Gathering& g, const PackageNote& note, LeftOutCause cause) {
+void LeaveOut(Gathering& g, std::int64_t noteId, LeftOutCause cause) {
   LeftOut& left = g.Left[static_cast<std::size_t>(cause)];
-  if (left.Notes++ == 0) left.First = NotePlace(*g.Contents, note);
+  if (left.Notes++ == 0) left.First = NotePlace(g, noteId);
 }
 
 // A card of a note before its text is made plain: its head and translation
 // with their markup.
 struct RawCard {
-  std::string Head, Translation;
+  std::string_view Head, Translation;
 };
 
 // The cards of a note, taken all or none: a card with an empty head or
 // translation is left out (and the note counted), and a card the
 // calculator's text cannot hold leaves the whole note out, or under --strict
-// is refused.
-void TakeNote(Gathering& g, const PackageNote& note, const std::vector<RawCard>& raw) {
-  std::vector<std::string> clean;  // head and translation of each card kept
-  clean.reserve(2 * raw.size());
+// is refused. Each field is made plain once, and the cards kept go side by
+// side into the deck's few large texts.
+void TakeNote(Gathering& g, std::int64_t noteId, std::span<const RawCard> raw) {
+  if (g.Clean.size() < 2 * raw.size()) g.Clean.resize(2 * raw.size());
+  std::size_t kept = 0;
   bool empty = raw.empty();
   CardFault fault = CardFault::None;
   for (const RawCard& r : raw) {
-    std::string head = CleanHtml(r.Head), translation = CleanHtml(r.Translation);
-    if (head.empty() || translation.empty()) {
+    std::string& head = g.Clean[kept];
+    std::string& translation = g.Clean[kept + 1];
+    head.clear();
+    translation.clear();
+    if (AppendCleanHtml(head, r.Head) == 0 || AppendCleanHtml(translation, r.Translation) == 0) {
       empty = true;
       continue;
     }
     if (const CardFault f = CardFaultOf({head, translation}); f != CardFault::None) {
       if (g.Strict && g.Problems++ < ProblemsShown)
-        ErrorWrite("pairlists: " + std::string(g.File) + ": " + NotePlace(*g.Contents, note) +
-                   ": " + CardTextProblem({head, translation}) + "\n");
+        ErrorWrite("pairlists: " + std::string(g.File) + ": " + NotePlace(g, noteId) + ": " +
+                   CardTextProblem({head, translation}) + "\n");
       if (fault == CardFault::None) fault = f;
       continue;
     }
-    clean.push_back(std::move(head));
-    clean.push_back(std::move(translation));
+    kept += 2;
   }
-  if (empty) LeaveOut(g, note, LeftOutCause::Empty);
+  if (empty) LeaveOut(g, noteId, LeftOutCause::Empty);
   if (fault != CardFault::None) {
-    if (!g.Strict) LeaveOut(g, note, CauseOf(fault));
+    if (!g.Strict) LeaveOut(g, noteId, CauseOf(fault));
     return;
   }
-  // The notes' fields are given up as the cards are taken: the deck keeps
-  // its own text of each card, the head and the translation side by side.
-  for (std::size_t k = 0; k < clean.size(); k += 2) {
-    const std::size_t headSize = clean[k].size();
-    const std::string_view both = Hold(g.Deck.Texts, std::move(clean[k].append(clean[k + 1])));
-    g.Deck.Cards.push_back({both.substr(0, headSize), both.substr(headSize)});
-    g.Notes.push_back(&note);
+  for (std::size_t k = 0; k < kept; k += 2) {
+    const std::string_view both = HoldSideBySide(g.Deck.Texts, g.Clean[k], g.Clean[k + 1]);
+    g.Deck.Cards.push_back({both.substr(0, g.Clean[k].size()), both.substr(g.Clean[k].size())});
+    g.NoteOfCard.push_back(noteId);
   }
 }
 
 // The cards of a note of a cloze type: one per cloze number; a Mnemosyne
-// sentence first gives the sentence shown whole against its meaning.
-std::vector<RawCard> ClozeCards(const PackageNoteType& type, const PackageNote& note) {
-  const std::string text = FieldOf(note, 0);
+// sentence first gives the sentence shown whole against its meaning. The
+// texts they are views into are kept in texts.
+std::vector<RawCard> ClozeCards(const PackageNoteType& type, std::string_view fields,
+                                std::vector<ClozeCard>& texts) {
+  const std::string_view text = FieldAt(fields, 0);
   std::vector<RawCard> raw;
   if (type.Cloze == ClozeSyntax::Anki && IsImageOcclusion(text)) return raw;
+  texts = type.Cloze == ClozeSyntax::Anki ? AnkiClozeCards(text) : MnemosyneClozeCards(text);
+  if (type.Cloze == ClozeSyntax::MnemosyneSentence) {
+    ClozeCard shown;
+    shown.Head = MnemosyneSentenceShown(text);
+    texts.insert(texts.begin(), std::move(shown));
+  }
+  for (const ClozeCard& c : texts) raw.push_back({c.Head, c.Translation});
   if (type.Cloze == ClozeSyntax::MnemosyneSentence)
-    raw.push_back({MnemosyneSentenceShown(text), FieldOf(note, type.TranslationField)});
-  const std::vector<ClozeCard> cards =
-      type.Cloze == ClozeSyntax::Anki ? AnkiClozeCards(text) : MnemosyneClozeCards(text);
-  for (const ClozeCard& c : cards) raw.push_back({c.Head, c.Translation});
+    raw.front().Translation = FieldAt(fields, type.TranslationField);
   return raw;
 }
 
@@ -300,59 +303,70 @@ void CheckLength(const Gathering& g, bool text) {
   const DeckFit fit = text ? FitInOneText(g.Deck) : FitInOneString(g.Deck);
   if (fit.Fits()) return;
   Refuse(g.File, DeckFitProblem(fit) + " (up to " +
-                     NotePlace(*g.Contents, *g.Notes[fit.Fit == 0 ? 0 : fit.Fit - 1]) +
+                     NotePlace(g, g.NoteOfCard[fit.Fit == 0 ? 0 : fit.Fit - 1]) +
                      "); --deck takes fewer, --split writes the deck as several " +
                      (text ? "texts" : "strings"));
 }
 
+bool NoteChosen(const PackageNoteView& note, const std::vector<bool>& chosen, bool everyNote) {
+  return everyNote || std::any_of(note.Decks, note.Decks + note.DeckCount,
+                                  [&](std::uint32_t d) { return chosen[d]; });
+}
+
+// The header: the languages asked for, else the names of the two fields when
+// every normal note type taken gives the same two.
+std::string DeckHeader(const PackageContents& contents, const PackageChoice& choice,
+                       const std::vector<bool>& typeUsed, const std::vector<FieldPair>& pairs) {
+  if (!choice.HeadLanguage.empty())
+    return CalcHeader(choice.HeadLanguage, choice.TranslationLanguage);
+  const std::string *headName = nullptr, *translationName = nullptr;
+  for (std::size_t t = 0; t < contents.Types.size(); ++t) {
+    const PackageNoteType& type = contents.Types[t];
+    if (!typeUsed[t] || type.Cloze != ClozeSyntax::None) continue;
+    const std::string& h = type.Fields[pairs[t].Head];
+    const std::string& tr = type.Fields[pairs[t].Translation];
+    if (headName == nullptr) {
+      headName = &h;
+      translationName = &tr;
+    } else if (h != *headName || tr != *translationName) {
+      return DefaultCalcHeader();
+    }
+  }
+  if (headName != nullptr && FitsHeader(*headName, *translationName))
+    return CalcHeader(*headName, *translationName);
+  return DefaultCalcHeader();
+}
+
 }  // namespace
 
-CardDeck PackageCards(PackageContents& contents, std::string_view fileName,
-                      const PackageChoice& choice) {
+CardDeck PackageCards(const PackageContents& contents, PackageNotes& notes,
+                      std::string_view fileName, const PackageChoice& choice) {
   const std::vector<bool> chosen = ChosenDecks(contents, fileName, choice.Decks);
   Gathering g;
   g.File = fileName;
   g.Contents = &contents;
+  g.Notes = &notes;
   g.Strict = choice.Strict;
-  // The languages: the names of the two fields, when every normal note type
-  // taken gives the same two.
-  std::string headName, translationName;
-  bool sameNames = true, anyNormal = false;
+  // The fields of a normal note type are picked at its first note.
   std::vector<FieldPair> pairs(contents.Types.size());
   std::vector<bool> typeUsed(contents.Types.size(), false);
-  for (const PackageNote& note : contents.Notes)
-    if (NoteChosen(note, chosen, choice.Decks.empty())) typeUsed[note.Type] = true;
-  for (std::size_t t = 0; t < contents.Types.size(); ++t) {
-    const PackageNoteType& type = contents.Types[t];
-    if (!typeUsed[t] || type.Cloze != ClozeSyntax::None) continue;
-    pairs[t] = PickFields(type, choice, fileName);
-    const std::string& h = type.Fields[pairs[t].Head];
-    const std::string& tr = type.Fields[pairs[t].Translation];
-    if (!anyNormal) {
-      headName = h;
-      translationName = tr;
-    } else if (h != headName || tr != translationName) {
-      sameNames = false;
-    }
-    anyNormal = true;
-  }
-  if (!choice.HeadLanguage.empty())
-    g.Deck.Header = CalcHeader(choice.HeadLanguage, choice.TranslationLanguage);
-  else if (anyNormal && sameNames && FitsHeader(headName, translationName))
-    g.Deck.Header = CalcHeader(headName, translationName);
-  else g.Deck.Header = DefaultCalcHeader();
-
-  g.Deck.Cards.reserve(contents.Notes.size());
-  for (PackageNote& note : contents.Notes) {
+  std::vector<ClozeCard> clozeTexts;
+  PackageNoteView note;
+  while (notes.Next(notes.Reader, note)) {
     if (!NoteChosen(note, chosen, choice.Decks.empty())) continue;
     const PackageNoteType& type = contents.Types[note.Type];
-    if (type.Cloze != ClozeSyntax::None) TakeNote(g, note, ClozeCards(type, note));
-    else
-      TakeNote(
-          g, note,
-          {{FieldOf(note, pairs[note.Type].Head), FieldOf(note, pairs[note.Type].Translation)}});
-    std::string().swap(note.Fields);
+    if (!typeUsed[note.Type] && type.Cloze == ClozeSyntax::None)
+      pairs[note.Type] = PickFields(type, choice, fileName);
+    typeUsed[note.Type] = true;
+    if (type.Cloze != ClozeSyntax::None) {
+      TakeNote(g, note.Id, ClozeCards(type, note.Fields, clozeTexts));
+      continue;
+    }
+    const FieldPair& pair = pairs[note.Type];
+    const RawCard card{FieldAt(note.Fields, pair.Head), FieldAt(note.Fields, pair.Translation)};
+    TakeNote(g, note.Id, {&card, 1});
   }
+  g.Deck.Header = DeckHeader(contents, choice, typeUsed, pairs);
   EndIfProblems(g);
   SayLeftOut(g);
   if (g.Deck.Cards.empty())
@@ -362,11 +376,18 @@ CardDeck PackageCards(PackageContents& contents, std::string_view fileName,
                (choice.Decks.empty() ? "" : " in the decks asked for"));
   if (choice.SayChars)
     g.Deck.CharsSaid = SayUnwrittenChars(g.Deck, fileName, choice.Strict, [&](std::size_t card) {
-      return NotePlace(contents, *g.Notes[card]);
+      return NotePlace(g, g.NoteOfCard[card]);
     });
   // Split, every card fits a string of its own: its fields are short.
   if (!choice.Split) CheckLength(g, choice.Text);
   return std::move(g.Deck);
+}
+
+CardDeck PackageCards(const PackageContents& contents, std::string_view fileName,
+                      const PackageChoice& choice) {
+  HeldNotes held{&contents};
+  PackageNotes notes = GiveHeldNotes(held);
+  return PackageCards(contents, notes, fileName, choice);
 }
 
 namespace {
@@ -462,12 +483,46 @@ std::string PackageListing(const PackageContents& contents) {
   return out;
 }
 
-void ReadPackageFile(std::string_view bytes, std::string_view fileName, PackageContents& contents) {
+namespace {
+
+const PackageReaderCall& PackageReader() {
   static const auto read = reinterpret_cast<PackageReaderCall>(
       ProgramPartSymbol("pairlists", PackageReaderFile, PackageReaderSymbol));
+  return read;
+}
+
+struct CardTaking {
+  std::string* Bytes = nullptr;
+  std::string_view FileName;
+  const PackageChoice* Choice = nullptr;
+  CardDeck Deck;
+};
+
+}  // namespace
+
+void ReadPackageFile(std::string_view bytes, std::string_view fileName, PackageContents& contents) {
   RefusedFile = fileName;
   PackageRequest request;
   request.Bytes = bytes;
   request.Refuse = RefusePackage;
-  read(&request, &contents);
+  PackageReader()(&request, &contents);
+}
+
+CardDeck ReadPackageCards(std::string& bytes, std::string_view fileName,
+                          const PackageChoice& choice) {
+  RefusedFile = fileName;
+  CardTaking taking{&bytes, fileName, &choice, {}};
+  PackageRequest request;
+  request.Bytes = bytes;
+  request.Refuse = RefusePackage;
+  request.NotesWithDecks = !choice.Decks.empty();
+  request.Taker = &taking;
+  request.Take = [](void* taker, const PackageContents& contents, PackageNotes& notes) {
+    auto& t = *static_cast<CardTaking*>(taker);
+    std::string().swap(*t.Bytes);
+    t.Deck = PackageCards(contents, notes, t.FileName, *t.Choice);
+  };
+  PackageContents contents;
+  PackageReader()(&request, &contents);
+  return std::move(taking.Deck);
 }

@@ -26,9 +26,12 @@ struct PackageChoice {
   bool SayChars = false;  // the characters the calculator lacks said here, by note
 };
 
-// The notes' fields are given up as their cards are taken, so that a large
-// collection is not held twice.
-CardDeck PackageCards(PackageContents& contents, std::string_view fileName,
+// The cards of the notes a reader gives out one at a time, each field made
+// plain straight into the deck's few large texts; and of the notes held in
+// contents.
+CardDeck PackageCards(const PackageContents& contents, PackageNotes& notes,
+                      std::string_view fileName, const PackageChoice& choice);
+CardDeck PackageCards(const PackageContents& contents, std::string_view fileName,
                       const PackageChoice& choice);
 
 // --list: every level of every deck name, a parent without a deck of its
@@ -40,3 +43,8 @@ std::string PackageListing(const PackageContents& contents);
 // Reads a package through the readers' library, loaded at the first call;
 // a package refused ends the program: "pairlists: FILE: reason", exit 1.
 void ReadPackageFile(std::string_view bytes, std::string_view fileName, PackageContents& contents);
+// The cards of a package read through the readers' library, its notes taken
+// as the reader gives them out: none is held. The package's bytes are given
+// up once the collection is unpacked.
+CardDeck ReadPackageCards(std::string& bytes, std::string_view fileName,
+                          const PackageChoice& choice);

@@ -241,14 +241,11 @@ std::string WholeFile(FileHandle file) {
 }
 
 // The cards of the file picked as a table: a package's, or a text table's.
-CardDeck ReadCards(const std::string& bytes, const std::string& fileName) {
+// A package's bytes are given up as soon as its collection is unpacked.
+CardDeck ReadCards(std::string& bytes, const std::string& fileName) {
   const PairlistsRequest& request = PairlistsRequested();
   switch (KindOfFile(bytes)) {
-    case FileKind::Package: {
-      PackageContents contents;
-      ReadPackageFile(bytes, fileName, contents);
-      return PackageCards(contents, fileName, request.Package);
-    }
+    case FileKind::Package: return ReadPackageCards(bytes, fileName, request.Package);
     case FileKind::Table:
       if (!request.Package.Decks.empty() || !request.Package.HeadField.empty())
         RefuseFile(fileName,
@@ -262,7 +259,7 @@ CardDeck ReadCards(const std::string& bytes, const std::string& fileName) {
 }
 
 // A table of cards, read and checked whole before anything is written.
-void WriteTable(const std::string& bytes, const std::string& fileName, const Output& output) {
+void WriteTable(std::string bytes, const std::string& fileName, const Output& output) {
   CardDeck deck = ReadCards(bytes, fileName);
   WriteCalcTextFile(output, [&](CalcTextOut out) {
     WriteOpeningAndHeader(out, std::string_view(deck.Header));

@@ -101,6 +101,66 @@ TEST(AnkiPackage, EveryGenerationGivesTheRealCollection) {
   }
 }
 
+// The notes given out one at a time, as the conversion takes them: the same
+// notes as the held reading, their decks when asked for (from the cards) and
+// none otherwise, and the deck a message names each by.
+struct Given {
+  std::vector<std::string> Notes;
+  std::vector<std::int64_t> DeckOf;
+};
+
+Given GiveOut(const std::string& zip, bool withDecks) {
+  Given given;
+  PackageContents contents;
+  const int code = RunTestProgram({}, PairlistsHeapLimit, [&] {
+    PackageRequest request;
+    request.Bytes = zip;
+    request.Refuse = RefuseInTest;
+    request.NotesWithDecks = withDecks;
+    request.Taker = &given;
+    request.Take = [](void* taker, const PackageContents& c, PackageNotes& notes) {
+      auto& g = *static_cast<Given*>(taker);
+      PackageContents copy;
+      copy.Types = c.Types;
+      copy.Decks = c.Decks;
+      for (PackageNoteView v; notes.Next(notes.Reader, v);) {
+        PackageNote& n = copy.Notes.emplace_back();
+        n.Id = v.Id;
+        n.Type = v.Type;
+        n.Fields = std::string(v.Fields) + "\x1f";
+        n.Decks.assign(v.Decks, v.Decks + v.DeckCount);
+        g.DeckOf.push_back(notes.DeckOf(notes.Reader, v.Id));
+      }
+      g.Notes = Notes(copy);
+    };
+    ReadPackage(request, contents);
+  });
+  EXPECT_EQ(code, 0) << ErrorsCaptured();
+  EXPECT_TRUE(contents.Notes.empty());
+  return given;
+}
+
+TEST(Package, NotesGivenOutOneAtATime) {
+  for (const std::string& zip :
+       {MakeZip({{"collection.anki2", Image(11)}}),
+        MakeZip({{"meta", MetaMember(3)}, {"collection.anki21b", ZstdFrame(Image(18), true)}})}) {
+    const PackageRead held = Read(zip);
+    ASSERT_EQ(held.Code, 0) << held.Errors;
+    std::vector<std::int64_t> firstDecks;
+    std::vector<std::string> withoutDecks;
+    for (std::string note : Notes(held.Contents)) {
+      const PackageNote& n = held.Contents.Notes[firstDecks.size()];
+      firstDecks.push_back(n.Decks.empty() ? -1 : n.Decks[0]);
+      withoutDecks.push_back(note.substr(0, note.rfind('[')) + "[]");
+    }
+    const Given with = GiveOut(zip, true), without = GiveOut(zip, false);
+    EXPECT_EQ(with.Notes, Notes(held.Contents));
+    EXPECT_EQ(without.Notes, withoutDecks);
+    EXPECT_EQ(with.DeckOf, firstDecks);
+    EXPECT_EQ(without.DeckOf, firstDecks);
+  }
+}
+
 TEST(AnkiPackage, WalModeImageOpensFromMemory) {
   std::string image = Image(18);
   image[18] = image[19] = 2;
