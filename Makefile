@@ -41,7 +41,8 @@ check: test
 # The programs, manual pages and documentation under PREFIX (default
 # /usr/local), below DESTDIR when that is set; built as for `make run`.
 # `make uninstall` removes what the last install put in place, as listed in
-# the build folder's install manifest, and the documentation folders left empty.
+# the build folder's install manifest, and the folders that install made
+# (install_folders.txt, deepest first) once they are empty.
 PREFIX ?= /usr/local
 install: programs
 	cmake --install $(RUN_BUILD) --prefix $(PREFIX)
@@ -50,9 +51,11 @@ uninstall:
 	@test -f $(RUN_BUILD)/install_manifest.txt || \
 	  { echo "nothing to uninstall: no $(RUN_BUILD)/install_manifest.txt" >&2; exit 1; }
 	sed 's|^|$(DESTDIR)|' $(RUN_BUILD)/install_manifest.txt | tr '\n' '\0' | xargs -0 rm -f --
-	sed -n 's|^|$(DESTDIR)|; s|/doc/calctools/.*|/doc/calctools|p' $(RUN_BUILD)/install_manifest.txt | \
-	  sort -u | while read -r doc; do rmdir -- "$$doc/examples" "$$doc" 2>/dev/null || true; done
-	rm -f $(RUN_BUILD)/install_manifest.txt
+	if [ -f $(RUN_BUILD)/install_folders.txt ]; then \
+	  sed 's|^|$(DESTDIR)|' $(RUN_BUILD)/install_folders.txt | \
+	    while IFS= read -r folder; do rmdir -- "$$folder" 2>/dev/null || true; done; \
+	fi
+	rm -f $(RUN_BUILD)/install_manifest.txt $(RUN_BUILD)/install_folders.txt
 
 # The Debian package, built the Debian way from this checkout; the .deb (and
 # its debug symbols), .buildinfo and .changes that land in the parent folder

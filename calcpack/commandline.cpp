@@ -121,7 +121,8 @@ TextCharset CharsetNamed(const std::string& name) {
                {"raw", TextCharset::Raw}};
   for (const auto& n : names)
     if (name == n.Name) return n.Set;
-  RefuseUsage("invalid argument '" + name + "' for '--charset'; use auto, cp437, utf8 or raw");
+  RefuseUsage("invalid argument '" + name +
+              "' for '--charset'; use auto, cp437, utf8, windows-1252 or raw");
 }
 
 void CheckCharset(const std::string& name) { CharsetNamed(name); }
@@ -153,6 +154,19 @@ bool IsSendablePath(const std::string& path) {
   return dot != std::string::npos && path.size() - dot == 4 && path.find('/', dot) == path.npos;
 }
 
+void RefuseLine(const std::string& problem) { RefuseUsage(problem); }
+
+// The operands a form takes, by the names its usage gives them: fewer or
+// more are refused.
+void CheckOperandCount(const std::vector<std::string>& operands,
+                       const std::vector<std::string>& wanted) {
+  if (operands.size() < wanted.size()) RefuseUsage(MissingOperandsText(operands, wanted));
+  if (operands.size() > wanted.size())
+    RefuseUsage("extra operand " + QuotedName(operands[wanted.size()]));
+}
+
+}  // namespace
+
 // Help and version answer the run as soon as they are seen, as GNU
 // programs do: what follows is not read.
 const std::vector<OptionSpec> CalcpackOptions = {
@@ -170,19 +184,6 @@ const std::vector<OptionSpec> CalcpackOptions = {
     {"help", 'h', false, true},
     {"version", 0, false, true},
 };
-
-void RefuseLine(const std::string& problem) { RefuseUsage(problem); }
-
-// The operands a form takes, by the names its usage gives them: fewer or
-// more are refused.
-void CheckOperandCount(const std::vector<std::string>& operands,
-                       const std::vector<std::string>& wanted) {
-  if (operands.size() < wanted.size()) RefuseUsage(MissingOperandsText(operands, wanted));
-  if (operands.size() > wanted.size())
-    RefuseUsage("extra operand " + QuotedName(operands[wanted.size()]));
-}
-
-}  // namespace
 
 [[noreturn]] void RefuseUsage(std::string message) { throw PackRefusal{std::move(message), 2}; }
 

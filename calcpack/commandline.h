@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calcpack/charset.h"
+#include "cmdline/options.h"
 
 // What a run is asked to do.
 enum class CalcpackAction { Pack, Show, Send, Help, Version };
@@ -28,6 +29,9 @@ struct CalcpackCommand {
 
 // The usage text (--help), several lines, each ending in a line end.
 extern const char* const CalcpackUsage;
+
+// The options Calcpack takes.
+extern const std::vector<OptionSpec> CalcpackOptions;
 
 // The command the words ask for (argv without the program name). Wrong usage
 // is refused with exit code 2 (a PackRefusal, see RefuseUsage); getopt's own

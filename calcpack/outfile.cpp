@@ -11,6 +11,7 @@
 #include "calcpack/refusal.h"
 #include "calcpack/tempfiles.h"
 #include "cmdline/quoting.h"
+#include "platform/base/hostfolder.h"
 #include "platform/base/syscalls.h"
 
 namespace {
@@ -53,8 +54,7 @@ void WriteTempFile(TempFileGuard& temp, const std::string& folder, const std::st
   int fd = temp.Create(folder, O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
-    Refuse("cannot write " + path + ": cannot create a file in " + folder + ": " +
-           std::strerror(err));
+    Refuse(CannotCreateText(path, err));
   }
   const mode_t mode = NewFileMode();
   if (RetriedOnSignal([&] { return Sys.Fchmod(fd, mode); }) != 0)

@@ -11,6 +11,7 @@
 
 #include "cmdline/quoting.h"
 #include "platform/base/codepage.h"
+#include "platform/base/hostfolder.h"
 #include "platform/base/syscalls.h"
 #include "platform/base/wholeinput.h"
 #include "platform/dosfs/paths.h"
@@ -349,6 +350,14 @@ FileHandle Hold(int fd, const Text* name, const std::string& host, Place at) {
   return fd;
 }
 
+// A file that could not be made: where the folder may not be written to, the
+// explanation names the file, the folder and the way out.
+[[noreturn]] void FailToCreate(int hostErrno, const Text* name, const std::string& host, Place at) {
+  if (IsUnwritableFolderError(hostErrno))
+    RuntimeErrorSaying(DosErrorFromErrno(hostErrno), CannotCreateText(host, hostErrno), at);
+  FailOn(PathError(hostErrno, host), name, host, at);
+}
+
 // Where a file cannot be made without a name or linked to one (a FAT stick,
 // no /proc): the name made where nothing is, then locked. Another run that
 // looks in between finds it unlocked and answers that it exists.
@@ -359,7 +368,7 @@ FileHandle CreateExclusive(const Text* name, const std::string& host, Place at) 
       LockMade(fd, host, name, host, at);
       return Hold(fd, name, host, at);
     }
-    if (errno != EEXIST) FailOn(PathError(errno, host), name, host, at);
+    if (errno != EEXIST) FailToCreate(errno, name, host, at);
     if (attempt == 3) InUse(name, host, at);
     AnswerTakenName(name, host, at);
   }
@@ -384,7 +393,7 @@ FileHandle CreateLockedOn(const Text* name, const std::string& host, Place at) {
     AnswerTakenName(name, host, at);
     int fd = OpenHost(folder, O_RDWR | O_TMPFILE | O_CLOEXEC);
     if (fd < 0 && NoNamelessFiles(errno) && errno != ENOENT) return CreateExclusive(name, host, at);
-    if (fd < 0) FailOn(PathError(errno, host), name, host, at);
+    if (fd < 0) FailToCreate(errno, name, host, at);
     LockMade(fd, "", name, host, at);
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     const int linked = RetriedOnSignal([&] {
@@ -394,7 +403,7 @@ FileHandle CreateLockedOn(const Text* name, const std::string& host, Place at) {
     const int e = errno;
     CloseHost(fd);
     if (NoNamelessFiles(e)) return CreateExclusive(name, host, at);
-    if (e != EEXIST) FailOn(PathError(e, host), name, host, at);
+    if (e != EEXIST) FailToCreate(e, name, host, at);
     // Taken between the look and the link: answered at the loop's top, or
     // in use when it keeps coming back.
     if (attempt == 3) InUse(name, host, at);

@@ -3,9 +3,10 @@
 // text, the commands in the order the text gives them, each by sh without a
 // terminal, our programs first on PATH. A screen form (a program started
 // without its files) can only say that it needs a terminal, and is counted
-// as such. Where the README shows what a command prints (a "$ " line and the
-// lines under it), the run must print exactly that; an example that splits a
-// deck must really split it.
+// as such. No example erases or writes over a shipped file. Where the
+// README shows what a command prints (a "$ " line and the lines under it),
+// the run must print exactly that; an example that splits a deck must really
+// split it.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -207,6 +208,15 @@ TEST(Examples, EveryExampleRunsAsWritten) {
       ++ran;
     }
     EXPECT_GE(ran, 1u) << "no example ran without a terminal";
+    // No example writes over or erases a shipped file.
+    for (const auto& shipped : fs::directory_iterator(SOURCE_ROOT "/examples")) {
+      const fs::path there = copy.Path / shipped.path().filename();
+      EXPECT_TRUE(fs::exists(there)) << there.filename() << " was erased";
+      if (fs::exists(there)) {
+        EXPECT_EQ(ReadBytes(there.string()), ReadBytes(shipped.path().string()))
+            << there.filename() << " was written over";
+      }
+    }
   }
 }
 

@@ -199,6 +199,8 @@ TEST_F(FaultNames, EachFaultIsNamedAndEachInterruptedCallMadeAgain) {
   const char* const Esc = "\x1b";
   const char* const PickFirstFile = "\x1b[B\r";  // Down past "\\..", Enter
   const std::string ioError = "general failure (an input/output error)";
+  const std::string WayOut =
+      ": Permission denied; run where you can write, e.g. after copying the examples";
   std::vector<Row> rows = {
       {"a failed fstat after an open", "pairlists", lists, nullptr, "newfstatat", "francais.txt",
        First("AT_EMPTY_PATH"), "EIO", 162, "pairlists: " + ioError + ": francais.txt", ExpectNoDat},
@@ -216,6 +218,16 @@ TEST_F(FaultNames, EachFaultIsNamedAndEachInterruptedCallMadeAgain) {
        "EIO", 1, "/dev/tty cannot be used: Input/output error", nullptr},
       {"the drive's folder denied", "dioexport", screen, PickFirstFile, "newfstatat", "",
        Last("AT_FDCWD, \"/\","), "EACCES", 5, "dioexport: access denied", nullptr},
+      // A folder that may not be written to: the file, the folder and the way out.
+      {"the script form's folder may not be written to", "pairlists", lists, nullptr, "openat", "",
+       First("O_TMPFILE"), "EACCES", 5, "pairlists: cannot create animaux.dat in " + Dir + WayOut,
+       ExpectNoDat},
+      {"the screen form's folder is on a read-only file system", "dioexport", screen, PickFirstFile,
+       "openat", "", First("O_TMPFILE"), "EROFS", 150,
+       "dioexport: cannot create FR.dat in " + Dir + ": Read-only file system; run where", nullptr},
+      {"Calcpack's folder may not be written to", "Calcpack", pack, nullptr, "openat", "",
+       First("\\.calcpack-"), "EACCES", 1, "Calcpack: cannot create out.89s in " + Dir + WayOut,
+       nullptr},
       // Interrupted calls are made again and the run goes on.
       {"the link of the new file interrupted", "pairlists", lists, nullptr, "linkat", "",
        First("linkat"), "EINTR", 0, "", ExpectPackaged},

@@ -141,11 +141,13 @@ TEST(Usage, CommandLineTable) {
       {"pairlists", {}, noTerminal("pairlists"), 1},
       {"Calcpack",
        {"--charset=latin1", "in.dat", "fr.89s", "main"},
-       "Calcpack: invalid argument 'latin1' for '--charset'; use auto, cp437, utf8 or raw\n",
+       "Calcpack: invalid argument 'latin1' for '--charset'; use auto, cp437, utf8, windows-1252 "
+       "or raw\n",
        2},
       {"Calcpack",
        {"--charset=", "in.dat", "fr.89s", "main"},
-       "Calcpack: invalid argument '' for '--charset'; use auto, cp437, utf8 or raw\n",
+       "Calcpack: invalid argument '' for '--charset'; use auto, cp437, utf8, windows-1252 or "
+       "raw\n",
        2},
       {"Calcpack",
        {"in.dat", "fr.89s", "main", "--charset"},

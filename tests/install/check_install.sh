@@ -82,6 +82,7 @@ check_page() {
 
 check_tree() {
   local root=$work/root
+  mkdir -p "$root/usr/share/man"
   DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; fail "cmake --install failed"; return; }
   list_files "$root/usr" >"$work/installed"
@@ -92,12 +93,14 @@ check_tree() {
   for page in "$root"/usr/share/man/man1/*.1.gz; do check_page "$page"; done
 
   # `make uninstall` removes every file the install put in place, as listed
-  # in the build folder's install manifest.
+  # in the build folder's install manifest, and every folder it made; the
+  # one folder that was there before the install stays, empty as it was.
   make -s -C "$source" uninstall RUN_BUILD="$build" DESTDIR="$root" >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; fail "make uninstall failed"; return; }
   local left
-  left=$(list_files "$root")
-  [ -z "$left" ] || fail "make uninstall left: $left"
+  left=$(cd "$root" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')
+  [ "$left" = "./usr ./usr/share ./usr/share/man " ] ||
+    fail "make uninstall left: $left"
 }
 
 field() { dpkg-deb -f "$1" "$2"; }
@@ -130,6 +133,11 @@ check_deb() {
   description=$(field "$deb" Description)
   [ "$(printf '%s\n' "$description" | wc -l)" -ge 2 ] ||
     fail "Description has no long description: $description"
+  # Found by what it reads and what it writes for: a search for any of them
+  # (apt search anki) lists the package.
+  for word in Anki Mnemosyne Quizlet CSV TI-89 "TI-92 Plus" "Voyage 200"; do
+    grep -qF "$word" <<<"$description" || fail "Description does not name $word"
+  done
   # Computed from the programs' shared libraries, so the C and C++ runtimes
   # are always among them, each with a version.
   local depends

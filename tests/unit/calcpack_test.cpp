@@ -579,8 +579,8 @@ TEST(CalcpackProgram, Refusals) {
       {"folder reserved", good, "fr.89s", "xmin", "calculator's own names", "", ""},
       // Writing fails for root too: a path through a regular file, a missing
       // folder, a folder in the way of the rename, a file-size limit.
-      {"folder is a regular file", good, "plain/fr.89s", "main", "cannot write plain/fr.89s", "plain", ""},
-      {"folder missing", good, "missing/fr.89s", "main", "cannot write missing/fr.89s", "", ""},
+      {"folder is a regular file", good, "plain/fr.89s", "main", "cannot create fr.89s in ", "plain", ""},
+      {"folder missing", good, "missing/fr.89s", "main", "missing: No such file or directory", "", ""},
       {"a folder has the name", good, "fr.89s", "main", "cannot write fr.89s: Is a directory", "", "fr.89s"},
       {"file-size limit", LongObject(4000), "fr.89s", "main", "cannot write fr.89s: File too large",
        "", "", 1000},

@@ -97,8 +97,13 @@ std::string Judge(const SweepCase& c, const Outcome& clean, const Outcome& o, in
     if (o.Out != clean.Out) add("a run that succeeded said other things than the clean run");
     return wrong;
   }
-  if ((o.Err + o.Out).find(WordsOf(hostErrno, c.Script)) == std::string::npos)
-    add("the report does not name the fault: " + o.Err + o.Out);
+  // A script form names it in the DOS error's words, or, for a file that
+  // cannot be made in its folder, in the host's.
+  const std::string said = o.Err + o.Out;
+  const bool named = said.find(WordsOf(hostErrno, c.Script)) != std::string::npos ||
+                     (said.find("cannot create ") != std::string::npos &&
+                      said.find(std::strerror(hostErrno)) != std::string::npos);
+  if (!named) add("the report does not name the fault: " + said);
   if (c.Set) return wrong;
   if (!c.Output.empty() && left.count(var)) {
     const bool old = c.Inputs.count(var) && left[var] == c.Inputs.at(var);
