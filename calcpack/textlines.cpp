@@ -8,8 +8,9 @@
 namespace {
 
 constexpr std::string_view Shown = " : ";  // between head and translation
-constexpr char EntryBar = '|';
-constexpr char HeadEnd = ':';
+// The string object's marks as the text's characters.
+constexpr char EntryBar = static_cast<char>(CalcEntryBar);
+constexpr char HeadEnd = static_cast<char>(CalcHeadEnd);
 constexpr char LanguageBar = '\\';
 constexpr char LineEnd = '\r';  // 0x0D, the calculator's own as ours
 
