@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "calctext/objectlimit.h"
+#include "calcformat/stringobject.h"
 #include "pairlists/decklength.h"
 
 namespace {
@@ -82,11 +82,11 @@ std::size_t CommasSpaced(std::string_view translation) {
 DeckFit FitInOneText(const CardDeck& deck) {
   // The cursor and the tag; the header line without "T89:", its "\" written
   // " : ", with its command byte and line end.
-  constexpr std::size_t TextFraming = 3, LineFraming = 2, HeaderStartLength = 4;
+  constexpr std::size_t TextFraming = 3, LineFraming = 2;
   DeckFit fit;
   fit.Text = true;
   std::size_t header = CalcTextLength(deck.Header);
-  if (deck.Header.starts_with("T89:")) header -= HeaderStartLength;
+  if (deck.Header.starts_with(CalcHeaderStart)) header -= CalcHeaderStart.size();
   header += 2 * static_cast<std::size_t>(std::count(deck.Header.begin(), deck.Header.end(), '\\'));
   fit.Total = TextFraming + LineFraming + header;
   fit.Fit = deck.Cards.size();
