@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "calcpack/charset.h"
+#include "pairlists/cardcheck.h"
 #include "pairlists/cardtable.h"
 #include "pairlists/decklength.h"
 #include "pairlists/pairlists.h"
@@ -51,7 +52,7 @@ void CheckRefusal(const std::string& errors) {
 
 void CheckDeck(const CardDeck& deck) {
   if (deck.Header.rfind("T89:", 0) != 0 || deck.Header.find('\\') == std::string::npos ||
-      deck.Header.size() > 255 || !ValidUtf8(deck.Header))
+      CalcTextLength(deck.Header) > 255 || !ValidUtf8(deck.Header))
     std::abort();
   std::size_t length = CalcFramingLength + CalcTextLength(deck.Header);
   // The calculator text file as pairlists writes it.
@@ -59,7 +60,10 @@ void CheckDeck(const CardDeck& deck) {
   written += deck.Header;
   for (const Card& card : deck.Cards) {
     const std::string h(card.Head), t(card.Translation);
-    if (h.empty() || h.size() > 255 || t.size() > 255) std::abort();
+    // A field's limit counts the calculator's bytes, not UTF-8's: a field of
+    // 255 accented letters or box lines is longer than 255 here.
+    if (h.empty() || CalcTextLength(h) > CalcFieldMax || CalcTextLength(t) > CalcFieldMax)
+      std::abort();
     if (!ValidUtf8(h) || !ValidUtf8(t)) std::abort();
     if (h.find_first_of("|:") != std::string::npos || t.find('|') != std::string::npos)
       std::abort();
