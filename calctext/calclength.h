@@ -31,8 +31,9 @@ std::string ComposedName(std::string_view utf8);
 template <class Take>
 std::size_t ForEachCalcChar(std::string_view utf8, Take&& take) {
   for (std::size_t i = 0; i < utf8.size();) {
-    char32_t cp;
-    const std::size_t n = DecodeUtf8(utf8.substr(i), cp);
+    const auto first = static_cast<unsigned char>(utf8[i]);
+    char32_t cp = first;
+    const std::size_t n = first < 0x80 ? 1 : DecodeUtf8(utf8.substr(i), cp);
     if (n == 0) return i;
     const std::size_t length = n + CombiningMarksAt(utf8.substr(i + n));
     if (length == n) take(cp, i, n);

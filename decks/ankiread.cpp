@@ -252,6 +252,7 @@ struct NoteReading {
   std::vector<std::pair<std::int64_t, std::uint32_t>> CardDecks;
   std::size_t CardAt = 0;
   std::vector<std::uint32_t> Decks;  // of the note given last
+  std::int64_t LastMid = 0, LastType = -1;
 };
 
 void StartNotes(NoteReading& r, const Collection& c, const Ids& ids, bool withDecks) {
@@ -286,11 +287,18 @@ bool NextNote(void* reader, PackageNoteView& note) {
   if (note.Fields.find('\0') != std::string_view::npos)
     Refuse(c.RefuseWith,
            c.Member + ": note " + std::to_string(note.Id) + ": its fields hold a NUL byte");
-  auto type = r.Known->Types.find(sqlite3_column_int64(s, 1));
-  if (type == r.Known->Types.end())
-    Refuse(c.RefuseWith, c.Member + ": note " + std::to_string(note.Id) +
-                             " is of a note type the collection does not hold");
-  note.Type = static_cast<std::uint32_t>(type->second);
+  // Notes of one type mostly follow one another: the last type found is
+  // looked at first.
+  const std::int64_t mid = sqlite3_column_int64(s, 1);
+  if (mid != r.LastMid || r.LastType < 0) {
+    auto type = r.Known->Types.find(mid);
+    if (type == r.Known->Types.end())
+      Refuse(c.RefuseWith, c.Member + ": note " + std::to_string(note.Id) +
+                               " is of a note type the collection does not hold");
+    r.LastMid = mid;
+    r.LastType = static_cast<std::int64_t>(type->second);
+  }
+  note.Type = static_cast<std::uint32_t>(r.LastType);
   r.Decks.clear();
   while (r.CardAt < r.CardDecks.size() && r.CardDecks[r.CardAt].first < note.Id) ++r.CardAt;
   for (; r.CardAt < r.CardDecks.size() && r.CardDecks[r.CardAt].first == note.Id; ++r.CardAt)

@@ -60,11 +60,17 @@ UnpackBudget MemberBudget(std::uint64_t packageSize) {
   return {whole, whole};
 }
 
-bool MakeRoom(std::string& out, std::size_t used, std::uint64_t start, const UnpackBudget& budget) {
+bool MakeRoom(std::string& out, std::size_t used, std::uint64_t start, const UnpackBudget& budget,
+              std::uint64_t said) {
   const std::uint64_t most = budget.Left + 1;
   if (used < out.size()) return true;
   if (out.size() >= most) return false;
-  const std::uint64_t wanted = out.empty() ? std::max<std::uint64_t>(start, 1) : out.size() * 2;
+  // A size said that the doubling would pass is taken as it is: the buffer
+  // grows no more than it would, and is not left half empty at the end.
+  const std::uint64_t doubled = out.size() * 2;
+  const std::uint64_t wanted = out.empty() ? std::max<std::uint64_t>(start, 1)
+                               : said > out.size() && said <= doubled ? said
+                                                                      : doubled;
   out.resize(std::min(wanted, most));
   return true;
 }
@@ -165,7 +171,7 @@ std::string UnpackMember(std::string_view zip, const ZipMember& member,
   int status = Z_OK;
   bool past = false;
   while (status != Z_STREAM_END) {
-    if (!MakeRoom(out, z.total_out, start, budget)) {
+    if (!MakeRoom(out, z.total_out, start, budget, member.Size + 1)) {
       past = true;
       break;
     }

@@ -28,7 +28,7 @@ std::string DecodeZstd(std::string_view frames, std::string_view what, UnpackBud
   // next frame follows. Without input, a frame not ended that leaves room in
   // the output is cut short.
   while (left != 0 || in.pos < in.size) {
-    if (!MakeRoom(out, produced, start, budget)) {
+    if (!MakeRoom(out, produced, start, budget, said < ZSTD_CONTENTSIZE_ERROR ? said + 1 : 0)) {
       past = true;
       break;
     }

@@ -181,7 +181,8 @@ std::string FailureLine(int code, const Cable& cable, const std::string& variabl
     case 261:
     case 264:
     case 266:
-      return "the exchange" + on + " was garbled (checksum error) while " + variable +
+      return "the exchange" + on + " was garbled (" +
+             (code == 258 ? "a checksum error" : "a packet out of place") + ") while " + variable +
              " was sent: check the cable's plugs, then send again";
     default: break;
   }

@@ -83,12 +83,21 @@ bool NumericEntity(std::string_view digits, char32_t& cp) {
   return true;
 }
 
+// The names are compared in place, without measuring each one first; no name
+// holds a NUL, and none is as long as its room.
 const char* NamedEntity(std::string_view name) {
+  if (name.size() >= sizeof HtmlEntity::Name || std::memchr(name.data(), 0, name.size()))
+    return nullptr;
   const HtmlEntity* end = HtmlEntityTable + HtmlEntityCount;
-  const HtmlEntity* at = std::lower_bound(
-      HtmlEntityTable, end, name,
-      [](const HtmlEntity& e, std::string_view n) { return std::string_view(e.Name) < n; });
-  return at != end && std::string_view(at->Name) == name ? at->Text : nullptr;
+  const HtmlEntity* at =
+      std::lower_bound(HtmlEntityTable, end, name, [](const HtmlEntity& e, std::string_view n) {
+        const int order = std::strncmp(e.Name, n.data(), n.size());
+        return order < 0;
+      });
+  return at != end && std::strncmp(at->Name, name.data(), name.size()) == 0 &&
+                 at->Name[name.size()] == '\0'
+             ? at->Text
+             : nullptr;
 }
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }

@@ -86,7 +86,7 @@ struct SendRun : ::testing::Test {
     o.Unset = {"COMSPEC"};
     o.Env = {{"PATH", BUILD_ROOT ":/usr/bin:/bin"}};
     if (!row.empty())
-      for (auto& v : ScriptedCalculatorVars(row, Log)) o.Env.push_back(v);
+      for (auto& v : ScriptedCalculatorVars(row, Log, Usb)) o.Env.push_back(v);
     return RunWithoutTerminal(BUILD_ROOT "/" + program, args, o);
   }
 
@@ -121,7 +121,18 @@ struct SendRun : ::testing::Test {
   }
 
   std::map<std::string, std::string> Before;
+  bool Usb = false;  // the probe finds the TI-89 Titanium's own USB port
 };
+
+// The two ports the probe may find: the SilverLink, which speaks the link
+// protocol of the family, and the TI-89 Titanium's own USB port, which
+// speaks its USB protocol.
+struct Port {
+  bool Usb;
+  const char* Cable;  // as the messages name it
+  const char* Word;   // as --cable takes it
+};
+constexpr Port Ports[] = {{false, "SilverLink", "silverlink"}, {true, "DirectLink", "directlink"}};
 
 // The calculator takes each variable: one exchange per variable, in the
 // file's order, the bytes --show reads, archived ones as archived.
@@ -132,40 +143,57 @@ TEST_F(SendRun, EveryFormSendsWhatShowReads) {
     bool Long;
     const char* File;
     std::vector<std::string> Names;
-    unsigned Type;  // of the requests: a string, or an archived variable as the library asks
+    // The requests' type on the SilverLink, where the link library asks for an
+    // archived variable by a type of its own, and on the USB port, where an
+    // attribute says it.
+    unsigned Type, UsbType;
+    const char* UsbArchived;
   } rows[] = {
-      {"a string", {}, false, "fr.89s", {"fr"}, 0x0C},
-      {"a group", {"--split"}, true, "fr.89g", {"fr1", "fr2"}, 0x0C},
-      {"archived", {"--archive"}, false, "fr.89s", {"fr"}, 0x27},
-      {"a text", {"--text"}, false, "fr.89t", {"fr"}, 0x0B},
-      {"a TI-92 Plus string", {"--model=ti92plus"}, false, "fr.9xs", {"fr"}, 0x0C},
-      {"a Voyage 200 group", {"--model=v200", "--split"}, true, "fr.v2g", {"fr1", "fr2"}, 0x0C},
+      {"a string", {}, false, "fr.89s", {"fr"}, 0x0C, 0x0C, "0"},
+      {"a group", {"--split"}, true, "fr.89g", {"fr1", "fr2"}, 0x0C, 0x0C, "0"},
+      {"archived", {"--archive"}, false, "fr.89s", {"fr"}, 0x27, 0x0C, "1"},
+      {"a text", {"--text"}, false, "fr.89t", {"fr"}, 0x0B, 0x0B, "0"},
+      {"a TI-92 Plus string", {"--model=ti92plus"}, false, "fr.9xs", {"fr"}, 0x0C, 0x0C, "0"},
+      {"a Voyage 200 group",
+       {"--model=v200", "--split"},
+       true,
+       "fr.v2g",
+       {"fr1", "fr2"},
+       0x0C,
+       0x0C,
+       "0"},
   };
-  for (Form form : {Form::Calcpack, Form::Pairlists, Form::Dioexport}) {
-    for (const auto& row : rows) {
-      SCOPED_TRACE(std::string(FormName(form)) + ", " + row.What);
-      Fresh();
-      const Detached run = PackAndSend(form, row.Packing, row.Long, "normal", {}, row.File);
-      ASSERT_EQ(run.ExitCode, 0) << run.Err;
-      EXPECT_EQ(run.Err, "");
-      EXPECT_NE(
-          run.Out.find("Calcpack: " + std::string(row.File) + ": sent on the SilverLink cable"),
-          std::string::npos)
-          << run.Out;
-      const CalcReceived got = ReadCalcLog(Log);
-      EXPECT_TRUE(got.Faults.empty()) << got.Faults.front();
-      const std::vector<ReadVariable> shown = ShownVariables(Dir + "/" + row.File);
-      ASSERT_EQ(got.Requests.size(), row.Names.size());
-      ASSERT_EQ(got.Data.size(), shown.size());
-      for (std::size_t k = 0; k < shown.size(); ++k) {
-        EXPECT_EQ(got.Requests[k].Folder, "main");
-        EXPECT_EQ(got.Requests[k].Name, row.Names[k]);
-        EXPECT_EQ(got.Requests[k].Type, row.Type);
-        EXPECT_EQ(got.Requests[k].Size, shown[k].Object.size() + 2);
-        EXPECT_EQ(Hex(got.Data[k]), Hex(SentBytes(shown[k])));
+  for (const Port& port : Ports) {
+    Usb = port.Usb;
+    for (Form form : {Form::Calcpack, Form::Pairlists, Form::Dioexport}) {
+      for (const auto& row : rows) {
+        // The TI-92 Plus and the Voyage 200 have no USB port of their own.
+        if (port.Usb && row.Packing.size() > 0 && row.Packing[0].starts_with("--model")) continue;
+        SCOPED_TRACE(std::string(port.Cable) + ", " + FormName(form) + ", " + row.What);
+        Fresh();
+        const Detached run = PackAndSend(form, row.Packing, row.Long, "normal", {}, row.File);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        EXPECT_NE(run.Out.find("Calcpack: " + std::string(row.File) + ": sent on the " +
+                               port.Cable + " cable"),
+                  std::string::npos)
+            << run.Out;
+        const CalcReceived got = ReadCalcLog(Log);
+        EXPECT_TRUE(got.Faults.empty()) << got.Faults.front();
+        const std::vector<ReadVariable> shown = ShownVariables(Dir + "/" + row.File);
+        ASSERT_EQ(got.Requests.size(), row.Names.size());
+        ASSERT_EQ(got.Data.size(), shown.size());
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+          EXPECT_EQ(got.Requests[k].Folder, "main");
+          EXPECT_EQ(got.Requests[k].Name, row.Names[k]);
+          EXPECT_EQ(got.Requests[k].Type, port.Usb ? row.UsbType : row.Type);
+          EXPECT_EQ(got.Requests[k].Archived, port.Usb ? row.UsbArchived : "-");
+          EXPECT_EQ(got.Requests[k].Size, shown[k].Object.size() + 2);
+          EXPECT_EQ(Hex(got.Data[k]), Hex(SentBytes(shown[k])));
+        }
+        if (form == Form::Calcpack) EXPECT_EQ(FilesIn(Dir), Before) << "no file changed";
+        else EXPECT_FALSE(PathExists(Dir + "/fr.dat"));
       }
-      if (form == Form::Calcpack) EXPECT_EQ(FilesIn(Dir), Before) << "no file changed";
-      else EXPECT_FALSE(PathExists(Dir + "/fr.dat"));
     }
   }
 }
@@ -174,96 +202,102 @@ TEST_F(SendRun, EveryFormSendsWhatShowReads) {
 // as written: the calculator's text file of the programs goes as after a
 // send, the variable files stay.
 TEST_F(SendRun, EveryFailureIsOneLineAndKeepsTheFiles) {
-  const std::string variable = "main\\fr";
-  const struct {
-    const char* Row;
-    std::vector<std::string> Sending;
-    std::size_t Requests, Data;  // what reached the calculator
-    std::string Line;
-  } rows[] = {
-      {"silence",
-       {},
-       1,
-       0,
-       "no calculator answered on the SilverLink cable: check that it is on and on the Home "
-       "screen"},
-      {"no-cts",
-       {},
-       1,
-       0,
-       "the calculator stopped answering on the SilverLink cable while " + variable +
-           " was sent: check that it is on the Home screen, then send again"},
-      {"bad-checksum",
-       {},
-       1,
-       1,
-       "the exchange on the SilverLink cable was garbled (checksum error) while " + variable +
-           " was sent: check the cable's plugs, then send again"},
-      {"skp-locked",
-       {},
-       1,
-       0,
-       "the calculator refused the variable " + variable +
-           ": a variable of that name is locked or archived there; unlock, unarchive or delete "
-           "it, then send again"},
-      {"skp-memory",
-       {},
-       1,
-       0,
-       "the calculator refused the variable " + variable +
-           ": check that it has memory free for it and no locked variable of that name, then "
-           "send again"},
-      {"pulled",
-       {},
-       1,
-       0,
-       "the SilverLink cable stopped working while " + variable +
-           " was sent: check that it is plugged in, then send again"},
-      {"no-cable",
-       {},
-       0,
-       0,
-       "no link cable found: plug in the SilverLink or the TI-89 Titanium's USB cable, or name "
-       "the cable with --cable"},
-      {"permission",
-       {},
-       0,
-       0,
-       "cannot use the USB cable: permission denied; libticables2's udev rule, with the "
-       "system's own, gives it to the user logged in at the machine"},
-      {"unplugged",
-       {"--cable=silverlink"},
-       0,
-       0,
-       "no SilverLink cable found: check that it is plugged in"},
-  };
-  for (Form form : {Form::Calcpack, Form::Pairlists, Form::Dioexport}) {
-    for (const auto& row : rows) {
-      SCOPED_TRACE(std::string(FormName(form)) + ", " + row.Row);
-      Fresh();
-      const Detached run = PackAndSend(form, {}, false, row.Row, row.Sending);
-      EXPECT_EQ(run.ExitCode, 1);
-      EXPECT_EQ(run.Err, "Calcpack: " + row.Line + "\n");
-      const CalcReceived got = ReadCalcLog(Log);
-      EXPECT_TRUE(got.Faults.empty()) << got.Faults.front();
-      EXPECT_EQ(got.Requests.size(), row.Requests);
-      ASSERT_EQ(got.Data.size(), row.Data);
-      const std::vector<ReadVariable> shown = ShownVariables(Dir + "/fr.89s");
-      if (row.Data > 0) EXPECT_EQ(Hex(got.Data[0]), Hex(SentBytes(shown[0])));
-      if (form == Form::Calcpack) EXPECT_EQ(FilesIn(Dir), Before) << "no file changed";
-      else EXPECT_FALSE(PathExists(Dir + "/fr.dat"));
+  for (const Port& port : Ports) {
+    Usb = port.Usb;
+    const std::string on = std::string(" on the ") + port.Cable + " cable";
+    const std::string variable = "main\\fr";
+    const struct {
+      const char* Row;
+      std::vector<std::string> Sending;
+      std::size_t Requests, Data;  // what reached the calculator
+      std::string Line;
+    } rows[] = {
+        {"silence",
+         {},
+         0,
+         0,
+         "no calculator answered" + on + ": check that it is on and on the Home screen"},
+        {"no-cts",
+         {},
+         1,
+         0,
+         "the calculator stopped answering" + on + " while " + variable +
+             " was sent: check that it is on the Home screen, then send again"},
+        {"bad-checksum",
+         {},
+         1,
+         1,
+         "the exchange" + on + " was garbled (" +
+             (port.Usb ? "a packet out of place" : "a checksum error") + ") while " + variable +
+             " was sent: check the cable's plugs, then send again"},
+        {"skp-locked",
+         {},
+         1,
+         0,
+         "the calculator refused the variable " + variable +
+             ": a variable of that name is locked or archived there; unlock, unarchive or delete "
+             "it, then send again"},
+        {"skp-memory",
+         {},
+         1,
+         0,
+         "the calculator refused the variable " + variable + ": " +
+             (port.Usb ? "it is out of memory; delete or archive something, then send again"
+                       : "check that it has memory free for it and no locked variable of that "
+                         "name, then send again")},
+        {"pulled",
+         {},
+         1,
+         0,
+         std::string("the ") + port.Cable + " cable stopped working while " + variable +
+             " was sent: check that it is plugged in, then send again"},
+        {"no-cable",
+         {},
+         0,
+         0,
+         "no link cable found: plug in the SilverLink or the TI-89 Titanium's USB cable, or name "
+         "the cable with --cable"},
+        {"permission",
+         {},
+         0,
+         0,
+         "cannot use the USB cable: permission denied; libticables2's udev rule, with the "
+         "system's own, gives it to the user logged in at the machine"},
+        {"unplugged",
+         {std::string("--cable=") + port.Word},
+         0,
+         0,
+         std::string("no ") + port.Cable + " cable found: check that it is plugged in"},
+    };
+    for (Form form : {Form::Calcpack, Form::Pairlists, Form::Dioexport}) {
+      for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(port.Cable) + ", " + FormName(form) + ", " + row.Row);
+        Fresh();
+        const Detached run = PackAndSend(form, {}, false, row.Row, row.Sending);
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, "Calcpack: " + row.Line + "\n");
+        const CalcReceived got = ReadCalcLog(Log);
+        EXPECT_TRUE(got.Faults.empty()) << got.Faults.front();
+        // The SilverLink's silent calculator still hears the request it does
+        // not answer; on the USB port the mode comes first.
+        EXPECT_EQ(got.Requests.size(),
+                  row.Row == std::string("silence") && !port.Usb ? 1 : row.Requests);
+        ASSERT_EQ(got.Data.size(), row.Data);
+        const std::vector<ReadVariable> shown = ShownVariables(Dir + "/fr.89s");
+        if (row.Data > 0) EXPECT_EQ(Hex(got.Data[0]), Hex(SentBytes(shown[0])));
+        if (form == Form::Calcpack) EXPECT_EQ(FilesIn(Dir), Before) << "no file changed";
+        else EXPECT_FALSE(PathExists(Dir + "/fr.dat"));
+      }
     }
   }
 }
 
 // Every cable --cable takes is one the link library knows by that name: the
-// scripted calculator answers on whichever handle is made. The DirectLink
-// speaks the TI-89 Titanium's USB protocol, which it does not answer.
+// scripted calculator answers on whichever handle is made.
 TEST_F(SendRun, EveryNamedCableIsOneTheLinkLibraryKnows) {
   const Detached packed = Run("pairlists", {"../short-fr.txt", "../short-en.txt", "fr"}, "");
   ASSERT_EQ(packed.ExitCode, 0) << packed.Err;
   for (const CableWord& cable : CableWords) {
-    if (std::string(cable.Word) == "directlink") continue;
     SCOPED_TRACE(cable.Word);
     const Detached run =
         Run("Calcpack", {"--send", std::string("--cable=") + cable.Word, "fr.89s"}, "normal");

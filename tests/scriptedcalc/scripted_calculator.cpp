@@ -5,10 +5,15 @@
 // passes: the bytes the program sends are read as the TI-68k link protocol
 // (machine id, command, little-endian length, data, 16-bit checksum), every
 // checksum is checked, and the answers come from the row named by
-// SCRIPTED_CALCULATOR. What it received is written, one line each, to the
-// file SCRIPTED_CALCULATOR_LOG:
-//   rts FOLDER NAME TYPE SIZE   (TYPE two hexadecimal digits)
-//   data HEX                    (the data packet, past its four zero bytes)
+// SCRIPTED_CALCULATOR. A handle made for the DirectLink speaks the TI-89
+// Titanium's own USB protocol instead (raw packets carrying virtual ones),
+// and SCRIPTED_CALCULATOR_PORT=usb makes the probe find that port rather
+// than a SilverLink. What it received is written, one line each, to the file
+// SCRIPTED_CALCULATOR_LOG:
+//   rts FOLDER NAME TYPE SIZE ARCHIVED  (TYPE two hexadecimal digits;
+//                                        ARCHIVED 1 or 0 on the USB port, - on
+//                                        the SilverLink, whose TYPE says it)
+//   data HEX                    (the variable's data: length word, object)
 //   fault WHAT                  (a packet the calculator could not take)
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -36,21 +41,22 @@ struct Row {
   bool Silent;        // nothing is ever answered
   bool AckOnly;       // the request is acknowledged, no CTS follows
   int SkipCode;       // > 0: the request is refused by SKP with this code
+  int UsbCode;        // the same refusal on the USB port: an error packet with this code
   bool ErrAfterData;  // the data packet is answered by ERR (a checksum error)
   bool PulledAtData;  // the cable fails while the data packet goes out
 };
 
 constexpr Row Rows[] = {
-    {"normal", true, 0, false, false, 0, false, false},
-    {"no-cable", false, 0, false, false, 0, false, false},
-    {"permission", true, 37, false, false, 0, false, false},
-    {"unplugged", false, 37, false, false, 0, false, false},
-    {"silence", true, 0, true, false, 0, false, false},
-    {"no-cts", true, 0, false, true, 0, false, false},
-    {"bad-checksum", true, 0, false, false, 0, true, false},
-    {"skp-locked", true, 0, false, false, 0x1E, false, false},
-    {"skp-memory", true, 0, false, false, 0x0B, false, false},
-    {"pulled", true, 0, false, false, 0, false, true},
+    {"normal", true, 0, false, false, 0, 0, false, false},
+    {"no-cable", false, 0, false, false, 0, 0, false, false},
+    {"permission", true, 37, false, false, 0, 0, false, false},
+    {"unplugged", false, 37, false, false, 0, 0, false, false},
+    {"silence", true, 0, true, false, 0, 0, false, false},
+    {"no-cts", true, 0, false, true, 0, 0, false, false},
+    {"bad-checksum", true, 0, false, false, 0, 0, true, false},
+    {"skp-locked", true, 0, false, false, 0x1E, 0x0012, false, false},
+    {"skp-memory", true, 0, false, false, 0x0B, 0x000C, false, false},
+    {"pulled", true, 0, false, false, 0, 0, false, true},
 };
 
 const Row& TheRow() {
@@ -67,6 +73,7 @@ constexpr std::uint8_t Rts = 0xC9, Ack = 0x56, Cts = 0x09, Xdp = 0x15, Eot = 0x9
 std::vector<std::uint8_t> Received;  // bytes from the computer not yet read as a packet
 std::deque<std::uint8_t> Answers;    // bytes for the computer, in order
 bool DataPacketStarted = false;
+bool Usb = false;  // the handle asked for was the TI-89 Titanium's own USB port
 
 void Log(const std::string& line) {
   const char* path = std::getenv("SCRIPTED_CALCULATOR_LOG");
@@ -77,6 +84,13 @@ void Log(const std::string& line) {
   if (write(fd, whole.data(), whole.size()) < 0) {
   }
   close(fd);
+}
+
+// A packet of a kind the calculator does not take: its kind and number.
+void LogUnknown(const char* kind, unsigned id, int digits) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%0*x", digits, id);
+  Log(std::string("fault ") + kind + " " + number);
 }
 
 void Answer(std::uint8_t command, const std::vector<std::uint8_t>& data = {}) {
@@ -124,7 +138,7 @@ void TakeRequest(const std::vector<std::uint8_t>& d) {
   const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
   char type[3];
   std::snprintf(type, sizeof type, "%02x", d[4]);
-  Log("rts " + folder + " " + name + " " + type + " " + std::to_string(size));
+  Log("rts " + folder + " " + name + " " + type + " " + std::to_string(size) + " -");
   const Row& row = TheRow();
   if (row.Silent) return;
   Answer(Ack);
@@ -144,11 +158,7 @@ void TakePacket(std::uint8_t command, const std::vector<std::uint8_t>& data) {
       return Answer(row.ErrAfterData ? Err : Ack);
     case Eot: return Answer(Ack);
     case Ack: return;
-    default: {
-      char what[40];
-      std::snprintf(what, sizeof what, "fault command %02x", command);
-      return Log(what);
-    }
+    default: return LogUnknown("command", command, 2);
   }
 }
 
@@ -175,6 +185,107 @@ void ReadPackets() {
   }
 }
 
+// The TI-89 Titanium's USB protocol: raw packets (size, 4 bytes big-endian;
+// type; data) carry virtual packets (size, 4 bytes; type, 2 bytes; data),
+// each raw packet acknowledged by the other side.
+std::vector<std::uint8_t> Virtual;  // the virtual packet being received
+
+void AnswerRaw(std::uint8_t type, const std::vector<std::uint8_t>& data) {
+  const std::size_t n = data.size();
+  for (int shift = 24; shift >= 0; shift -= 8) Answers.push_back((n >> shift) & 0xFF);
+  Answers.push_back(type);
+  Answers.insert(Answers.end(), data.begin(), data.end());
+}
+
+void AnswerVirtual(std::uint16_t type, const std::vector<std::uint8_t>& data = {}) {
+  std::vector<std::uint8_t> raw;
+  const std::size_t n = data.size();
+  for (int shift = 24; shift >= 0; shift -= 8) raw.push_back((n >> shift) & 0xFF);
+  raw.push_back(type >> 8);
+  raw.push_back(type & 0xFF);
+  raw.insert(raw.end(), data.begin(), data.end());
+  AnswerRaw(4, raw);
+}
+
+// The request to send on the USB port: folder and name (each a length, the
+// characters, 0x00), the size (4 bytes), one byte, the number of attributes
+// (2 bytes), then each attribute (id, 2 bytes; length, 2 bytes; its bytes).
+void TakeUsbRequest(const std::uint8_t* d, std::size_t n) {
+  std::size_t at = 0;
+  std::string names[2];
+  for (std::string& name : names) {
+    if (at >= n || at + 1 + d[at] + 1 > n) return Log("fault short request");
+    name.assign(reinterpret_cast<const char*>(d + at + 1), d[at]);
+    at += 1 + d[at] + 1;
+  }
+  if (at + 7 > n) return Log("fault short request");
+  const std::uint32_t size =
+      (std::uint32_t(d[at]) << 24) | (d[at + 1] << 16) | (d[at + 2] << 8) | d[at + 3];
+  const unsigned count = (d[at + 5] << 8) | d[at + 6];
+  at += 7;
+  unsigned type = 0, archived = 0;
+  for (unsigned k = 0; k < count; ++k) {
+    if (at + 4 > n) return Log("fault short attribute");
+    const unsigned id = (d[at] << 8) | d[at + 1], length = (d[at + 2] << 8) | d[at + 3];
+    if (at + 4 + length > n) return Log("fault short attribute");
+    if (id == 0x0002 && length == 4) type = d[at + 7];
+    if (id == 0x0003 && length == 1) archived = d[at + 4];
+    at += 4 + length;
+  }
+  char fields[16];
+  std::snprintf(fields, sizeof fields, "%02x", type);
+  Log("rts " + names[0] + " " + names[1] + " " + fields + " " + std::to_string(size) + " " +
+      std::to_string(archived));
+}
+
+void TakeVirtual(const std::vector<std::uint8_t>& v) {
+  if (v.size() < 6) return Log("fault short virtual packet");
+  const unsigned type = (v[4] << 8) | v[5];
+  const Row& row = TheRow();
+  switch (type) {
+    case 0x0001: return AnswerVirtual(0x0012);  // the mode: acknowledged
+    case 0x000B:                                // the request to send
+      TakeUsbRequest(v.data() + 6, v.size() - 6);
+      if (row.AckOnly) return;
+      if (row.UsbCode > 0)
+        return AnswerVirtual(
+            0xEE00, std::vector<std::uint8_t>{static_cast<std::uint8_t>(row.UsbCode >> 8),
+                                              static_cast<std::uint8_t>(row.UsbCode & 0xFF)});
+      return AnswerVirtual(0xAA00);
+    case 0x000D:  // the variable's contents
+      Log("data " + Hex(v.data() + 6, v.size() - 6));
+      if (row.ErrAfterData) return AnswerRaw(9, {0x00});  // no packet of the protocol
+      return AnswerVirtual(0xAA00);
+    case 0xDD00: return;  // the end
+    default: return LogUnknown("virtual packet", type, 4);
+  }
+}
+
+void ReadRawPackets() {
+  for (;;) {
+    if (Received.size() < 5) return;
+    const std::size_t size =
+        (std::size_t(Received[0]) << 24) | (Received[1] << 16) | (Received[2] << 8) | Received[3];
+    if (Received.size() < 5 + size) return;
+    const std::uint8_t type = Received[4];
+    std::vector<std::uint8_t> data(Received.begin() + 5, Received.begin() + 5 + long(size));
+    Received.erase(Received.begin(), Received.begin() + 5 + long(size));
+    if (type == 1) {
+      AnswerRaw(2, data);
+    } else if (type == 3 || type == 4) {
+      Virtual.insert(Virtual.end(), data.begin(), data.end());
+      const bool contents = Virtual.size() >= 6 && Virtual[4] == 0x00 && Virtual[5] == 0x0D;
+      if (!(type == 4 && contents && TheRow().ErrAfterData)) AnswerRaw(5, {0xE0, 0x00});
+      if (type == 4) {
+        TakeVirtual(Virtual);
+        Virtual.clear();
+      }
+    } else if (type != 5) {
+      Log("fault raw type " + std::to_string(type));
+    }
+  }
+}
+
 int Hook(CableHandle*, uint32_t, const CableEventData* event, void*) {
   const Row& row = TheRow();
   if (event->type == CABLE_EVENT_TYPE_AFTER_OPEN && event->retval == 0) return row.OpenResult;
@@ -184,12 +295,17 @@ int Hook(CableHandle*, uint32_t, const CableEventData* event, void*) {
   const uint32_t len = event->data.data.len;
   if (event->operation == CABLE_FNCT_SEND) {
     if (row.PulledAtData) {
-      // The data packet is the first to begin with the data command.
-      if (len >= 2 && bytes[1] == Xdp) DataPacketStarted = true;
+      // The data packet is the first to begin with the data command (on the
+      // USB port, the first raw packet of the contents' virtual packet).
+      if (!Usb && len >= 2 && bytes[1] == Xdp) DataPacketStarted = true;
+      if (Usb && len >= 11 && (bytes[4] == 3 || bytes[4] == 4) && bytes[9] == 0x00 &&
+          bytes[10] == 0x0D)
+        DataPacketStarted = true;
       if (DataPacketStarted) return 5;  // a write error: the cable is gone
     }
     Received.insert(Received.end(), bytes, bytes + len);
-    ReadPackets();
+    if (Usb && !row.Silent) ReadRawPackets();
+    if (!Usb) ReadPackets();
     return 0;
   }
   if (event->operation == CABLE_FNCT_RECV) {
@@ -212,7 +328,8 @@ F Real(const char* name) {
 
 extern "C" {
 
-CableHandle* ticables_handle_new(CableModel, CablePort port) {
+CableHandle* ticables_handle_new(CableModel model, CablePort port) {
+  Usb = model == CABLE_USB;
   static const auto real = Real<CableHandle* (*)(CableModel, CablePort)>("ticables_handle_new");
   CableHandle* handle = real(CABLE_NUL, port);
   if (handle != nullptr) ticables_cable_set_event_hook(handle, Hook);
@@ -223,7 +340,10 @@ int ticables_get_usb_device_info(CableDeviceInfo** list, int* count) {
   const bool found = TheRow().CableFound;
   *list = static_cast<CableDeviceInfo*>(std::calloc(1, sizeof(CableDeviceInfo)));
   *count = found ? 1 : 0;
-  if (found) (*list)[0] = {CABLE_FAMILY_DBUS, CABLE_VARIANT_TIGLUSB};
+  const char* port = std::getenv("SCRIPTED_CALCULATOR_PORT");
+  if (found && port != nullptr && std::strcmp(port, "usb") == 0)
+    (*list)[0] = {CABLE_FAMILY_USB_TI9X, CABLE_VARIANT_TI89TM};
+  else if (found) (*list)[0] = {CABLE_FAMILY_DBUS, CABLE_VARIANT_TIGLUSB};
   return 0;
 }
 

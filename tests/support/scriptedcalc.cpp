@@ -7,7 +7,8 @@
 #include "support/tempdir.h"
 
 std::vector<std::pair<std::string, std::string>> ScriptedCalculatorVars(const std::string& row,
-                                                                        const std::string& log) {
+                                                                        const std::string& log,
+                                                                        bool usb) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   std::string options = asan != nullptr ? std::string(asan) + ":" : "";
   std::vector<std::pair<std::string, std::string>> vars = {
@@ -15,6 +16,7 @@ std::vector<std::pair<std::string, std::string>> ScriptedCalculatorVars(const st
       {"SCRIPTED_CALCULATOR", row},
       {"ASAN_OPTIONS", options + "verify_asan_link_order=0"}};
   if (!log.empty()) vars.push_back({"SCRIPTED_CALCULATOR_LOG", log});
+  if (usb) vars.push_back({"SCRIPTED_CALCULATOR_PORT", "usb"});
   return vars;
 }
 
@@ -36,7 +38,7 @@ CalcReceived ReadCalcLog(const std::string& path) {
     if (kind == "rts") {
       CalcRequest r;
       std::string type;
-      words >> r.Folder >> r.Name >> type >> r.Size;
+      words >> r.Folder >> r.Name >> type >> r.Size >> r.Archived;
       r.Type = static_cast<unsigned>(std::stoul(type, nullptr, 16));
       got.Requests.push_back(r);
     } else if (kind == "data") {

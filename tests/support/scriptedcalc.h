@@ -6,9 +6,11 @@
 #include <vector>
 
 // The variables that preload it and name its row (and its log, when given);
-// under the sanitizers, the preload is let stand before their runtime.
-std::vector<std::pair<std::string, std::string>> ScriptedCalculatorVars(
-    const std::string& row, const std::string& log = "");
+// usb: the probe finds the TI-89 Titanium's own USB port, not a SilverLink.
+// Under the sanitizers, the preload is let stand before their runtime.
+std::vector<std::pair<std::string, std::string>> ScriptedCalculatorVars(const std::string& row,
+                                                                        const std::string& log = "",
+                                                                        bool usb = false);
 // The same as words for env(1) or a shell: NAME='value' ...
 std::string ScriptedCalculatorEnv(const std::string& row);
 
@@ -16,6 +18,7 @@ struct CalcRequest {
   std::string Folder, Name;
   unsigned Type = 0;
   unsigned long Size = 0;
+  std::string Archived;  // "1" or "0" on the USB port; "-" on the SilverLink
 };
 
 struct CalcReceived {
