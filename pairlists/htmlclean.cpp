@@ -91,8 +91,13 @@ const char* NamedEntity(std::string_view name) {
   const HtmlEntity* end = HtmlEntityTable + HtmlEntityCount;
   const HtmlEntity* at =
       std::lower_bound(HtmlEntityTable, end, name, [](const HtmlEntity& e, std::string_view n) {
-        const int order = std::strncmp(e.Name, n.data(), n.size());
-        return order < 0;
+        // Byte order, as the table is sorted; a name that ends first is less.
+        for (std::size_t i = 0; i < n.size(); ++i) {
+          const auto a = static_cast<unsigned char>(e.Name[i]),
+                     b = static_cast<unsigned char>(n[i]);
+          if (a != b) return a < b;
+        }
+        return false;
       });
   return at != end && std::strncmp(at->Name, name.data(), name.size()) == 0 &&
                  at->Name[name.size()] == '\0'

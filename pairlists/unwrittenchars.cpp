@@ -22,14 +22,24 @@ void TallyChars(CharTally& tally, std::string_view utf8, std::size_t place) {
         utf8.substr(at), [](std::size_t, std::size_t) {},
         [&](char32_t cp, std::size_t, std::size_t) {
           if (cp < 0x80) return;
-          const auto [seen, isNew] = tally.Seen.try_emplace(cp, KeptChar);
+          std::size_t* seen;
+          bool isNew;
+          if (cp < 0x100) {
+            seen = &tally.LatinSeen[cp - 0x80];
+            isNew = *seen == CharTally::NotSeen;
+            if (isNew) *seen = KeptChar;
+          } else {
+            const auto [found, inserted] = tally.Seen.try_emplace(cp, KeptChar);
+            seen = &found->second;
+            isNew = inserted;
+          }
           if (!isNew) {
-            if (seen->second != KeptChar) ++tally.Chars[seen->second].Count;
+            if (*seen != KeptChar) ++tally.Chars[*seen].Count;
             return;
           }
           const WrittenChar w = WrittenFormOf(cp, tally.NearForms);
           if (w.Code != NoCalcChar) return;
-          seen->second = tally.Chars.size();
+          *seen = tally.Chars.size();
           tally.Chars.push_back(UnwrittenChar{cp, w.Near, 1, place});
         });
     if (at < utf8.size()) ++at;  // a byte that is not UTF-8

@@ -3,6 +3,7 @@
 // holds them, not by an offset in a file already erased: each counted, with
 // the first place it stands, by the same rule Calcpack writes them with.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -27,8 +28,16 @@ struct CharTally {
   bool NearForms = true;
   std::vector<UnwrittenChar> Chars;
   // Each character above ASCII met so far: its index in Chars, or KeptChar
-  // when the calculator has it.
+  // when the calculator has it; those below U+0100, the most met, in a table
+  // of their own, where NotSeen marks one not met yet.
   std::unordered_map<char32_t, std::size_t> Seen;
+  std::array<std::size_t, 0x80> LatinSeen = MakeNotSeen();
+  static constexpr std::size_t NotSeen = static_cast<std::size_t>(-2);
+  static constexpr std::array<std::size_t, 0x80> MakeNotSeen() {
+    std::array<std::size_t, 0x80> all{};
+    all.fill(NotSeen);
+    return all;
+  }
 };
 constexpr std::size_t KeptChar = static_cast<std::size_t>(-1);
 

@@ -233,6 +233,8 @@ TEST(PackageCards, CharactersTheCalculatorLacksByNote) {
   FixtureCollection c = SampleCollection();
   c.Notes[1].Fields[1] = "the dog\u2019s \u6F22\u6F22";
   c.Notes[2].Fields[0] = "la \u6F22 \u5B57 \u0153uvre\u00A0!";
+  // A character below U+0100 met again is counted where it was first met.
+  c.Notes[0].Fields[1] = "the\u00A0cat";
   PackageChoice say;
   say.SayChars = true;
   const Taken t = Take(Contents(c), say);
@@ -242,10 +244,10 @@ TEST(PackageCards, CharactersTheCalculatorLacksByNote) {
                 "pairlists: fr.apkg: 4 characters the calculator lacks were written as \"?\": "
                 "\u6F22 (3), first in note 1002 (deck Langues::Français); \u5B57 (1), first in "
                 "note 1003 (deck Langues)\n"
-                "pairlists: fr.apkg: 3 characters the calculator lacks were written in a near "
-                "form: \u2019 as \"'\" (1), first in note 1002 (deck Langues::Français); \u0153 "
-                "as \"oe\" (1), first in note 1003 (deck Langues); U+00A0 as \" \" (1), first in "
-                "note 1003 (deck Langues)\n");
+                "pairlists: fr.apkg: 4 characters the calculator lacks were written in a near "
+                "form: U+00A0 as \" \" (2), first in note 1001 (deck Langues::Français); \u2019 "
+                "as \"'\" (1), first in note 1002 (deck Langues::Français); \u0153 as \"oe\" "
+                "(1), first in note 1003 (deck Langues)\n");
   FixtureCollection near = SampleCollection();
   near.Notes[0].Fields[1] = "the cat\u2019s";
   say.Strict = true;
