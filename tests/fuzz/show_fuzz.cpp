@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "calcpack/groupfile.h"
 #include "calcpack/packager.h"
 #include "calcpack/varfile.h"
 #include "platform/base/codepage.h"
@@ -28,7 +29,9 @@ void CheckPrintable(const std::string& s) {
 }  // namespace
 
 // Input: one byte (bit 0: --table; bit 1: the rest is the whole file; bit
-// 2: a text variable, whose object is the text's bytes as they are), then
+// 2: a text variable, whose object is the text's bytes as they are; bit 3:
+// a group file, .89g, for the group reader: the whole file named so, or a
+// well-formed group of two variables, the text's two halves), then
 // either the whole file, or a folder name and a variable name of up to 8
 // bytes each (the first byte gives both lengths) and the text, which are
 // made into a well-formed variable file so that the fuzzer reaches the
@@ -49,11 +52,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::copy(text.begin(), text.end(), object.begin() + 1);
     object.back() = 0x2D;
     if (data[0] & 4) object.assign(text.begin(), text.end());
-    const Bytes built = BuildVarFile(object, folder, name, CalcForm::Ti89, 0,
-                                     data[0] & 4 ? TextTypeId : StringTypeId);
+    const std::uint8_t type = data[0] & 4 ? TextTypeId : StringTypeId;
+    Bytes built = BuildVarFile(object, folder, name, CalcForm::Ti89, 0, type);
+    if (data[0] & 8) {
+      const std::size_t half = object.size() / 2;
+      const std::string part = name.substr(0, CalcNameMax - 1);
+      built = BuildGroupFile({{part + "1", Bytes(object.begin(), object.begin() + half), type},
+                              {part + "2", Bytes(object.begin() + half, object.end()), type}},
+                             folder, CalcForm::Ti89, 0);
+    }
     file.assign(built.begin(), built.end());
   }
-  const std::string path = ScratchWrite(data[0] & 4 ? "x.89t" : "x.89s", file);
+  const char* name = data[0] & 8 ? "x.89g" : data[0] & 4 ? "x.89t" : "x.89s";
+  const std::string path = ScratchWrite(name, file);
   std::ostringstream out, err;
   std::vector<std::string> args{"--show", path};
   if (table) args.push_back("--table");
