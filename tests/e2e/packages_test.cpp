@@ -4,6 +4,8 @@
 // neither a table nor a package.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "support/deckfixtures.h"
@@ -105,32 +107,66 @@ TEST_F(PackageRun, MnemosyneCardSetWithTagsAsDecks) {
 
 // Packages written by others, kept in tests/fixtures/packages with the
 // scripts that made them: anki-apkg-export (npm, schema 11, media beside
-// it), and Mnemosyne's own export of a card set and of its tab-separated
-// form.
+// it), genanki-js (npm, schema 11: a parent deck without a row, a
+// decomposed deck name, notes past the calculator's limits), and
+// Mnemosyne's own export of card sets (one with notes past the limits and a
+// sentence card) and of its tab-separated form. Each note the calculator's
+// text cannot hold is left out and counted, every other note arrives.
 TEST_F(PackageRun, PackagesOfOtherWriters) {
   const std::string fixtures = SOURCE_ROOT "/tests/fixtures/packages/";
+  std::string e200;
+  for (int k = 0; k < 200; ++k) e200 += "\u00E9";
   const struct {
     std::vector<std::string> Args;
-    const char* Text;
-    const char* Err;
+    std::string Text;
+    std::vector<std::string> Err;  // each after "pairlists: FILE: "
   } cases[] = {
       {{"anki-apkg-export.apkg"},
        "T89:Front\\Back|le chat:the cat|le chien:the dog a hound|l'été:summer",
-       "1 note left out, with an empty head or translation or an image occlusion; the first: "
-       "note 1798204952490 (deck Langues::Français)\n"},
+       {"1 note left out, with an empty head or translation or an image occlusion; the first: "
+        "note 1798204952490 (deck Langues::Français)"}},
+      {{"genanki-js.apkg"},
+       "T89:Deutsch\\Français|der Hund:le chien|" + e200 +
+           ":deux cents e accent aigu|Kanji:\u6F22\u5B57|gehen:aller"
+           "|Ich [...] nach Hause.:gehe|Ich gehe nach [...].:Hause",
+       {"1 note left out, a field of it is longer than the calculator's 255 bytes; the first: "
+        "note 5 (deck Langues::Deutsch)",
+        "1 note left out, its head or translation holds \"|\" (which separates the calculator's "
+        "entries); the first: note 3 (deck Langues::Deutsch)",
+        "2 notes left out, their heads hold \":\" (the calculator's text ends a head there); the "
+        "first: note 2 (deck Langues::Deutsch)",
+        "2 characters the calculator lacks were written as \"?\": \u6F22 (1), first in note 6 "
+        "(deck Langues::Deutsch); \u5B57 (1), first in note 6 (deck Langues::Deutsch)"}},
+      // The package spells the deck with a combining cedilla.
+      {{"--deck=Français::Verbes", "genanki-js.apkg"},
+       "T89:Deutsch\\Français|gehen:aller|Ich [...] nach Hause.:gehe|Ich gehe nach [...].:Hause",
+       {}},
+      {{"mnemosyne-limits.cards"},
+       "T89:Front\\Back|parler:to speak|finir:to finish|prendre:to take|être:to be"
+       "|avoir:to have|aller:to go|venir:to come|faire:to do|lire:to read"
+       "|La casa es grande.:The house is big.|La [...] es grande.:casa"
+       "|\u6F22\u5B57:Chinese characters",
+       {"1 note left out, a field of it is longer than the calculator's 255 bytes; the first: "
+        "note 11 (deck Français::Verbes)",
+        "1 note left out, its head or translation holds \"|\" (which separates the calculator's "
+        "entries); the first: note 9 (deck Français::Verbes)",
+        "2 notes left out, their heads hold \":\" (the calculator's text ends a head there); the "
+        "first: note 10 (deck Français::Verbes)",
+        "2 characters the calculator lacks were written as \"?\": \u6F22 (1), first in note 15 "
+        "(deck Chinois); \u5B57 (1), first in note 15 (deck Chinois)"}},
       {{"mnemosyne.cards"},
        "T89:Francais\\English|la casa:the house home|el perro:the dog|el gato:the cat"
        "|La [house] es grande.:casa|La casa es [...].:grande|otro:other & more",
-       ""},
+       {}},
       {{"--deck=español::CASA", "mnemosyne.cards"},
        "T89:Front\\Back|la casa:the house home|La [house] es grande.:casa"
        "|La casa es [...].:grande",
-       ""},
+       {}},
       {{"--html", "mnemosyne.tsv"},
        "T89:Francais\\English|la casa:the house home|el perro:the dog|the dog:el perro"
        "|el gato:GA-to the cat|the cat:el gato GA-to|La [house] es grande.:casa"
        "|La casa es [...].:grande|otro:other & more",
-       ""},
+       {}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"--table"};
@@ -139,9 +175,31 @@ TEST_F(PackageRun, PackagesOfOtherWriters) {
     Detached run = Run(args);
     EXPECT_EQ(run.ExitCode, 0) << c.Args.back() << run.Err;
     EXPECT_EQ(Text(), c.Text) << c.Args.back();
-    const std::string err = *c.Err ? "pairlists: " + args[args.size() - 2] + ": " + c.Err : "";
+    std::string err;
+    for (const std::string& line : c.Err)
+      err += "pairlists: " + args[args.size() - 2] + ": " + line + "\n";
     EXPECT_EQ(run.Err, err) << c.Args.back();
   }
+  // --strict: the notes past the limits refuse the package, and nothing is
+  // handed on.
+  unlink((Record + "/args").c_str());
+  Detached strict = Run({"--table", "--strict", fixtures + "mnemosyne-limits.cards", "out"});
+  EXPECT_EQ(strict.ExitCode, 1);
+  EXPECT_NE(strict.Err.find("note 10 (deck Français::Verbes): the head holds \":\""),
+            std::string::npos)
+      << strict.Err;
+  EXPECT_FALSE(PathExists(Record + "/args"));
+  // --list: every level, the parent without a row of its own, the sentences.
+  Detached tree = Run({"--table", "--list", fixtures + "genanki-js.apkg"});
+  EXPECT_EQ(tree.Out,
+            "Decks (notes, subdecks' included):\n  Default  0\n  Franc\u0327ais  2\n"
+            "  Franc\u0327ais::Verbes  2\n  Langues  7\n  Langues::Deutsch  7\n"
+            "Note types (kind, fields, notes):\n  Basic  normal  Deutsch, Français  7\n"
+            "  Cloze  cloze  Text, Extra  2\n");
+  Detached sentence = Run({"--table", "--list", fixtures + "mnemosyne-limits.cards"});
+  EXPECT_NE(sentence.Out.find("  Sentence  sentence  Sentence, Pronunciation, Meaning, Notes  1\n"),
+            std::string::npos)
+      << sentence.Out;
 }
 
 TEST_F(PackageRun, FilesThatAreNeitherTableNorPackage) {

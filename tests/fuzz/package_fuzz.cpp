@@ -11,6 +11,7 @@
 
 #include <zlib.h>
 
+#include "calctext/calclength.h"
 #include "decks/packagereader.h"
 #include "pairlists/packagecards.h"
 #include "pairlists/pairlists.h"
@@ -37,7 +38,10 @@ void CheckContents(const PackageContents& c) {
 void CheckDeck(const CardDeck& deck) {
   if (deck.Cards.empty()) std::abort();
   for (const Card& card : deck.Cards) {
-    if (card.Head.empty() || card.Head.size() > 255 || card.Translation.size() > 255) std::abort();
+    // A field holds 255 of the calculator's bytes, more of UTF-8.
+    if (card.Head.empty() || CalcTextLength(card.Head) > 255 ||
+        CalcTextLength(card.Translation) > 255)
+      std::abort();
     if (card.Head.find_first_of("|:") != std::string::npos) std::abort();
     if (card.Translation.find('|') != std::string::npos) std::abort();
     if (card.Head.find('\0') != std::string::npos ||
@@ -95,9 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (code != 0) std::abort();
   CheckContents(contents);
+  // The listing walks the deck tree every note: it must end on any package.
+  const std::string listing = PackageListing(contents);
+  if (listing.rfind("Decks (notes, subdecks' included):\n", 0) != 0) std::abort();
   CardDeck deck;
+  // The characters the calculator lacks said by note, strict on odd sizes.
+  PackageChoice choice;
+  choice.SayChars = true;
+  choice.Strict = size % 2 == 1;
   code = RunTestProgram({}, PairlistsHeapLimit,
-                        [&] { deck = PackageCards(contents, "f.apkg", PackageChoice{}); });
+                        [&] { deck = PackageCards(contents, "f.apkg", choice); });
   if (code == 0) CheckDeck(deck);
   else if (code == 1) CheckRefusal(ErrorsCaptured());
   else std::abort();

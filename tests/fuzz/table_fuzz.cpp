@@ -1,7 +1,7 @@
 // The flash-card table reader on any bytes, with any separator and columns:
 // it ends; a refused table gives one to six lines, each "pairlists: " and a
 // place, and exit code 1; a taken table gives a header of two language names
-// and cards whose fields are valid UTF-8 of at most 255 bytes, a head never
+// and cards whose fields are valid UTF-8 of at most 255 calculator bytes, a head never
 // empty and holding neither "|" nor ":", a translation without "|", and a
 // deck that fits the calculator's string, counted as Calcpack counts it: its
 // length is the one Calcpack's conversion of the written text gives.
