@@ -434,6 +434,9 @@ void ReadAnkiPackage(const PackageRequest& request, const std::vector<ZipMember>
   }
   PackageNotes notes;
   notes.Reader = &reading;
+  EachRow(c, "select count(*) from notes", "the notes cannot be read", [&](sqlite3_stmt* s) {
+    notes.Count = static_cast<std::size_t>(std::max<sqlite3_int64>(sqlite3_column_int64(s, 0), 0));
+  });
   notes.Next = NextNote;
   notes.DeckOf = DeckOfNote;
   request.Take(request.Taker, contents, notes);

@@ -72,6 +72,7 @@ struct PackageNoteView {
 // reader holds the package open.
 struct PackageNotes {
   void* Reader = nullptr;
+  std::size_t Count = 0;  // how many notes the package holds: room is made once
   // The next note into note; false after the last.
   bool (*Next)(void* reader, PackageNoteView& note) = nullptr;
   // The deck a message names a note by, the home deck of its first card (an
@@ -112,6 +113,7 @@ struct HeldNotes {
 inline PackageNotes GiveHeldNotes(HeldNotes& held) {
   PackageNotes notes;
   notes.Reader = &held;
+  notes.Count = held.Contents->Notes.size();
   notes.Next = [](void* reader, PackageNoteView& view) {
     auto& h = *static_cast<HeldNotes*>(reader);
     if (h.At == h.Contents->Notes.size()) return false;

@@ -65,12 +65,12 @@ bool MakeRoom(std::string& out, std::size_t used, std::uint64_t start, const Unp
   const std::uint64_t most = budget.Left + 1;
   if (used < out.size()) return true;
   if (out.size() >= most) return false;
-  // A size said that the doubling would pass is taken as it is: the buffer
-  // grows no more than it would, and is not left half empty at the end.
+  // Once the data has filled the room, a size it says, up to four times that
+  // room, is taken as it is: the buffer grows to its end in one step (one
+  // copy, and no room at the end left empty) and otherwise doubles.
   const std::uint64_t doubled = out.size() * 2;
-  const std::uint64_t wanted = out.empty() ? std::max<std::uint64_t>(start, 1)
-                               : said > out.size() && said <= doubled ? said
-                                                                      : doubled;
+  std::uint64_t wanted = out.empty() ? std::max<std::uint64_t>(start, 1) : doubled;
+  if (!out.empty() && said > out.size() && said / 4 <= out.size()) wanted = said;
   out.resize(std::min(wanted, most));
   return true;
 }

@@ -34,8 +34,9 @@ UnpackBudget MemberBudget(std::uint64_t packageSize);
 
 // Grows out so that it has room past `used`: at first to at most `start`
 // bytes, then doubling (or to `said`, the size the data says it has, when
-// doubling would pass it), never past a byte more than what the budget leaves,
-// so that output is held only as it is decoded and passing the budget shows.
+// that is at most four times the room), never past a byte more than what the
+// budget leaves, so that output is held only as it is decoded and passing
+// the budget shows.
 // False when out already holds a byte past the budget.
 bool MakeRoom(std::string& out, std::size_t used, std::uint64_t start, const UnpackBudget& budget,
               std::uint64_t said = 0);

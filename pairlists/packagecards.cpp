@@ -350,6 +350,9 @@ CardDeck PackageCards(const PackageContents& contents, PackageNotes& notes,
   std::vector<FieldPair> pairs(contents.Types.size());
   std::vector<bool> typeUsed(contents.Types.size(), false);
   std::vector<ClozeCard> clozeTexts;
+  // A note of a normal type gives one card: room for them is made at once.
+  g.Deck.Cards.reserve(notes.Count);
+  g.NoteOfCard.reserve(notes.Count);
   PackageNoteView note;
   while (notes.Next(notes.Reader, note)) {
     if (!NoteChosen(note, chosen, choice.Decks.empty())) continue;
