@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "calcformat/stringobject.h"
 #include "calcpack/refusal.h"
 #include "calcpack/safeprint.h"
 
 namespace {
-
-constexpr std::string_view HeaderStart = "T89:";
 
 std::vector<std::string_view> Split(std::string_view s, char at) {
   std::vector<std::string_view> parts;
@@ -58,10 +57,10 @@ std::string TableField(std::string_view field) {
 
 std::string TableOfText(std::string_view text, const std::string& path) {
   RefuseUnprintable(text, path);
-  if (!text.starts_with(HeaderStart)) RefuseShape(path, "it does not begin with T89:");
+  if (!text.starts_with(CalcHeaderStart)) RefuseShape(path, "it does not begin with T89:");
   std::vector<std::string_view> entries = Split(text, '|');
   const std::vector<std::string_view> languages =
-      Split(entries[0].substr(HeaderStart.size()), '\\');
+      Split(entries[0].substr(CalcHeaderStart.size()), '\\');
   if (languages.size() != 2)
     RefuseShape(path, "the header names no two languages as HEAD\\TRANSLATION");
   for (std::string_view name : languages) CheckLanguage(name, path);
