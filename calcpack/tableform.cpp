@@ -27,7 +27,7 @@ std::vector<std::string_view> Split(std::string_view s, char at) {
 void CheckLanguage(std::string_view name, const std::string& path) {
   if (name.empty()) RefuseShape(path, "a language name is empty");
   if (name.find_first_of(",:") != std::string_view::npos)
-    RefuseShape(path, "the language name \"" + std::string(name) + "\" holds \",\" or \":\"");
+    RefuseShape(path, "the language name " + QuotedName(name) + " holds \",\" or \":\"");
 }
 
 // A control character (but tab and newline, which a field is quoted for)

@@ -1194,7 +1194,7 @@ TEST(CalcpackShowTable, OnlyWordListsMakeATable) {
       {"T89:Francais|chat:cat", "the header names no two languages"},
       {"T89:a\\b\\c|chat:cat", "the header names no two languages"},
       {"T89:\\English|chat:cat", "a language name is empty"},
-      {"T89:fr,be\\en|chat:cat", "the language name \"fr,be\" holds \",\" or \":\""},
+      {"T89:fr,be\\en|chat:cat", "the language name fr,be holds \",\" or \":\""},
       {"T89:fr\\en|chat:cat|chien", "entry 2 has no \":\""},
       {"T89:fr\\en||chat:cat", "entry 1 has no \":\""},
   };
