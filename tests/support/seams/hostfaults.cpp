@@ -1,5 +1,7 @@
 #include "support/seams/hostfaults.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <tuple>
@@ -17,6 +19,10 @@ struct HostFault {
   int Skip = 0;
   const char* Fired = nullptr;
   bool Installed = false;
+  // The process's file mask when a umask was failed, put back when the fault
+  // is cleared.
+  bool MaskTaken = false;
+  mode_t Mask = 0;
   // What each entry held before the injector stood in for it, and its name.
   void (*Next[SysEntryCount])() = {};
   const char* Names[SysEntryCount] = {};
@@ -69,6 +75,13 @@ struct StandIn<N, R (*)(A...)> {
       const R r = next(a...);
       if (r != 0) return r;
     }
+    // The caller puts back the mask it was told of, all bits set, and the
+    // files of every later run in the process would be made unreadable.
+    if (std::strcmp(name, "umask") == 0 && !Fault.MaskTaken) {
+      Fault.Mask = ::umask(0);
+      ::umask(Fault.Mask);
+      Fault.MaskTaken = true;
+    }
     errno = hostErrno;
     return FailedAnswer<R>();
   }
@@ -107,4 +120,6 @@ const char* HostFaultFired() { return Fault.Fired; }
 void ClearHostFault() {
   Fault.Active = false;
   Fault.Fired = nullptr;
+  if (Fault.MaskTaken) ::umask(Fault.Mask);
+  Fault.MaskTaken = false;
 }
