@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "calcformat/stringobject.h"
 #include "calcpack/refusal.h"
 #include "cmdline/quoting.h"
 #include "platform/base/syscalls.h"
@@ -104,16 +105,16 @@ void CheckStringObject(const Bytes& object, const std::string& path, std::size_t
     Refuse(path + " is longer than the " + std::to_string(limit) + " bytes of " +
            std::to_string(MaxSplitParts) + " calculator strings");
   }
-  if (object[0] != 0x00)
+  if (object[0] != CalcOpeningByte)
     Refuse(path + " does not begin with the byte 0x00 of a calculator string (it begins with " +
            Hex(object[0]) + ")");
-  if (n < 3)
+  if (n < CalcFramingLength)
     Refuse(path + " is too short for a calculator string (" + std::to_string(n) +
            " bytes; the shortest is 0x00 0x00 0x2D)");
-  if (object[n - 2] != 0x00 || object[n - 1] != 0x2D)
+  if (object[n - 2] != CalcClosingByte || object[n - 1] != CalcTypeByte)
     Refuse(path + " does not end with the bytes 0x00 0x2D of a calculator string (it ends with " +
            Hex(object[n - 2]) + " " + Hex(object[n - 1]) + ")");
-  if (const void* zero = std::memchr(object.data() + 1, 0x00, n - 3)) {
+  if (const void* zero = std::memchr(object.data() + 1, 0x00, n - CalcFramingLength)) {
     const auto at =
         static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - object.data());
     Refuse(path + " holds a 0x00 byte at offset " + std::to_string(at) +

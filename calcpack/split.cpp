@@ -2,22 +2,18 @@
 
 #include <algorithm>
 
+#include "calcformat/stringobject.h"
 #include "calcpack/refusal.h"
 #include "calctext/calcchars.h"
 
 namespace {
-
-constexpr std::uint8_t EntryBar = 0x7C;  // "|"
-constexpr std::uint8_t HeadEnd = 0x3A;   // ":"
-// The opening byte, and the closing and type bytes.
-constexpr std::size_t Framing = 3;
 
 // How an entry is named when it is refused: its number and its head, as the
 // calculator shows it.
 std::string EntryName(std::size_t number, const std::uint8_t* at, std::size_t length) {
   const std::uint8_t* end = at + length;
   const std::uint8_t* head = at + 1;
-  const std::uint8_t* headEnd = std::find(head, end, HeadEnd);
+  const std::uint8_t* headEnd = std::find(head, end, CalcHeadEnd);
   return "entry " + std::to_string(number) + " (\"" +
          CalcTextAsUtf8(std::string_view(reinterpret_cast<const char*>(head),
                                          static_cast<std::size_t>(headEnd - head))) +
@@ -28,12 +24,12 @@ std::string EntryName(std::size_t number, const std::uint8_t* at, std::size_t le
 
 std::vector<Bytes> SplitObject(const Bytes& object, const std::string& path) {
   const auto* text = object.data() + 1;
-  const std::size_t textLength = object.size() - Framing;
+  const std::size_t textLength = object.size() - CalcFramingLength;
   const auto* textEnd = text + textLength;
-  const auto* headerEnd = std::find(text, textEnd, EntryBar);
+  const auto* headerEnd = std::find(text, textEnd, CalcEntryBar);
   const std::size_t header = static_cast<std::size_t>(headerEnd - text);
 
-  if (Framing + header > MaxObjectLength)
+  if (CalcFramingLength + header > MaxObjectLength)
     Refuse(path + ": the header before the first entry takes " + std::to_string(header) +
            " bytes, past the " + std::to_string(MaxObjectLength) +
            " bytes a calculator string holds; nothing written");
@@ -49,10 +45,10 @@ std::vector<Bytes> SplitObject(const Bytes& object, const std::string& path) {
   std::size_t number = 0;
   bool partHasEntry = false;
   for (const auto* entry = headerEnd; entry < textEnd;) {
-    const auto* next = std::find(entry + 1, textEnd, EntryBar);
+    const auto* next = std::find(entry + 1, textEnd, CalcEntryBar);
     const std::size_t length = static_cast<std::size_t>(next - entry);
     ++number;
-    if (Framing + header + length > MaxObjectLength)
+    if (CalcFramingLength + header + length > MaxObjectLength)
       Refuse(path + ": " + EntryName(number, entry, length) + " takes " + std::to_string(length) +
              " bytes, which with the header pass the " + std::to_string(MaxObjectLength) +
              " bytes a calculator string holds; nothing written");

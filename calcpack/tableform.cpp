@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "calcformat/stringobject.h"
 #include "calcpack/refusal.h"
 #include "calcpack/safeprint.h"
 
 namespace {
-
-constexpr std::string_view HeaderStart = "T89:";
 
 std::vector<std::string_view> Split(std::string_view s, char at) {
   std::vector<std::string_view> parts;
@@ -28,7 +27,7 @@ std::vector<std::string_view> Split(std::string_view s, char at) {
 void CheckLanguage(std::string_view name, const std::string& path) {
   if (name.empty()) RefuseShape(path, "a language name is empty");
   if (name.find_first_of(",:") != std::string_view::npos)
-    RefuseShape(path, "the language name \"" + std::string(name) + "\" holds \",\" or \":\"");
+    RefuseShape(path, "the language name " + QuotedName(name) + " holds \",\" or \":\"");
 }
 
 // A control character (but tab and newline, which a field is quoted for)
@@ -58,10 +57,10 @@ std::string TableField(std::string_view field) {
 
 std::string TableOfText(std::string_view text, const std::string& path) {
   RefuseUnprintable(text, path);
-  if (!text.starts_with(HeaderStart)) RefuseShape(path, "it does not begin with T89:");
+  if (!text.starts_with(CalcHeaderStart)) RefuseShape(path, "it does not begin with T89:");
   std::vector<std::string_view> entries = Split(text, '|');
   const std::vector<std::string_view> languages =
-      Split(entries[0].substr(HeaderStart.size()), '\\');
+      Split(entries[0].substr(CalcHeaderStart.size()), '\\');
   if (languages.size() != 2)
     RefuseShape(path, "the header names no two languages as HEAD\\TRANSLATION");
   for (std::string_view name : languages) CheckLanguage(name, path);

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
+#include "calcformat/stringobject.h"
 #include "calcpack/refusal.h"
 
 namespace {
 
-constexpr std::string_view HeaderStart = "T89:";
 constexpr std::string_view Shown = " : ";  // between head and translation
-constexpr char EntryBar = '|';
-constexpr char HeadEnd = ':';
+// The string object's marks as the text's characters.
+constexpr char EntryBar = static_cast<char>(CalcEntryBar);
+constexpr char HeadEnd = static_cast<char>(CalcHeadEnd);
 constexpr char LanguageBar = '\\';
 constexpr char LineEnd = '\r';  // 0x0D, the calculator's own as ours
 
@@ -56,7 +57,7 @@ std::vector<std::string> WordListLines(const Bytes& stringObject, const std::str
   RefuseLineEnd(text, path);
   std::size_t bar = text.find(EntryBar);
   std::string_view header = text.substr(0, bar);
-  if (header.starts_with(HeaderStart)) header.remove_prefix(HeaderStart.size());
+  if (header.starts_with(CalcHeaderStart)) header.remove_prefix(CalcHeaderStart.size());
   std::vector<std::string> lines(1);
   for (char c : header)
     if (c == LanguageBar) lines[0] += Shown;
@@ -79,7 +80,7 @@ std::vector<std::string> WordListLines(const Bytes& stringObject, const std::str
 }
 
 std::string WordListTextOfLines(const std::vector<std::string>& lines) {
-  std::string text(HeaderStart);
+  std::string text(CalcHeaderStart);
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string_view line = lines[n];
     if (n > 0) text += EntryBar;

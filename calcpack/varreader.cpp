@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "calcformat/stringobject.h"
 #include "calcpack/objectfile.h"
 #include "calcpack/refusal.h"
 #include "calcpack/safeprint.h"
@@ -41,7 +42,8 @@ void CheckVariableObject(ReadVariable& v, const std::string& path, const std::st
     Refuse(path + ": the variable " + shown + " is not a string or a text (type " + Hex(v.Type, 2) +
            (v.TypeName.empty() ? "" : " " + v.TypeName) + ")");
   const std::size_t n = v.Object.size();
-  if (n < 3 || v.Object[0] != 0x00 || v.Object[n - 2] != 0x00 || v.Object[n - 1] != 0x2D)
+  if (n < CalcFramingLength || v.Object[0] != CalcOpeningByte ||
+      v.Object[n - 2] != CalcClosingByte || v.Object[n - 1] != CalcTypeByte)
     Refuse(path + ": the string object" + inGroup +
            " is damaged: it must begin with 0x00 and end with 0x00 0x2D");
 }

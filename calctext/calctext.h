@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "calcformat/stringobject.h"
 #include "platform/base/text.h"
 #include "platform/dosfs/files.h"
 
@@ -23,13 +24,6 @@ struct CalcTextOut {
   CalcTextOut(FileHandle file) : File(file) {}
   CalcTextOut(std::string& whole) : Whole(&whole) {}
 };
-
-constexpr unsigned char CalcOpeningByte = 0x00;
-constexpr unsigned char CalcClosingByte = 0x00;
-constexpr unsigned char CalcTypeByte = 0x2D;   // "-", the string type tag
-constexpr unsigned char CalcEntryBar = 0x7C;   // "|" starts an entry
-constexpr unsigned char CalcHeadEnd = 0x3A;    // ":" ends the entry's head
-constexpr unsigned char CalcSeparator = 0x2C;  // "," between translations
 
 // The file's name for an output name: the name followed by ".dat".
 Text CalcTextName(const Text& outputName);

@@ -1,5 +1,6 @@
 #include "dioexport/dioexport.h"
 
+#include "calcformat/stringobject.h"
 #include "calctext/calctext.h"
 #include "calctext/packager.h"
 #include "calctext/packoptions.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-const Text Header("T89:francais\\english");
+const Text Header(CalcHeader("francais", "english"));
 const Text Mask("*.dio");
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "calctext/objectlimit.h"
+#include "calcformat/stringobject.h"
 #include "pairlists/decklength.h"
 
 namespace {
@@ -16,7 +16,11 @@ struct Field {
 // The first field of the card at fault, and how.
 std::pair<CardFault, Field> FirstFault(const Card& card) {
   for (const Field& f : {Field{"head", card.Head}, Field{"translation", card.Translation}}) {
-    if (CalcTextLength(f.Text) > CalcFieldMax) return {CardFault::TooLong, f};
+    // No character takes more bytes on the calculator than in UTF-8 (each
+    // is one byte, or a near form no longer than its UTF-8, and composing
+    // gives no more characters than bytes): a short field needs no count.
+    if (f.Text.size() > CalcFieldMax && CalcTextLength(f.Text) > CalcFieldMax)
+      return {CardFault::TooLong, f};
     if (f.Text.find('|') != std::string_view::npos) return {CardFault::Bar, f};
   }
   if (card.Head.find(':') != std::string_view::npos)
@@ -78,11 +82,11 @@ std::size_t CommasSpaced(std::string_view translation) {
 DeckFit FitInOneText(const CardDeck& deck) {
   // The cursor and the tag; the header line without "T89:", its "\" written
   // " : ", with its command byte and line end.
-  constexpr std::size_t TextFraming = 3, LineFraming = 2, HeaderStartLength = 4;
+  constexpr std::size_t TextFraming = 3, LineFraming = 2;
   DeckFit fit;
   fit.Text = true;
   std::size_t header = CalcTextLength(deck.Header);
-  if (deck.Header.starts_with("T89:")) header -= HeaderStartLength;
+  if (deck.Header.starts_with(CalcHeaderStart)) header -= CalcHeaderStart.size();
   header += 2 * static_cast<std::size_t>(std::count(deck.Header.begin(), deck.Header.end(), '\\'));
   fit.Total = TextFraming + LineFraming + header;
   fit.Fit = deck.Cards.size();

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <optional>
 
+#include "calcformat/stringobject.h"
 #include "pairlists/cardcheck.h"
 #include "pairlists/htmlclean.h"
 #include "pairlists/tableheader.h"
@@ -250,11 +251,11 @@ void TakeHeaderRow(const TableRow& row, const Columns& columns, std::string& hea
 std::string DeckHeader(const TableOptions& options, const TableHeader& header,
                        const std::string& rowHead, const std::string& rowTranslation) {
   if (!options.HeadLanguage.empty())
-    return "T89:" + options.HeadLanguage + "\\" + options.TranslationLanguage;
-  if (!rowHead.empty()) return "T89:" + rowHead + "\\" + rowTranslation;
+    return CalcHeader(options.HeadLanguage, options.TranslationLanguage);
+  if (!rowHead.empty()) return CalcHeader(rowHead, rowTranslation);
   if (!header.HeadLanguage.empty())
-    return "T89:" + header.HeadLanguage + "\\" + header.TranslationLanguage;
-  return "T89:Francais\\English";
+    return CalcHeader(header.HeadLanguage, header.TranslationLanguage);
+  return DefaultCalcHeader();
 }
 
 // Refuses a deck whose text passes what one calculator string (or text

@@ -5,12 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "calcformat/stringobject.h"
 #include "calctext/calclength.h"
-
-// The string object's framing around the text: the opening byte, and the
-// closing and type bytes; an entry adds its "|" and ":" to head and body.
-constexpr std::size_t CalcFramingLength = 3;
-constexpr std::size_t CalcEntryMarksLength = 2;
 
 // The bytes of one entry, "|head:translation", counted whole: a combining
 // mark at the start of a field joins the "|" or ":" before it, as it does in

@@ -4,6 +4,7 @@
 #include <span>
 #include <unordered_map>
 
+#include "calcformat/stringobject.h"
 #include "calctext/calclength.h"
 #include "cmdline/quoting.h"
 #include "decks/casefold.h"
@@ -317,7 +318,7 @@ bool NoteChosen(const PackageNoteView& note, const std::vector<bool>& chosen, bo
 std::string DeckHeader(const PackageContents& contents, const PackageChoice& choice,
                        const std::vector<bool>& typeUsed, const std::vector<FieldPair>& pairs) {
   if (!choice.HeadLanguage.empty())
-    return "T89:" + choice.HeadLanguage + "\\" + choice.TranslationLanguage;
+    return CalcHeader(choice.HeadLanguage, choice.TranslationLanguage);
   const std::string *headName = nullptr, *translationName = nullptr;
   for (std::size_t t = 0; t < contents.Types.size(); ++t) {
     const PackageNoteType& type = contents.Types[t];
@@ -328,12 +329,12 @@ std::string DeckHeader(const PackageContents& contents, const PackageChoice& cho
       headName = &h;
       translationName = &tr;
     } else if (h != *headName || tr != *translationName) {
-      return "T89:Francais\\English";
+      return DefaultCalcHeader();
     }
   }
   if (headName != nullptr && FitsHeader(*headName, *translationName))
-    return "T89:" + *headName + "\\" + *translationName;
-  return "T89:Francais\\English";
+    return CalcHeader(*headName, *translationName);
+  return DefaultCalcHeader();
 }
 
 }  // namespace

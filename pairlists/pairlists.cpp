@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "calcformat/stringobject.h"
 #include "calctext/calctext.h"
 #include "calctext/packager.h"
 #include "cmdline/quoting.h"
@@ -41,8 +42,8 @@ void PairLines(LineReader& heads, LineReader& translations, CalcTextOut output) 
 // The header of the two-list forms: the languages of --languages, as given.
 std::string ListsHeader() {
   const PairlistsRequest& request = PairlistsRequested();
-  if (request.HeadLanguage.empty()) return "T89:Francais\\English";
-  return "T89:" + request.HeadLanguage + "\\" + request.TranslationLanguage;
+  if (request.HeadLanguage.empty()) return DefaultCalcHeader();
+  return CalcHeader(request.HeadLanguage, request.TranslationLanguage);
 }
 
 // Where the output goes: the name typed in the name box (a DOS name), or the

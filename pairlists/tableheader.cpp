@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "calctext/calclength.h"
+#include "cmdline/quoting.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ bool TrueOrFalse(const std::string& key, std::string_view value, std::size_t lin
   const std::string v = Lower(value);
   if (v != "true" && v != "false")
     RefuseTable(refusals, line,
-                "the " + key + " line must say true or false, not \"" + std::string(value) + "\"");
+                "the " + key + " line must say true or false, not " + QuotedName(value));
   return v == "true";
 }
 
@@ -53,9 +54,8 @@ int ColumnNumber(std::string_view value, std::size_t line, TableRefusals& refusa
   int n = 0;
   auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
   if (error != std::errc() || end != value.data() + value.size() || n < 1)
-    RefuseTable(
-        refusals, line,
-        "a column number must be a whole number from 1 up, not \"" + std::string(value) + "\"");
+    RefuseTable(refusals, line,
+                "a column number must be a whole number from 1 up, not " + QuotedName(value));
   return n;
 }
 
@@ -85,9 +85,9 @@ void TakeHeaderLine(TableHeader& header, std::string_view line, std::size_t line
     const std::string_view raw = line.substr(colon + 1);
     header.Separator = SeparatorNamed(raw.size() == 1 ? raw : value);
     if (header.Separator.empty())
-      RefuseTable(refusals, lineNumber,
-                  "unknown separator \"" + std::string(value) +
-                      "\"; use Tab, Comma, Semicolon, Pipe or Space");
+      RefuseTable(
+          refusals, lineNumber,
+          "unknown separator " + QuotedName(value) + "; use Tab, Comma, Semicolon, Pipe or Space");
   } else if (key == "html") {
     header.Html = TrueOrFalse(key, value, lineNumber, refusals);
   } else if (key == "trailing bar") {

@@ -38,25 +38,27 @@ ALL_PLATFORM = set(PLATFORM)
 
 # The layers each layer may include, besides itself. The programs stand on
 # the shared layers; Calcpack on calctext and the host layer; the shared
-# command-line library (cmdline) needs nothing of ours, so every layer may
-# use it; the readers of flash-card packages (decks), a library pairlists
-# loads when it meets one, use the host layer at most; the sending library
+# command-line library (cmdline) and the calculator's format (calcformat)
+# need nothing of ours, so the layers above may use them; the readers of
+# flash-card packages (decks), a library pairlists loads when it meets one,
+# use the host layer and the format at most; the sending library
 # (linksend), which Calcpack loads to send, includes nothing of ours but its
 # own hand-over record. Nothing includes
 # upward, and no program folder includes another.
 LAYERS = {
     "cmdline": set(),
+    "calcformat": set(),
     "platform/base": {"cmdline"},
     "platform/dosfs": {"platform/base", "cmdline"},
     "platform/console": {"platform/base", "cmdline"},
     "platform/start": {"platform/base", "platform/dosfs", "platform/console", "cmdline"},
     "textui": ALL_PLATFORM | {"cmdline"},
-    "calctext": ALL_PLATFORM | {"cmdline"},
-    "decks": ALL_PLATFORM,
+    "calctext": ALL_PLATFORM | {"calcformat", "cmdline"},
+    "decks": ALL_PLATFORM | {"calcformat"},
     "linksend": set(),
-    "calcpack": ALL_PLATFORM | {"calctext", "linksend", "cmdline"},
-    "dioexport": ALL_PLATFORM | {"textui", "calctext", "cmdline"},
-    "pairlists": ALL_PLATFORM | {"textui", "calctext", "decks", "cmdline"},
+    "calcpack": ALL_PLATFORM | {"calctext", "calcformat", "linksend", "cmdline"},
+    "dioexport": ALL_PLATFORM | {"textui", "calctext", "calcformat", "cmdline"},
+    "pairlists": ALL_PLATFORM | {"textui", "calctext", "calcformat", "decks", "cmdline"},
 }
 PROGRAMS = {"dioexport", "pairlists", "calcpack"}
 # Folders that hold no layer: the tests and tools may include anything.

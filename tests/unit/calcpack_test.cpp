@@ -969,6 +969,11 @@ TEST(CalcpackNearForms, OnlyForCharactersTheCalculatorLacks) {
     ++forms;
     EXPECT_EQ(CalcCharFor(cp), NoCalcChar) << "the calculator has U+" << std::hex << unsigned(cp);
     for (char c : written) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << std::hex << unsigned(cp);
+    // No longer than the character's UTF-8: a field within 255 bytes of
+    // UTF-8 is within 255 on the calculator, which the card check relies on.
+    std::string utf8;
+    AppendUtf8(utf8, cp);
+    EXPECT_LE(written.size(), utf8.size()) << std::hex << unsigned(cp);
   }
   EXPECT_GT(forms, 0u);
   EXPECT_EQ(NearFormOf(U'’'), "'");
@@ -1189,7 +1194,7 @@ TEST(CalcpackShowTable, OnlyWordListsMakeATable) {
       {"T89:Francais|chat:cat", "the header names no two languages"},
       {"T89:a\\b\\c|chat:cat", "the header names no two languages"},
       {"T89:\\English|chat:cat", "a language name is empty"},
-      {"T89:fr,be\\en|chat:cat", "the language name \"fr,be\" holds \",\" or \":\""},
+      {"T89:fr,be\\en|chat:cat", "the language name fr,be holds \",\" or \":\""},
       {"T89:fr\\en|chat:cat|chien", "entry 2 has no \":\""},
       {"T89:fr\\en||chat:cat", "entry 1 has no \":\""},
   };
