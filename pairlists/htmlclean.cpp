@@ -176,8 +176,16 @@ std::size_t AppendCleanHtml(std::string& out, std::string_view field) {
       }
     }
     // A run of plain text up to the next character that may begin markup.
+    // A single blank between two runs of plain text stays as it is, so the
+    // runs go in one piece.
     std::size_t end = i + 1;
-    while (end < field.size() && !RunStops[static_cast<unsigned char>(field[end])]) ++end;
+    while (end < field.size()) {
+      if (!RunStops[static_cast<unsigned char>(field[end])]) ++end;
+      else if (field[end] == ' ' && end + 1 < field.size() &&
+               !RunStops[static_cast<unsigned char>(field[end + 1])])
+        end += 2;
+      else break;
+    }
     put(field.substr(i, end - i));
     i = end;
   }

@@ -83,7 +83,7 @@ void Package(const Output& output, const std::string& charset = "", bool charsSa
 // file as it is made; in the script form the whole text made in memory first,
 // then the file created and written in one request.
 template <typename Write>
-void WriteCalcTextFile(const Output& output, Write write) {
+void WriteCalcTextFile(const Output& output, Write write, std::size_t sizeHint = 0) {
   if (output.Given.empty()) {
     FileHandle file = CreateOutput(output);
     write(CalcTextOut(file));
@@ -91,6 +91,7 @@ void WriteCalcTextFile(const Output& output, Write write) {
     return;
   }
   std::string text;
+  text.reserve(sizeHint);
   write(CalcTextOut(text));
   FileHandle file = CreateOutput(output);
   FileWriteWhole(file, text);
@@ -261,12 +262,19 @@ CardDeck ReadCards(std::string& bytes, const std::string& fileName) {
 // A table of cards, read and checked whole before anything is written.
 void WriteTable(std::string bytes, const std::string& fileName, const Output& output) {
   CardDeck deck = ReadCards(bytes, fileName);
-  WriteCalcTextFile(output, [&](CalcTextOut out) {
-    WriteOpeningAndHeader(out, std::string_view(deck.Header));
-    for (const Card& card : deck.Cards) WriteEntry(out, card.Head, card.Translation);
-    if (deck.TrailingBar) WriteByte(out, CalcEntryBar);
-    WriteClosingAndType(out);
-  });
+  // The text's room made once: the framing, the header and each entry's
+  // marks and fields.
+  std::size_t size = 4 + deck.Header.size();
+  for (const Card& card : deck.Cards) size += 2 + card.Head.size() + card.Translation.size();
+  WriteCalcTextFile(
+      output,
+      [&](CalcTextOut out) {
+        WriteOpeningAndHeader(out, std::string_view(deck.Header));
+        for (const Card& card : deck.Cards) WriteEntry(out, card.Head, card.Translation);
+        if (deck.TrailingBar) WriteByte(out, CalcEntryBar);
+        WriteClosingAndType(out);
+      },
+      size);
   Package(output, "", deck.CharsSaid);
 }
 

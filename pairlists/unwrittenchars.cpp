@@ -17,6 +17,8 @@ std::string CharInWords(char32_t cp) {
 }
 
 void TallyChars(CharTally& tally, std::string_view utf8, std::size_t place) {
+  // ASCII alone holds nothing to count, and most fields are ASCII alone.
+  if (AsciiRunEnd(utf8, 0) == utf8.size()) return;
   for (std::size_t at = 0; at < utf8.size();) {
     at += ForEachCalcRun(
         utf8.substr(at), [](std::size_t, std::size_t) {},

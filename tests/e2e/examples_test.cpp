@@ -85,11 +85,15 @@ std::vector<Example> ReadmeCommands() {
   return examples;
 }
 
-// Whether a printed line is the one shown, where a "…" in the shown line
-// stands for any text the page leaves out.
+// Whether a printed line is the one shown, where a "…" in the shown line (or
+// "..." at its end) stands for any text the page leaves out.
 bool ShownAs(const std::string& printed, const std::string& shown) {
-  const std::string gap = "…";
-  const std::size_t cut = shown.find(gap);
+  std::string gap = "…";
+  std::size_t cut = shown.find(gap);
+  if (cut == std::string::npos && shown.size() >= 3 && shown.ends_with("...")) {
+    gap = "...";
+    cut = shown.size() - 3;
+  }
   if (cut == std::string::npos) return printed == shown;
   const std::string before = shown.substr(0, cut), after = shown.substr(cut + gap.size());
   return printed.size() >= before.size() + after.size() && printed.rfind(before, 0) == 0 &&
@@ -122,7 +126,8 @@ std::string Unescaped(const std::string& roff) {
   const struct {
     const char* Escape;
     const char* Shown;
-  } escapes[] = {{"\\-", "-"}, {"\\(rs", "\\"}, {"\\e", "\\"}, {"\\(aq", "'"}, {"\\(dq", "\""}};
+  } escapes[] = {{"\\-", "-"},   {"\\(rs", "\\"}, {"\\e", "\\"},
+                 {"\\(aq", "'"}, {"\\(dq", "\""}, {"\\('e", "é"}};
   std::string out = roff;
   for (const auto& e : escapes)
     for (std::size_t at; (at = out.find(e.Escape)) != std::string::npos;)
@@ -131,16 +136,31 @@ std::string Unescaped(const std::string& roff) {
 }
 
 // A manual page's lines between .EX and .EE.
+// A "$ " prompt is followed by what the command prints, to the next prompt
+// or the block's end.
 std::vector<Example> ManCommands(const std::string& page) {
   std::istringstream in(ReadBytes(std::string(SOURCE_ROOT "/man/") + page));
-  std::vector<std::string> commands;
-  bool example = false;
+  std::vector<Example> examples;
+  bool example = false, showing = false;
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind(".EX", 0) == 0) example = true;
-    else if (line.rfind(".EE", 0) == 0) example = false;
-    else if (example) commands.push_back(Unescaped(line));
+    if (line.rfind(".EX", 0) == 0) {
+      example = true;
+      showing = false;
+    } else if (line.rfind(".EE", 0) == 0) {
+      example = false;
+    } else if (example) {
+      const std::string text = Unescaped(line);
+      if (text.rfind("$ ", 0) == 0) {
+        showing = IsExampleCommand(text.substr(2));
+        if (showing) examples.push_back({text.substr(2), {}});
+      } else if (showing) {
+        examples.back().Shown.push_back(text);
+      } else if (IsExampleCommand(text)) {
+        examples.push_back({text, {}});
+      }
+    }
   }
-  return Commands(commands);
+  return examples;
 }
 
 struct Ran {

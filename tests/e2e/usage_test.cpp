@@ -327,10 +327,11 @@ TEST(Usage, EveryPrintingFormSaysAFailedWrite) {
   shown.WorkDir = dir.Path;
   shown.Env = {{"PATH", std::string(BUILD_ROOT) + ":/usr/bin:/bin"}};
   shown.Unset = {"COMSPEC"};
-  ASSERT_EQ(
-      RunWithoutTerminal(Program("pairlists"), {"francais.txt", "english.txt", "shown"}, shown)
-          .ExitCode,
-      0);
+  for (const char* form : {"--split", "--text"})
+    ASSERT_EQ(RunWithoutTerminal(Program("pairlists"),
+                                 {form, "francais.txt", "english.txt", "shown"}, shown)
+                  .ExitCode,
+              0);
   DetachedOptions full = shown;
   full.StdoutFile = "/dev/full";
   const struct {
@@ -351,6 +352,8 @@ TEST(Usage, EveryPrintingFormSaysAFailedWrite) {
       {"Calcpack", {"--version"}, "Calcpack"},
       {"Calcpack", {"--show", "shown.89s"}, "Calcpack"},
       {"Calcpack", {"--show", "--table", "shown.89s"}, "Calcpack"},
+      {"Calcpack", {"--show", "shown.89t"}, "Calcpack"},
+      {"pairlists", {"--text", "francais.txt", "english.txt", "texte"}, "Calcpack"},
       {"Calcpack", {"saisons.dat", "saisons.89s", "main"}, "Calcpack"},
   };
   for (const auto& form : forms) {
