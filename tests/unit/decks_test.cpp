@@ -9,6 +9,7 @@
 
 #include "decks/ankiread.h"
 #include "decks/casefold.h"
+#include "decks/collectionlimits.h"
 #include "decks/packagereader.h"
 #include "decks/zipread.h"
 #include "pairlists/pairlists.h"
@@ -355,6 +356,37 @@ TEST(Package, CollectionsThatWouldRunCode) {
   EXPECT_EQ(long_.Code, 1);
   EXPECT_NE(long_.Errors.find("it holds a text or blob longer than 64 MiB"), std::string::npos)
       << long_.Errors;
+}
+
+// The limits behind the check of the tables, on a statement that would run
+// long or take much memory: the step budget interrupts it, the memory limit
+// (for its scope only) fails it, the length limit refuses a long text.
+TEST(CollectionLimits, StepsMemoryAndLengthStopAStatement) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  StepBudget steps;
+  steps.Budget = StepsFor(4096);
+  LimitConnection(db, steps);
+  const auto run = [&](const char* sql) {
+    steps.Used = 0;
+    steps.Spent = false;
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  };
+  EXPECT_EQ(run("with recursive r(n) as (select 1 union all select n + 1 from r)"
+                " select count(*) from r"),
+            SQLITE_INTERRUPT);
+  EXPECT_TRUE(steps.Spent);
+  EXPECT_EQ(run("select count(*) from (with recursive r(n) as (select 1 union all"
+                " select n + 1 from r where n < 1000) select n from r)"),
+            SQLITE_OK);
+  EXPECT_FALSE(steps.Spent);
+  EXPECT_EQ(run("select length(zeroblob(70000000))"), SQLITE_TOOBIG);
+  {
+    const HeapLimitScope small(8 << 20);
+    EXPECT_EQ(run("select length(printf('%.*c', 30000000, 120))"), SQLITE_NOMEM);
+  }
+  EXPECT_EQ(run("select length(printf('%.*c', 30000000, 120))"), SQLITE_OK);
+  sqlite3_close(db);
 }
 
 // zstd data reads as zstd -d reads it: every frame in turn, a skippable frame
