@@ -6,6 +6,7 @@
 #include "support/seams/hostfaults.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -172,11 +173,15 @@ struct HostFaults : ::testing::Test {
     EXPECT_EQ(chdir(Dir.c_str()), 0);
     DriveReset();
     DriveMap('C', Dir);
+    const mode_t mask = umask(0);
+    umask(mask);
     if (failing != nullptr) FailHostCall(failing, EIO, skip);
     Outcome o;
     o.Code = s.Run(o.Said);
     if (fired != nullptr) *fired = HostFaultFired() != nullptr;
     ClearHostFault();
+    // A mask left changed would change the files of every later run.
+    EXPECT_EQ(umask(mask), mask) << "the run left the process's file mask changed";
     EXPECT_EQ(chdir(Root.Path.c_str()), 0);
     for (const auto& e : fs::directory_iterator(Dir))
       if (e.is_regular_file()) o.Files[e.path().filename().string()] = ReadBytes(e.path());

@@ -1,5 +1,7 @@
 #include "support/seams/hostfaults.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <tuple>
@@ -17,6 +19,10 @@ struct HostFault {
   int Skip = 0;
   const char* Fired = nullptr;
   bool Installed = false;
+  // The process's file mask when the fault was set, and whether a umask has
+  // failed since: the mask is then put back when the fault is cleared.
+  mode_t Mask = 0;
+  bool MaskFailed = false;
   // What each entry held before the injector stood in for it, and its name.
   void (*Next[SysEntryCount])() = {};
   const char* Names[SysEntryCount] = {};
@@ -69,6 +75,10 @@ struct StandIn<N, R (*)(A...)> {
       const R r = next(a...);
       if (r != 0) return r;
     }
+    // A caller that reads the mask by setting one puts back what it was told,
+    // all bits set, or keeps the one it set when putting back failed: either
+    // would change the files of every later run in the process.
+    if (std::strcmp(name, "umask") == 0) Fault.MaskFailed = true;
     errno = hostErrno;
     return FailedAnswer<R>();
   }
@@ -95,6 +105,10 @@ void FailHostCalls(HostCallFilter counts, int hostErrno, int skip) {
   Fault.HostErrno = hostErrno;
   Fault.Skip = skip < 0 ? 0 : skip;
   Fault.Fired = nullptr;
+  if (!Fault.MaskFailed) {
+    Fault.Mask = ::umask(0);
+    ::umask(Fault.Mask);
+  }
 }
 
 void FailHostCall(const char* call, int hostErrno, int skip) {
@@ -107,4 +121,6 @@ const char* HostFaultFired() { return Fault.Fired; }
 void ClearHostFault() {
   Fault.Active = false;
   Fault.Fired = nullptr;
+  if (Fault.MaskFailed) ::umask(Fault.Mask);
+  Fault.MaskFailed = false;
 }

@@ -7,7 +7,8 @@
 // A failing call answers as a failed host call does: -1, or a null pointer,
 // with errno set. The calls the host never fails answer what sends their
 // caller down its other road: getenv a variable that is not set, geteuid and
-// umask all bits set. close and closedir close all the same, as Linux's do.
+// umask all bits set (the process's mask is put back when the fault is
+// cleared). close and closedir close all the same, as Linux's do.
 #pragma once
 #include <cstdint>
 
@@ -24,4 +25,5 @@ void FailHostCall(const char* call, int hostErrno, int skip = 0);
 // The name of the call the fault fired on, or null when none did since it
 // was set.
 const char* HostFaultFired();
+// Ends the pending fault; a umask that was failed has its mask put back.
 void ClearHostFault();
