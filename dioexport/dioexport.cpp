@@ -43,12 +43,6 @@ std::string HostNamePart(const std::string& path) {
 
 namespace {
 
-// The script form's dictionary, as the third operand names it; empty for the
-// screen form.
-std::string DictionaryPath;
-// What the script form asks of the packager.
-PackOptions Packing;
-
 // NAME.dat in two parts, each piece written as it is produced: the opening
 // byte and the header, then the entries and the closing bytes.
 void WriteExportHead(CalcTextOut output) {
@@ -65,26 +59,26 @@ void WriteExportBody(const Dictionary& dict, CalcTextOut output) {
 // The script form: the dictionary is read whole before anything is made, so
 // a wrong path leaves nothing behind; the text is built in memory and written
 // in one request.
-void ExportNamedDictionary(Dictionary dict) {
-  dict.File = FileOpenHost(DictionaryPath, FileAccess::ReadOnly);
+void ExportNamedDictionary(Dictionary dict, const DioexportRequest& request) {
+  dict.File = FileOpenHost(request.DictionaryPath, FileAccess::ReadOnly);
   const std::string whole = FileReadWhole(dict.File);
   FileClose(dict.File);
   dict.Whole = &whole;
   // The output is named after the dictionary, in the working folder.
-  const std::string name = HostNamePart(DictionaryPath);
-  CheckOutputName(name, Packing);
+  const std::string name = HostNamePart(request.DictionaryPath);
+  CheckOutputName(name, request.Packing);
   std::string text;
   WriteExportHead(text);
   WriteExportBody(dict, text);
   FileHandle output = FileCreateHostLocked(name + ".dat");
   FileWriteWhole(output, text);
   FileClose(output, Repeat(2));
-  RunPackagerOnHost(name, Packing);
+  RunPackagerOnHost(name, request.Packing);
 }
 
 }  // namespace
 
-bool DioexportCheckArguments(const CommandLine& line) {
+ProgramRun DioexportTakeCommandLine(const CommandLine& line) {
   const std::vector<std::string>& operands = line.Operands;
   if (operands.size() < 2)
     EndWithUsage(MissingOperandsText(operands, {"HEADER-OFFSET", "RECORD-SIZE"}));
@@ -104,21 +98,24 @@ bool DioexportCheckArguments(const CommandLine& line) {
   // The command tail holds the two numbers only; the dictionary's path stays
   // one word whatever it holds.
   SetCommandTail({operands[0], operands[1]});
-  DictionaryPath = operands.size() == 3 ? operands[2] : std::string();
+  DioexportRequest request;
+  const std::vector<Text> words = TailWords(CommandTail());
+  request.HeaderOffset = *ArgumentNumber(words[0]);
+  request.RecordSize = *ArgumentNumber(words[1]);
+  request.DictionaryPath = operands.size() == 3 ? operands[2] : std::string();
   // Records are read by place, and the dictionary's name names the output.
-  if (DictionaryPath == "-")
+  if (request.DictionaryPath == "-")
     EndWithUsage("the dictionary cannot be standard input: its records are read by place");
-  Packing = TakePackOptions(line, DictionaryPath.empty());
-  return operands.size() == 3;
+  request.Packing = TakePackOptions(line, request.DictionaryPath.empty());
+  return {operands.size() == 3, [request] { DioexportMain(request); }};
 }
 
-void DioexportMain() {
-  std::vector<Text> words = TailWords(CommandTail());
+void DioexportMain(const DioexportRequest& request) {
   Dictionary dict;
-  dict.HeaderOffset = *ArgumentNumber(words[0]);
-  dict.RecordSize = *ArgumentNumber(words[1]);
+  dict.HeaderOffset = request.HeaderOffset;
+  dict.RecordSize = request.RecordSize;
   if (RunsWithoutScreen()) {
-    ExportNamedDictionary(dict);
+    ExportNamedDictionary(dict, request);
     EndProgram(0);
   }
 

@@ -65,7 +65,5 @@ const char Help[] =
 
 }  // namespace
 
-const ProgramInfo DioexportProgram = {
-    "dioexport",   Help, WithPackOptions({}), DioexportHeapLimit, DioexportCheckArguments,
-    DioexportMain,
-};
+const ProgramInfo DioexportProgram = {"dioexport", Help, WithPackOptions({}), DioexportHeapLimit,
+                                      DioexportTakeCommandLine};

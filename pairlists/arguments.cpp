@@ -11,8 +11,6 @@
 
 namespace {
 
-PairlistsRequest Request;
-
 // A separator named by its word (tab, comma, semicolon, pipe, space), or any
 // other string as itself; never one holding a line end, which ends a row.
 std::string SeparatorGiven(const std::string& word, const char* option) {
@@ -87,23 +85,17 @@ void TakeLanguages(const std::string& word, std::string& head, std::string& tran
 
 // An output name as given, a name or a path, refused before anything is
 // made when Calcpack would refuse the variable named after it.
-void TakeName(const std::string& name) {
+void TakeName(const std::string& name, PairlistsRequest& request) {
   if (name.empty()) EndWithUsage("the output name is empty");
-  CheckOutputName(name, Request.Packing);
-  Request.Name = name;
+  CheckOutputName(name, request.Packing);
+  request.Name = name;
 }
-
-}  // namespace
-
-const PairlistsRequest& PairlistsRequested() { return Request; }
-
-namespace {
 
 // The refusal of a line short of operands. Two word lists and a name are
 // the form without --table: where its first file is a package or reads as a
 // table, the line it was meant as is the way out.
-[[noreturn]] void RefuseMissingOperands(const std::vector<std::string>& operands) {
-  if (Request.Table) EndWithUsage(MissingOperandsText(operands, {"FILE", "NAME"}));
+[[noreturn]] void RefuseMissingOperands(const std::vector<std::string>& operands, bool table) {
+  if (table) EndWithUsage(MissingOperandsText(operands, {"FILE", "NAME"}));
   std::string problem = MissingOperandsText(operands, {"HEADS", "TRANSLATIONS", "NAME"});
   const std::string& first = operands[0];
   const std::string start = RegularFileStart(first, 4096);
@@ -119,71 +111,73 @@ namespace {
 
 }  // namespace
 
-bool PairlistsCheckArguments(const CommandLine& line) {
-  Request = PairlistsRequest();
-  Request.Table = HasOption(line, "table");
-  if (!Request.Table)
+PairlistsTaken PairlistsTakeArguments(const CommandLine& line) {
+  PairlistsTaken taken;
+  PairlistsRequest& request = taken.Request;
+  request.Table = HasOption(line, "table");
+  if (!request.Table)
     for (const char* tableOnly :
          {"separator", "row-separator", "columns", "header", "deck", "list", "html"})
       if (HasOption(line, tableOnly))
         EndWithUsage(std::string("--") + tableOnly + " is an option of --table");
   if (HasOption(line, "separator"))
-    Request.Reading.Separator = SeparatorGiven(OptionValue(line, "separator"), "separator");
+    request.Reading.Separator = SeparatorGiven(OptionValue(line, "separator"), "separator");
   if (HasOption(line, "row-separator"))
-    Request.Reading.RowSeparator = RowSeparatorGiven(OptionValue(line, "row-separator"));
-  if (!Request.Reading.RowSeparator.empty() &&
-      Request.Reading.RowSeparator == Request.Reading.Separator)
+    request.Reading.RowSeparator = RowSeparatorGiven(OptionValue(line, "row-separator"));
+  if (!request.Reading.RowSeparator.empty() &&
+      request.Reading.RowSeparator == request.Reading.Separator)
     EndWithUsage("the separator and the row separator are the same");
-  Request.Reading.Header = HasOption(line, "header");
+  request.Reading.Header = HasOption(line, "header");
   if (HasOption(line, "charset")) {
-    Request.Reading.Charset = CharsetGiven(OptionValue(line, "charset"));
-    Request.CharsetGiven = true;
+    request.Reading.Charset = CharsetGiven(OptionValue(line, "charset"));
+    request.CharsetGiven = true;
   }
   if (HasOption(line, "columns"))
-    TakeColumns(OptionValue(line, "columns"), Request.Reading, Request.Package);
+    TakeColumns(OptionValue(line, "columns"), request.Reading, request.Package);
   for (const GivenOption& option : line.Options)
     if (option.Long == "deck") {
       if (option.Value.empty()) EndWithUsage("the deck name is empty");
-      Request.Package.Decks.push_back(option.Value);
+      request.Package.Decks.push_back(option.Value);
     }
-  Request.List = HasOption(line, "list");
-  Request.Reading.Html = HasOption(line, "html");
+  request.List = HasOption(line, "list");
+  request.Reading.Html = HasOption(line, "html");
   if (HasOption(line, "languages")) {
-    TakeLanguages(OptionValue(line, "languages"), Request.HeadLanguage,
-                  Request.TranslationLanguage);
-    Request.Reading.HeadLanguage = Request.HeadLanguage;
-    Request.Reading.TranslationLanguage = Request.TranslationLanguage;
-    Request.Package.HeadLanguage = Request.HeadLanguage;
-    Request.Package.TranslationLanguage = Request.TranslationLanguage;
+    TakeLanguages(OptionValue(line, "languages"), request.HeadLanguage,
+                  request.TranslationLanguage);
+    request.Reading.HeadLanguage = request.HeadLanguage;
+    request.Reading.TranslationLanguage = request.TranslationLanguage;
+    request.Package.HeadLanguage = request.HeadLanguage;
+    request.Package.TranslationLanguage = request.TranslationLanguage;
   }
 
   // With a screen nothing is named; without one, the files and the name.
   const std::vector<std::string>& operands = line.Operands;
-  Request.Packing = TakePackOptions(line, operands.empty());
-  Request.Reading.Split = Request.Package.Split = Request.Packing.Split;
-  Request.Reading.Text = Request.Package.Text = Request.Packing.Text;
+  request.Packing = TakePackOptions(line, operands.empty());
+  request.Reading.Split = request.Package.Split = request.Packing.Split;
+  request.Reading.Text = request.Package.Text = request.Packing.Text;
   if (HasOption(line, "strict")) {
     if (operands.empty())
       EndWithUsage(
           "--strict goes with the files named on the command line; the screen form "
           "packs as NAME.89s in folder main");
-    Request.Reading.Strict = Request.Package.Strict = Request.Packing.Strict = true;
+    request.Reading.Strict = request.Package.Strict = request.Packing.Strict = true;
   }
   // Without a screen the characters the calculator lacks are said here, by
   // the note or line that holds them.
-  Request.Reading.SayChars = Request.Package.SayChars = !operands.empty();
-  const std::size_t wanted = Request.List ? 1 : Request.Table ? 2 : 3;
+  request.Reading.SayChars = request.Package.SayChars = !operands.empty();
+  const std::size_t wanted = request.List ? 1 : request.Table ? 2 : 3;
   if (operands.empty()) {
-    if (Request.List) EndWithUsage("--list needs the package it lists");
-    return false;
+    if (request.List) EndWithUsage("--list needs the package it lists");
+    return taken;
   }
-  if (operands.size() < wanted) RefuseMissingOperands(operands);
+  if (operands.size() < wanted) RefuseMissingOperands(operands, request.Table);
   if (operands.size() > wanted) EndWithUsage("extra operand " + QuotedName(operands[wanted]));
-  Request.Heads = operands[0];
-  if (Request.List) return true;
-  if (!Request.Table) Request.Translations = operands[1];
-  if (!Request.Table && Request.Heads == "-" && Request.Translations == "-")
+  taken.WithoutScreen = true;
+  request.Heads = operands[0];
+  if (request.List) return taken;
+  if (!request.Table) request.Translations = operands[1];
+  if (!request.Table && request.Heads == "-" && request.Translations == "-")
     EndWithUsage("only one of the two lists can be standard input");
-  TakeName(operands.back());
-  return true;
+  TakeName(operands.back(), request);
+  return taken;
 }

@@ -23,9 +23,10 @@ struct PairlistsRequest {
   PackOptions Packing;
 };
 
-// What the command line asks for, taken by PairlistsCheckArguments.
-const PairlistsRequest& PairlistsRequested();
-
-// Refuses a command line that is wrong (exit 2); true when the operands name
-// the files, so the run is one without a screen.
-bool PairlistsCheckArguments(const CommandLine& line);
+// What the command line asks for. Refuses a command line that is wrong
+// (exit 2); WithoutScreen says the operands name the files.
+struct PairlistsTaken {
+  PairlistsRequest Request;
+  bool WithoutScreen = false;
+};
+PairlistsTaken PairlistsTakeArguments(const CommandLine& line);

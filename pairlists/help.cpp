@@ -150,6 +150,5 @@ const ProgramInfo PairlistsProgram = {
                      {"html", 0, false},
                      {"strict", 0, false}}),
     PairlistsHeapLimit,
-    PairlistsCheckArguments,
-    PairlistsMain,
+    PairlistsTakeCommandLine,
 };

@@ -40,8 +40,7 @@ void PairLines(LineReader& heads, LineReader& translations, CalcTextOut output) 
 }
 
 // The header of the two-list forms: the languages of --languages, as given.
-std::string ListsHeader() {
-  const PairlistsRequest& request = PairlistsRequested();
+std::string ListsHeader(const PairlistsRequest& request) {
   if (request.HeadLanguage.empty()) return DefaultCalcHeader();
   return CalcHeader(request.HeadLanguage, request.TranslationLanguage);
 }
@@ -67,13 +66,14 @@ FileHandle CreateOutput(const Output& output) {
 // is told so that it reads the bytes as they were written. charsSaid: the
 // characters the calculator lacks were said by note or line, and the
 // packager is asked not to say them again by its offsets in NAME.dat.
-void Package(const Output& output, const std::string& charset = "", bool charsSaid = false) {
+void Package(const PairlistsRequest& request, const Output& output, const std::string& charset = "",
+             bool charsSaid = false) {
   if (output.Given.empty()) {
     RunPackager(output.Typed, charset.empty() ? std::vector<std::string>{}
                                               : std::vector<std::string>{"--charset=" + charset});
     return;
   }
-  PackOptions packing = PairlistsRequested().Packing;
+  PackOptions packing = request.Packing;
   packing.Charset = charset;
   packing.QuietChars = charsSaid;
   RunPackagerOnHost(output.Given, packing);
@@ -98,16 +98,16 @@ void WriteCalcTextFile(const Output& output, Write write, std::size_t sizeHint =
   FileClose(file);
 }
 
-void PairTwoLists(LineReader& first, LineReader& second, const Output& output,
-                  const std::string& packagerCharset = "") {
+void PairTwoLists(const PairlistsRequest& request, LineReader& first, LineReader& second,
+                  const Output& output, const std::string& packagerCharset = "") {
   WriteCalcTextFile(output, [&](CalcTextOut out) {
-    WriteOpeningAndHeader(out, std::string_view(ListsHeader()));
+    WriteOpeningAndHeader(out, std::string_view(ListsHeader(request)));
     PairLines(first, second, out);
     WriteClosingAndType(out);
   });
   ReaderClose(first);
   ReaderClose(second);
-  Package(output, packagerCharset);
+  Package(request, output, packagerCharset);
 }
 
 [[noreturn]] void RefuseFile(const std::string& fileName, const std::string& reason) {
@@ -202,7 +202,7 @@ void PairGivenLists(const PairlistsRequest& request, const Output& output) {
   const GivenLines first = SplitGivenList(heads.Bytes, set, ShownName(request.Heads), strict);
   const GivenLines second =
       SplitGivenList(translations.Bytes, set, ShownName(request.Translations), strict);
-  const std::string header = ListsHeader();
+  const std::string header = ListsHeader(request);
   const bool headsSaid = SayListChars(first, header, strict);
   const bool charsSaid = SayListChars(second, "", strict) || headsSaid;
   WriteCalcTextFile(output, [&](CalcTextOut out) {
@@ -211,7 +211,7 @@ void PairGivenLists(const PairlistsRequest& request, const Output& output) {
       WriteEntry(out, first.Lines[k], k < second.Lines.size() ? second.Lines[k] : "");
     WriteClosingAndType(out);
   });
-  Package(output, told, charsSaid);
+  Package(request, output, told, charsSaid);
 }
 
 // The packager's character set for lists picked on the screen: the set the
@@ -234,8 +234,8 @@ std::string WholeFile(FileHandle file) {
 
 // The cards of the file picked as a table: a package's, or a text table's.
 // A package's bytes are given up as soon as its collection is unpacked.
-CardDeck ReadCards(std::string& bytes, const std::string& fileName) {
-  const PairlistsRequest& request = PairlistsRequested();
+CardDeck ReadCards(const PairlistsRequest& request, std::string& bytes,
+                   const std::string& fileName) {
   switch (KindOfFile(bytes)) {
     case FileKind::Package: return ReadPackageCards(bytes, fileName, request.Package);
     case FileKind::Table:
@@ -251,8 +251,9 @@ CardDeck ReadCards(std::string& bytes, const std::string& fileName) {
 }
 
 // A table of cards, read and checked whole before anything is written.
-void WriteTable(std::string bytes, const std::string& fileName, const Output& output) {
-  CardDeck deck = ReadCards(bytes, fileName);
+void WriteTable(const PairlistsRequest& request, std::string bytes, const std::string& fileName,
+                const Output& output) {
+  CardDeck deck = ReadCards(request, bytes, fileName);
   // The text's room made once: the framing, the header and each entry's
   // marks and fields.
   std::size_t size = 4 + deck.Header.size();
@@ -266,7 +267,7 @@ void WriteTable(std::string bytes, const std::string& fileName, const Output& ou
         WriteClosingAndType(out);
       },
       size);
-  Package(output, "", deck.CharsSaid);
+  Package(request, output, "", deck.CharsSaid);
 }
 
 // --list: what a package holds, on standard output; nothing is written.
@@ -280,15 +281,14 @@ void ListPackage(const std::string& bytes, const std::string& fileName) {
 
 }  // namespace
 
-void PairlistsMain() {
-  const PairlistsRequest& request = PairlistsRequested();
+void PairlistsMain(const PairlistsRequest& request) {
   if (RunsWithoutScreen()) {
     const Output output{{}, request.Name};
     if (request.List)
       ListPackage(ReadGivenFile(request.Heads, TextOrPackageLimit), ShownName(request.Heads));
     else if (request.Table)
-      WriteTable(ReadGivenFile(request.Heads, TextOrPackageLimit), ShownName(request.Heads),
-                 output);
+      WriteTable(request, ReadGivenFile(request.Heads, TextOrPackageLimit),
+                 ShownName(request.Heads), output);
     else PairGivenLists(request, output);
     EndProgram(0);
   }
@@ -301,8 +301,8 @@ void PairlistsMain() {
     Text path = ChooseFile(AnyFile);
     if (path.empty()) return;
     Output output = TypedOutput();
-    WriteTable(WholeFile(FileOpen(path, FileAccess::ReadOnly)), QuotedName(Cp437ToUtf8(path.Str())),
-               output);
+    WriteTable(request, WholeFile(FileOpen(path, FileAccess::ReadOnly)),
+               QuotedName(Cp437ToUtf8(path.Str())), output);
     return;
   }
   Text firstPath = ChooseFile(AnyFile);
@@ -313,5 +313,10 @@ void PairlistsMain() {
   LineReader first, second;
   ReaderOpen(first, firstPath);
   ReaderOpen(second, secondPath);
-  PairTwoLists(first, second, output, ScreenListsCharset(request));
+  PairTwoLists(request, first, second, output, ScreenListsCharset(request));
+}
+
+ProgramRun PairlistsTakeCommandLine(const CommandLine& line) {
+  PairlistsTaken taken = PairlistsTakeArguments(line);
+  return {taken.WithoutScreen, [request = std::move(taken.Request)] { PairlistsMain(request); }};
 }

@@ -4,6 +4,14 @@
 #pragma once
 #include <cstddef>
 
+#include "pairlists/arguments.h"
+#include "platform/start/program.h"
+
 constexpr std::size_t PairlistsHeapLimit = 200000;
 
-void PairlistsMain();
+// The whole run the request asks for: on the screen, or without one on the
+// files it names.
+void PairlistsMain(const PairlistsRequest& request);
+
+// The request the command line asks for, and the run that takes it.
+ProgramRun PairlistsTakeCommandLine(const CommandLine& line);

@@ -49,8 +49,8 @@ void RefuseLine(const std::string& problem) { EndWithUsage(problem); }
 
 }  // namespace
 
-bool ProgramTakeCommandLine(const ProgramInfo& program, const std::vector<std::string>& args,
-                            bool& answered) {
+ProgramRun ProgramTakeCommandLine(const ProgramInfo& program, const std::vector<std::string>& args,
+                                  bool& answered) {
   std::vector<OptionSpec> options = program.Options;
   options.push_back({"help", 'h', false});
   options.push_back({"version", 0, false});
@@ -58,59 +58,42 @@ bool ProgramTakeCommandLine(const ProgramInfo& program, const std::vector<std::s
   answered = true;
   if (HasOption(line, "help")) {
     OutputWrite(program.Help);
-    return false;
+    return {};
   }
   if (HasOption(line, "version")) {
     OutputWrite(VersionText(program.Name));
-    return false;
+    return {};
   }
   answered = false;
   // The command tail holds what the program's check puts there, nothing else.
   SetCommandTail({});
-  return program.CheckArguments && program.CheckArguments(line);
+  return program.TakeCommandLine(line);
 }
 
 namespace {
 
 // A run without a screen: no terminal, no handlers of ours.
-int RunWithoutScreen(const ProgramInfo& program) {
+int RunWithoutScreen(std::size_t heapLimit, const std::function<void()>& body) {
   RuntimeSetWithoutScreen(true);
   int code = 0;
   try {
-    program.Body();
+    body();
   } catch (const ProgramEnd& end) {
     code = end.ExitCode;
     if (code != 0) FileEraseUnfinished();
   }
-  HeapSetLimit(program.HeapLimit);
+  HeapSetLimit(heapLimit);
   return code;
 }
 
-}  // namespace
-
-int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)()) {
-  const ProgramInfo tool = {program_invocation_short_name, nullptr, {}, heapLimit, nullptr, body};
-  return RunProgram(argc, argv, tool);
-}
-
-int RunProgram(int argc, char** argv, const ProgramInfo& program) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  ProgramStartUp(program.Name, args, program.HeapLimit);
-  // A tool takes its whole command line as its tail; a program parses it.
-  if (program.Help) {
-    bool answered = false, script = false;
-    try {
-      script = ProgramTakeCommandLine(program, args, answered);
-    } catch (const ProgramEnd& end) {
-      return end.ExitCode;
-    }
-    if (answered) return 0;
-    if (script) return RunWithoutScreen(program);
-  }
+// A run on the real terminal. A tool (named false) has no command line for
+// the files, so a missing terminal is said without the way round it.
+int RunOnScreen(const char* name, bool named, std::size_t heapLimit,
+                const std::function<void()>& body) {
   // A terminal that says it takes no cursor moves or colours cannot show the
   // screen; without TERM the sequences every terminal of today knows are sent.
   if (const char* term = Sys.Getenv("TERM"); term != nullptr && std::string_view(term) == "dumb") {
-    ErrorWrite(std::string(program.Name) +
+    ErrorWrite(std::string(name) +
                ": the terminal (TERM=dumb) cannot show the screen; name the files on the command "
                "line to run without one\n");
     return 1;
@@ -121,16 +104,16 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   if (!problem.empty()) {
     ErrorWrite(problem + "\n");
     // A program's files named on its command line need no terminal.
-    if (program.Help)
-      ErrorWrite(std::string(program.Name) +
-                 ": name the files on the command line to run without a terminal (see '" +
-                 program.Name + " --help')\n");
+    if (named)
+      ErrorWrite(std::string(name) +
+                 ": name the files on the command line to run without a terminal (see '" + name +
+                 " --help')\n");
     return 1;
   }
   TerminalSignalsInstall();
   int code = 0;
   try {
-    program.Body();
+    body();
     VideoFlush();
   } catch (const ProgramEnd& end) {
     code = end.ExitCode;
@@ -145,9 +128,33 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
     throw;
   }
   TerminalClose();
-  HeapSetLimit(program.HeapLimit);
+  HeapSetLimit(heapLimit);
   // A terminal left in raw mode is a failure of its own (said on standard
   // error); an end that already failed keeps its code.
   if (TerminalReleaseFailed() && code == 0) code = 1;
   return code;
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)()) {
+  // A tool takes its whole command line as its tail.
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ProgramStartUp(program_invocation_short_name, args, heapLimit);
+  return RunOnScreen(program_invocation_short_name, false, heapLimit, body);
+}
+
+int RunProgram(int argc, char** argv, const ProgramInfo& program) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ProgramStartUp(program.Name, args, program.HeapLimit);
+  bool answered = false;
+  ProgramRun run;
+  try {
+    run = ProgramTakeCommandLine(program, args, answered);
+  } catch (const ProgramEnd& end) {
+    return end.ExitCode;
+  }
+  if (answered) return 0;
+  if (run.WithoutScreen) return RunWithoutScreen(program.HeapLimit, run.Body);
+  return RunOnScreen(program.Name, true, program.HeapLimit, run.Body);
 }

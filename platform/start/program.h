@@ -3,11 +3,20 @@
 // them and hands the runtime what it needs from above.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "cmdline/options.h"
 #include "platform/base/runtime.h"
+
+// What a program's check of its command line gives: whether the run is one
+// without a screen, and the run itself, holding the program's own request
+// as the check took it from the command line.
+struct ProgramRun {
+  bool WithoutScreen = false;
+  std::function<void()> Body;
+};
 
 // What a program tells the runtime about itself. The command line is parsed
 // before the terminal is opened: --help, -h and --version are answered, and a
@@ -18,10 +27,9 @@ struct ProgramInfo {
   const char* Help;                 // the whole --help text, "Usage: ..." first
   std::vector<OptionSpec> Options;  // the program's own, besides help and version
   std::size_t HeapLimit;
-  // Takes the parsed command line (refusing it with EndWithUsage) and says
-  // whether the run is one without a screen, for scripts.
-  bool (*CheckArguments)(const CommandLine& line);
-  void (*Body)();  // the run, once the arguments passed the check
+  // Takes the parsed command line into the program's request (refusing it
+  // with EndWithUsage) and gives the run that request asks for.
+  ProgramRun (*TakeCommandLine)(const CommandLine& line);
 };
 
 // A program's main: help and version, the argument check, then either the
@@ -39,7 +47,7 @@ int RunProgram(int argc, char** argv, std::size_t heapLimit, void (*body)());
 // of a run before (listings, handles, the lock), SIGCHLD at its default.
 void ProgramStartUp(const char* name, const std::vector<std::string>& args, std::size_t heapLimit);
 // The program's options with help and version, parsed; help and version are
-// answered (answered then true). Returns whether the run is one without a
-// screen.
-bool ProgramTakeCommandLine(const ProgramInfo& program, const std::vector<std::string>& args,
-                            bool& answered);
+// answered (answered then true, and the run given has no body). Returns the
+// run the program's request asks for.
+ProgramRun ProgramTakeCommandLine(const ProgramInfo& program, const std::vector<std::string>& args,
+                                  bool& answered);

@@ -35,7 +35,8 @@ int RunTestProgram(const std::vector<std::string>& args, std::size_t heapLimit,
 int RunTestProgram(const std::vector<std::string>& args, const ProgramInfo& program) {
   return RunTestRun(program.Name, args, program.HeapLimit, [&] {
     bool answered = false;
-    RuntimeSetWithoutScreen(ProgramTakeCommandLine(program, args, answered));
-    if (!answered) program.Body();
+    const ProgramRun run = ProgramTakeCommandLine(program, args, answered);
+    RuntimeSetWithoutScreen(run.WithoutScreen);
+    if (!answered) run.Body();
   });
 }
