@@ -54,19 +54,19 @@ void CountNearForm(std::vector<NearFormUse>& uses, char32_t cp) {
 
 }  // namespace
 
-std::string_view CharsetDescription(TextCharset set) {
+std::string_view CharsetDescription(CalcCharset set) {
   switch (set) {
-    case TextCharset::Cp437: return "code page 437";
-    case TextCharset::Utf8: return "UTF-8";
-    case TextCharset::Windows1252: return "Windows-1252";
-    case TextCharset::Raw: return "raw bytes";
-    case TextCharset::Auto: break;
+    case CalcCharset::Cp437: return "code page 437";
+    case CalcCharset::Utf8: return "UTF-8";
+    case CalcCharset::Windows1252: return "Windows-1252";
+    case CalcCharset::Raw: return "raw bytes";
+    case CalcCharset::Auto: break;
   }
   return "auto";
 }
 
-TextCharset ResolveCharset(const Bytes& object, TextCharset asked) {
-  if (asked != TextCharset::Auto) return asked;
+CalcCharset ResolveCharset(const Bytes& object, CalcCharset asked) {
+  if (asked != CalcCharset::Auto) return asked;
   bool multiByte = false;
   const std::size_t end = TextEnd(object);
   for (std::size_t i = TextStart; i < end;) {
@@ -74,17 +74,17 @@ TextCharset ResolveCharset(const Bytes& object, TextCharset asked) {
     if (i == end) break;
     char32_t cp;
     std::size_t n = DecodeUtf8(object, i, end, cp);
-    if (n == 0) return TextCharset::Cp437;
+    if (n == 0) return CalcCharset::Cp437;
     multiByte = multiByte || n > 1;
     i += n;
   }
-  return multiByte ? TextCharset::Utf8 : TextCharset::Cp437;
+  return multiByte ? CalcCharset::Utf8 : CalcCharset::Cp437;
 }
 
-ConvertedObject ConvertObject(const Bytes& object, TextCharset set, const std::string& path,
+ConvertedObject ConvertObject(const Bytes& object, CalcCharset set, const std::string& path,
                               bool nearForms) {
   ConvertedObject out;
-  if (set == TextCharset::Raw) {
+  if (set == CalcCharset::Raw) {
     out.Object = object;
     return out;
   }
@@ -130,13 +130,13 @@ ConvertedObject ConvertObject(const Bytes& object, TextCharset set, const std::s
     entry += static_cast<std::size_t>(std::count(from, from + static_cast<std::ptrdiff_t>(n), '|'));
     out.Object.insert(out.Object.end(), from, from + static_cast<std::ptrdiff_t>(n));
   };
-  if (set == TextCharset::Cp437 || set == TextCharset::Windows1252) {
+  if (set == CalcCharset::Cp437 || set == CalcCharset::Windows1252) {
     for (std::size_t i = TextStart; i < end;) {
       const std::size_t run = AsciiRunEnd(object, i, end);
       if (run > i) copy(i, run - i);
       if (run < end) {
         const std::uint8_t b = object[run];
-        write(set == TextCharset::Cp437 ? Cp437CodePoint(b) : Windows1252CodePoint(b), run, 1);
+        write(set == CalcCharset::Cp437 ? Cp437CodePoint(b) : Windows1252CodePoint(b), run, 1);
       }
       i = run + 1;
     }

@@ -8,20 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "calcformat/charsetwords.h"
 #include "calcpack/varfile.h"
-
-// The character set of a text file's bytes 0x80 to 0xFF. Raw takes every
-// byte as the calculator's own code, unchanged.
-enum class TextCharset { Auto, Cp437, Utf8, Windows1252, Raw };
 
 // "code page 437", "UTF-8", "Windows-1252", "raw bytes": for the success
 // line. Not for Auto.
-std::string_view CharsetDescription(TextCharset set);
+std::string_view CharsetDescription(CalcCharset set);
 
 // The set Auto stands for with this object: UTF-8 when its text is valid
 // UTF-8 and holds at least one multi-byte sequence, code page 437 otherwise.
 // Any other set is given back as it is.
-TextCharset ResolveCharset(const Bytes& object, TextCharset asked);
+CalcCharset ResolveCharset(const Bytes& object, CalcCharset asked);
 
 // A character of the text that the calculator's set lacks; "?" stands for it.
 struct MissingChar {
@@ -49,7 +46,7 @@ struct ConvertedObject {
 // A character the calculator lacks is written in its near form when
 // nearForms is set and it has one, else as "?". Refuses (exit 1, naming path
 // and the offset) a text that is not valid UTF-8 when set is Utf8.
-ConvertedObject ConvertObject(const Bytes& object, TextCharset set, const std::string& path,
+ConvertedObject ConvertObject(const Bytes& object, CalcCharset set, const std::string& path,
                               bool nearForms = true);
 
 // The one line counting the near forms written (without a line end), or ""

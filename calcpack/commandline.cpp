@@ -110,22 +110,13 @@ const char* const CalcpackUsage =
 
 namespace {
 
-TextCharset CharsetNamed(const std::string& name) {
-  const struct {
-    const char* Name;
-    TextCharset Set;
-  } names[] = {{"auto", TextCharset::Auto},
-               {"cp437", TextCharset::Cp437},
-               {"utf8", TextCharset::Utf8},
-               {"windows-1252", TextCharset::Windows1252},
-               {"raw", TextCharset::Raw}};
-  for (const auto& n : names)
-    if (name == n.Name) return n.Set;
-  RefuseUsage("invalid argument '" + name +
-              "' for '--charset'; use auto, cp437, utf8, windows-1252 or raw");
+CalcCharset CharsetGiven(const std::string& name) {
+  const CharsetWord* word = CharsetNamed(name);
+  if (word == nullptr) RefuseUsage(CharsetRefusal(name));
+  return word->Set;
 }
 
-void CheckCharset(const std::string& name) { CharsetNamed(name); }
+void CheckCharset(const std::string& name) { CharsetGiven(name); }
 
 std::string CableShown(const std::string& word) {
   const CableWord* cable = CableNamed(word);
@@ -193,7 +184,7 @@ CalcpackCommand ParseCalcpackLine(const std::vector<std::string>& args) {
   bool show = false, charsetGiven = false;
   for (const GivenOption& o : line.Options) {
     if (o.Long == "charset") {
-      command.Charset = CharsetNamed(o.Value);
+      command.Charset = CharsetGiven(o.Value);
       charsetGiven = true;
     } else if (o.Long == "strict") {
       command.Strict = true;

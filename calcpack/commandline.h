@@ -14,7 +14,7 @@ enum class CalcpackAction { Pack, Show, Send, Help, Version };
 
 struct CalcpackCommand {
   CalcpackAction Action = CalcpackAction::Pack;
-  TextCharset Charset = TextCharset::Auto;
+  CalcCharset Charset = CalcCharset::Auto;
   bool Strict = false;
   bool QuietChars = false;            // --quiet-chars: no line about near forms or "?"
   bool Table = false;                 // --show --table

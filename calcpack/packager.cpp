@@ -175,7 +175,7 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
   Bytes input = ReadObjectFile(inPath, limit);
   const std::string in = ShownPath(inPath);
   CheckStringObject(input, in, limit);
-  TextCharset charset = ResolveCharset(input, options.Charset);
+  CalcCharset charset = ResolveCharset(input, options.Charset);
   // Under --strict a near form is refused as "?" is.
   ConvertedObject converted = ConvertObject(input, charset, in, !options.Strict);
   // A text's lines are made of the converted string, so that its characters

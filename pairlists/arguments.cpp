@@ -31,17 +31,11 @@ std::string RowSeparatorGiven(const std::string& word) {
   return word;
 }
 
-ListCharset CharsetNamed(const std::string& word) {
-  const struct {
-    const char* Name;
-    ListCharset Set;
-  } names[] = {{"auto", ListCharset::Auto},
-               {"cp437", ListCharset::Cp437},
-               {"utf8", ListCharset::Utf8},
-               {"windows-1252", ListCharset::Windows1252}};
-  for (const auto& n : names)
-    if (word == n.Name) return n.Set;
-  EndWithUsage("invalid charset '" + word + "'; it is auto, cp437, utf8 or windows-1252");
+// A set pairlists reads: every word but those Calcpack alone takes.
+CalcCharset CharsetGiven(const std::string& word) {
+  const CharsetWord* named = CharsetNamed(word);
+  if (named == nullptr || named->CalcpackOnly) EndWithUsage(CharsetRefusal(word));
+  return named->Set;
 }
 
 std::string WithoutEndBlanks(const std::string& s) {
@@ -142,7 +136,7 @@ bool PairlistsCheckArguments(const CommandLine& line) {
     EndWithUsage("the separator and the row separator are the same");
   Request.Reading.Header = HasOption(line, "header");
   if (HasOption(line, "charset")) {
-    Request.Reading.Charset = CharsetNamed(OptionValue(line, "charset"));
+    Request.Reading.Charset = CharsetGiven(OptionValue(line, "charset"));
     Request.CharsetGiven = true;
   }
   if (HasOption(line, "columns"))

@@ -24,7 +24,7 @@ struct TableOptions {
   std::string HeadLanguage;         // from --languages; empty: the "#languages"
   std::string TranslationLanguage;  // line, else Francais and English
   bool Header = false;              // the first row names the columns
-  ListCharset Charset = ListCharset::Auto;
+  CalcCharset Charset = CalcCharset::Auto;
   bool Html = false;      // --html: the fields are HTML, as "#html:true" says
   bool Split = false;     // --split: a deck may pass one calculator string
   bool Text = false;      // --text: the deck goes in a text variable

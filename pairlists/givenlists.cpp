@@ -12,12 +12,13 @@ namespace {
 constexpr char CR = '\r', LF = '\n', CtrlZ = '\x1a';
 
 // The line as UTF-8: the list's own bytes, or its single-byte set decoded.
-std::string AsUtf8(std::string_view line, ListCharset set) {
+std::string AsUtf8(std::string_view line, CalcCharset set) {
   switch (set) {
-    case ListCharset::Cp437: return Cp437ToUtf8(line);
-    case ListCharset::Windows1252: return Windows1252ToUtf8(line);
-    case ListCharset::Utf8:
-    case ListCharset::Auto: break;
+    case CalcCharset::Cp437: return Cp437ToUtf8(line);
+    case CalcCharset::Windows1252: return Windows1252ToUtf8(line);
+    case CalcCharset::Utf8:
+    case CalcCharset::Auto:
+    case CalcCharset::Raw: break;
   }
   return std::string(line);
 }
@@ -25,8 +26,8 @@ std::string AsUtf8(std::string_view line, ListCharset set) {
 // The bytes of the line's longest start that one field holds. In a
 // single-byte set each byte is one character, which takes the calculator's
 // bytes its UTF-8 form takes there (one, or the length of a near form).
-std::size_t FieldFit(std::string_view line, ListCharset set) {
-  if (set == ListCharset::Utf8 || set == ListCharset::Auto)
+std::size_t FieldFit(std::string_view line, CalcCharset set) {
+  if (set == CalcCharset::Utf8 || set == CalcCharset::Auto)
     return CalcTextFitting(line, CalcFieldMax);
   std::size_t length = 0;
   for (std::size_t k = 0; k < line.size(); ++k) {
@@ -41,7 +42,7 @@ std::size_t FieldFit(std::string_view line, ListCharset set) {
 
 }  // namespace
 
-GivenLines SplitGivenList(std::string_view bytes, ListCharset set, std::string_view file,
+GivenLines SplitGivenList(std::string_view bytes, CalcCharset set, std::string_view file,
                           bool strict) {
   GivenLines list;
   list.File = file;

@@ -13,7 +13,7 @@
 
 struct GivenLines {
   std::string File;  // the name the lines on the error stream give
-  ListCharset Set = ListCharset::Auto;
+  CalcCharset Set = CalcCharset::Auto;
   std::vector<std::string_view> Lines;  // into the list's bytes, each cut to fit
 };
 
@@ -22,7 +22,7 @@ struct GivenLines {
 // one line ("pairlists: FILE: 2 lines cut at the 255 bytes a field holds on
 // the calculator; the first: line 7"); under --strict the first refuses the
 // run (exit 1) before anything is written.
-GivenLines SplitGivenList(std::string_view bytes, ListCharset set, std::string_view file,
+GivenLines SplitGivenList(std::string_view bytes, CalcCharset set, std::string_view file,
                           bool strict);
 
 // The characters the calculator lacks in the lines (and in header, for the

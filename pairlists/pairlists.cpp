@@ -110,16 +110,6 @@ void PairTwoLists(LineReader& first, LineReader& second, const Output& output,
   Package(output, packagerCharset);
 }
 
-const char* CharsetWord(ListCharset set) {
-  switch (set) {
-    case ListCharset::Cp437: return "cp437";
-    case ListCharset::Utf8: return "utf8";
-    case ListCharset::Windows1252: return "windows-1252";
-    case ListCharset::Auto: break;
-  }
-  return "auto";
-}
-
 [[noreturn]] void RefuseFile(const std::string& fileName, const std::string& reason) {
   ErrorWrite("pairlists: " + fileName + ": " + reason + "\n");
   EndProgram(1);
@@ -164,7 +154,7 @@ bool HighBytes(std::string_view bytes) {
 // and Auto (any set) when it is ASCII.
 struct GivenList {
   std::string Bytes;
-  ListCharset Set = ListCharset::Auto;
+  CalcCharset Set = CalcCharset::Auto;
 };
 
 GivenList ReadGivenList(const std::string& path, const PairlistsRequest& request) {
@@ -174,19 +164,19 @@ GivenList ReadGivenList(const std::string& path, const PairlistsRequest& request
   std::string decoded;
   if (Utf16Decoded(list.Bytes, decoded, refusals)) {
     list.Bytes = std::move(decoded);
-    list.Set = ListCharset::Utf8;
-  } else if (list.Set == ListCharset::Auto && HoldsUtf8(list.Bytes)) {
-    list.Set = ListCharset::Utf8;
-  } else if (list.Set == ListCharset::Auto && HighBytes(list.Bytes)) {
-    list.Set = ListCharset::Cp437;
+    list.Set = CalcCharset::Utf8;
+  } else if (list.Set == CalcCharset::Auto && HoldsUtf8(list.Bytes)) {
+    list.Set = CalcCharset::Utf8;
+  } else if (list.Set == CalcCharset::Auto && HighBytes(list.Bytes)) {
+    list.Set = CalcCharset::Cp437;
   }
   return list;
 }
 
 std::string AsUtf8(const GivenList& list) {
   switch (list.Set) {
-    case ListCharset::Cp437: return Cp437ToUtf8(list.Bytes);
-    case ListCharset::Windows1252: return Windows1252ToUtf8(list.Bytes);
+    case CalcCharset::Cp437: return Cp437ToUtf8(list.Bytes);
+    case CalcCharset::Windows1252: return Windows1252ToUtf8(list.Bytes);
     default: return list.Bytes;
   }
 }
@@ -197,16 +187,17 @@ std::string AsUtf8(const GivenList& list) {
 void PairGivenLists(const PairlistsRequest& request, const Output& output) {
   GivenList heads = ReadGivenList(request.Heads, request);
   GivenList translations = ReadGivenList(request.Translations, request);
-  ListCharset set = heads.Set == ListCharset::Auto ? translations.Set : heads.Set;
-  if (heads.Set != ListCharset::Auto && translations.Set != ListCharset::Auto &&
+  CalcCharset set = heads.Set == CalcCharset::Auto ? translations.Set : heads.Set;
+  if (heads.Set != CalcCharset::Auto && translations.Set != CalcCharset::Auto &&
       heads.Set != translations.Set) {
     heads.Bytes = AsUtf8(heads);
     translations.Bytes = AsUtf8(translations);
-    set = ListCharset::Utf8;
+    set = CalcCharset::Utf8;
   }
   const std::string told =
-      request.CharsetGiven ? CharsetWord(set == ListCharset::Auto ? request.Reading.Charset : set)
-                           : "";
+      request.CharsetGiven
+          ? std::string(CharsetWordOf(set == CalcCharset::Auto ? request.Reading.Charset : set))
+          : "";
   const bool strict = request.Packing.Strict;
   const GivenLines first = SplitGivenList(heads.Bytes, set, ShownName(request.Heads), strict);
   const GivenLines second =
@@ -226,8 +217,8 @@ void PairGivenLists(const PairlistsRequest& request, const Output& output) {
 // The packager's character set for lists picked on the screen: the set the
 // user named, the bytes written as they are.
 std::string ScreenListsCharset(const PairlistsRequest& request) {
-  if (!request.CharsetGiven || request.Reading.Charset == ListCharset::Auto) return "";
-  return CharsetWord(request.Reading.Charset);
+  if (!request.CharsetGiven || request.Reading.Charset == CalcCharset::Auto) return "";
+  return std::string(CharsetWordOf(request.Reading.Charset));
 }
 
 // The whole table in memory: the reader needs all of it at once. The screen

@@ -93,11 +93,11 @@ bool HoldsUtf8(std::string_view bytes) {
   return FirstInvalidUtf8(bytes, multiByte) == std::string_view::npos && multiByte;
 }
 
-std::string TableTextUtf8(std::string_view bytes, TableRefusals& refusals, ListCharset charset) {
+std::string TableTextUtf8(std::string_view bytes, TableRefusals& refusals, CalcCharset charset) {
   std::string decoded;
   if (Utf16Decoded(bytes, decoded, refusals)) {
     bytes = decoded;
-    charset = ListCharset::Utf8;
+    charset = CalcCharset::Utf8;
   }
   bytes = bytes.substr(0, bytes.find(CtrlZ));
   if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos)
@@ -105,13 +105,14 @@ std::string TableTextUtf8(std::string_view bytes, TableRefusals& refusals, ListC
   bool multiByte = false;
   const std::size_t invalid = FirstInvalidUtf8(bytes, multiByte);
   switch (charset) {
-    case ListCharset::Cp437: return Cp437ToUtf8(bytes);
-    case ListCharset::Windows1252: return Windows1252ToUtf8(bytes);
-    case ListCharset::Utf8:
+    case CalcCharset::Cp437: return Cp437ToUtf8(bytes);
+    case CalcCharset::Windows1252: return Windows1252ToUtf8(bytes);
+    case CalcCharset::Raw:  // refused on the command line; held to UTF-8 if it came
+    case CalcCharset::Utf8:
       if (invalid != std::string_view::npos)
         RefuseTable(refusals, LineAt(bytes, invalid), "a byte that is not UTF-8 (--charset=utf8)");
       break;
-    case ListCharset::Auto:
+    case CalcCharset::Auto:
       if (invalid == std::string_view::npos) break;
       if (multiByte)
         RefuseTable(refusals, LineAt(bytes, invalid),

@@ -7,11 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "calcformat/charsetwords.h"
 #include "pairlists/tablerefusals.h"
 
-// How to read a file's bytes 0x80 to 0xFF: Auto detects them (the rule
-// differs for a table and a word list), the others say.
-enum class ListCharset { Auto, Cp437, Utf8, Windows1252 };
+// A file's bytes 0x80 to 0xFF are read in a CalcCharset: Auto detects them
+// (the rule differs for a table and a word list), the others say. Raw never
+// reaches here: the command line refuses it.
 
 // A file that begins with a UTF-16 byte-order mark (LE or BE), decoded to
 // UTF-8 into text (true); false, text untouched, for any other. A file whose
@@ -31,7 +32,7 @@ bool StartsAsUtf16(std::string_view bytes);
 // Windows1252 convert. A 0x00 byte, which would end the calculator's text,
 // is refused.
 std::string TableTextUtf8(std::string_view bytes, TableRefusals& refusals,
-                          ListCharset charset = ListCharset::Auto);
+                          CalcCharset charset = CalcCharset::Auto);
 
 // Whether the bytes are UTF-8 holding at least one multi-byte character, as
 // the packager reads a text under its own auto rule.

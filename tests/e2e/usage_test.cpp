@@ -101,7 +101,13 @@ TEST(Usage, CommandLineTable) {
        2},
       {"pairlists",
        {"--charset=latin1"},
-       "pairlists: invalid charset 'latin1'; it is auto, cp437, utf8 or windows-1252\n",
+       "pairlists: invalid argument 'latin1' for '--charset'; use auto, cp437, utf8, "
+       "windows-1252 or raw (raw in Calcpack only)\n",
+       2},
+      {"pairlists",
+       {"--charset=raw"},
+       "pairlists: invalid argument 'raw' for '--charset'; use auto, cp437, utf8, windows-1252 "
+       "or raw (raw in Calcpack only)\n",
        2},
       {"pairlists",
        {"-t", "--columns=0,2"},
@@ -142,12 +148,12 @@ TEST(Usage, CommandLineTable) {
       {"Calcpack",
        {"--charset=latin1", "in.dat", "fr.89s", "main"},
        "Calcpack: invalid argument 'latin1' for '--charset'; use auto, cp437, utf8, windows-1252 "
-       "or raw\n",
+       "or raw (raw in Calcpack only)\n",
        2},
       {"Calcpack",
        {"--charset=", "in.dat", "fr.89s", "main"},
        "Calcpack: invalid argument '' for '--charset'; use auto, cp437, utf8, windows-1252 or "
-       "raw\n",
+       "raw (raw in Calcpack only)\n",
        2},
       {"Calcpack",
        {"in.dat", "fr.89s", "main", "--charset"},

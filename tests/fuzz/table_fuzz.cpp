@@ -74,7 +74,7 @@ void CheckDeck(const CardDeck& deck) {
   if (deck.Cards.empty() || length > MaxText) std::abort();
   written += std::string("\0-", 2);
   const Bytes object(written.begin(), written.end());
-  if (ConvertObject(object, ResolveCharset(object, TextCharset::Auto), "t.dat").Object.size() !=
+  if (ConvertObject(object, ResolveCharset(object, CalcCharset::Auto), "t.dat").Object.size() !=
       length)
     std::abort();
 }

@@ -772,23 +772,23 @@ TEST(CalcpackCharset, AutoTakesUtf8OnlyWhenTheTextIsUtf8WithAMultiByteCharacter)
   const struct {
     const char* What;
     std::string Text;
-    TextCharset Auto;
+    CalcCharset Auto;
   } cases[] = {
-      {"ASCII only", "T89:chat:cat", TextCharset::Cp437},
-      {"UTF-8 é", "\xC3\xA9t\xC3\xA9:summer", TextCharset::Utf8},
-      {"UTF-8 four-byte", "\xF0\x9F\x98\x80", TextCharset::Utf8},
-      {"code page 437 é", "\x82t\x82:summer", TextCharset::Cp437},
-      {"UTF-8 and one stray byte", "\xC3\xA9t\x82", TextCharset::Cp437},
-      {"overlong /", "\xC0\xAF", TextCharset::Cp437},
-      {"encoded surrogate", "\xED\xA0\x80", TextCharset::Cp437},
-      {"past U+10FFFF", "\xF4\x90\x80\x80", TextCharset::Cp437},
-      {"cut at the end of the text", "ab\xC3", TextCharset::Cp437},
+      {"ASCII only", "T89:chat:cat", CalcCharset::Cp437},
+      {"UTF-8 é", "\xC3\xA9t\xC3\xA9:summer", CalcCharset::Utf8},
+      {"UTF-8 four-byte", "\xF0\x9F\x98\x80", CalcCharset::Utf8},
+      {"code page 437 é", "\x82t\x82:summer", CalcCharset::Cp437},
+      {"UTF-8 and one stray byte", "\xC3\xA9t\x82", CalcCharset::Cp437},
+      {"overlong /", "\xC0\xAF", CalcCharset::Cp437},
+      {"encoded surrogate", "\xED\xA0\x80", CalcCharset::Cp437},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", CalcCharset::Cp437},
+      {"cut at the end of the text", "ab\xC3", CalcCharset::Cp437},
       // Code page 437's "├⌐" happens to be UTF-8's é: auto reads it as UTF-8.
-      {"code page 437 that is UTF-8", "\xC3\xA9", TextCharset::Utf8},
+      {"code page 437 that is UTF-8", "\xC3\xA9", CalcCharset::Utf8},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ResolveCharset(StringObject(c.Text), TextCharset::Auto), c.Auto) << c.What;
-    for (TextCharset asked : {TextCharset::Cp437, TextCharset::Utf8, TextCharset::Raw})
+    EXPECT_EQ(ResolveCharset(StringObject(c.Text), CalcCharset::Auto), c.Auto) << c.What;
+    for (CalcCharset asked : {CalcCharset::Cp437, CalcCharset::Utf8, CalcCharset::Raw})
       EXPECT_EQ(ResolveCharset(StringObject(c.Text), asked), asked) << c.What;
   }
 }

@@ -255,27 +255,27 @@ TEST(CardTable, HeaderRowRefusals) {
 }
 
 TEST(CardTable, CharsetNamed) {
-  auto charset = [](ListCharset set) {
+  auto charset = [](CalcCharset set) {
     TableOptions o;
     o.Charset = set;
     return o;
   };
   const struct {
     std::string Bytes;
-    ListCharset Set;
+    CalcCharset Set;
     Cards Expected;
   } cases[] = {
-      {"\x82t\x82,summer\n", ListCharset::Cp437, {{"\u00E9t\u00E9", "summer"}}},
-      {"\xE9t\xE9,\x80\n", ListCharset::Windows1252, {{"\u00E9t\u00E9", "\u20AC"}}},
-      {"\xC3\xA9,e\n", ListCharset::Windows1252, {{"\u00C3\u00A9", "e"}}},
-      {"\xC3\xA9,e\n", ListCharset::Utf8, {{"\u00E9", "e"}}},
+      {"\x82t\x82,summer\n", CalcCharset::Cp437, {{"\u00E9t\u00E9", "summer"}}},
+      {"\xE9t\xE9,\x80\n", CalcCharset::Windows1252, {{"\u00E9t\u00E9", "\u20AC"}}},
+      {"\xC3\xA9,e\n", CalcCharset::Windows1252, {{"\u00C3\u00A9", "e"}}},
+      {"\xC3\xA9,e\n", CalcCharset::Utf8, {{"\u00E9", "e"}}},
   };
   for (const auto& c : cases) {
     TableRead read = Read(c.Bytes, charset(c.Set));
     EXPECT_EQ(read.Code, 0) << c.Bytes << read.Errors;
     EXPECT_EQ(CardsOf(read.Deck), c.Expected) << c.Bytes;
   }
-  TableRead bad = Read("a,b\n\xE9,e\n", charset(ListCharset::Utf8));
+  TableRead bad = Read("a,b\n\xE9,e\n", charset(CalcCharset::Utf8));
   EXPECT_EQ(bad.Code, 1);
   EXPECT_EQ(bad.Errors, "pairlists: t.csv:2: a byte that is not UTF-8 (--charset=utf8)\n");
 }
