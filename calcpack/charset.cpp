@@ -10,6 +10,7 @@
 #include "calcpack/refusal.h"
 #include "calctext/calcchars.h"
 #include "calctext/calclength.h"
+#include "cmdline/quoting.h"
 #include "platform/base/codepage.h"
 #include "platform/base/windows1252.h"
 
@@ -191,14 +192,15 @@ std::vector<std::string> MissingCharLines(const std::vector<MissingChar>& missin
       bytes += HexByte(input[m.Offset + j]);
     }
     std::string where = m.Entry == 0 ? "the header" : "entry " + std::to_string(m.Entry);
-    lines.push_back("Calcpack: warning: " + path + ": " + CodePointName(m.CodePoint) + glyph +
-                    " (" + bytes + ") in " + where + " at byte offset " + std::to_string(m.Offset) +
+    lines.push_back("Calcpack: warning: " + QuotedName(path) + ": " + CodePointName(m.CodePoint) +
+                    glyph + " (" + bytes + ") in " + where + " at byte offset " +
+                    std::to_string(m.Offset) +
                     " is not in the calculator's character set; written as \"?\"");
   }
   if (missing.size() > MissingLinesShown) {
     const std::size_t more = missing.size() - MissingLinesShown;
-    lines.push_back("Calcpack: warning: " + path + ": " + std::to_string(more) + " more character" +
-                    (more == 1 ? "" : "s") +
+    lines.push_back("Calcpack: warning: " + QuotedName(path) + ": " + std::to_string(more) +
+                    " more character" + (more == 1 ? "" : "s") +
                     " not in the calculator's character set written as \"?\" (" +
                     std::to_string(missing.size()) + " in all)");
   }

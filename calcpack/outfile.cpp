@@ -19,7 +19,7 @@ namespace {
 [[noreturn]] void FailAndRemove(int fd, TempFileGuard& temp, const std::string& path, int err) {
   if (fd >= 0) Sys.Close(fd);
   temp.Remove();
-  Refuse("cannot write " + path + ": " + std::strerror(err));
+  Refuse("cannot write " + QuotedName(path) + ": " + std::strerror(err));
 }
 
 // The permissions a newly created file gets: 0666 less the process's umask.
@@ -43,9 +43,10 @@ void CheckReplaceable(const std::string& path) {
   // the file was written.
   struct stat st;
   if (Sys.Lstat(path.c_str(), &st) != 0) return;
-  if (S_ISDIR(st.st_mode)) Refuse("cannot write " + path + ": " + std::strerror(EISDIR));
+  if (S_ISDIR(st.st_mode))
+    Refuse("cannot write " + QuotedName(path) + ": " + std::strerror(EISDIR));
   if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)
-    Refuse("cannot write " + path + ": " + std::strerror(EACCES) +
+    Refuse("cannot write " + QuotedName(path) + ": " + std::strerror(EACCES) +
            " (the file is write-protected)");
 }
 

@@ -84,7 +84,7 @@ std::vector<std::string> StaleParts(const std::string& group, const OutParts& ou
     if (Sys.Lstat(path.c_str(), &st) == 0) {
       if (S_ISREG(st.st_mode)) stale.push_back(path);
     } else if (errno != ENOENT) {
-      Refuse("cannot read " + path + ": " + std::strerror(errno));
+      Refuse("cannot read " + QuotedName(path) + ": " + std::strerror(errno));
     }
   }
   return stale;

@@ -12,6 +12,7 @@
 #include "calcpack/outfile.h"
 #include "calcpack/refusal.h"
 #include "calcpack/tempfiles.h"
+#include "cmdline/quoting.h"
 #include "platform/base/syscalls.h"
 
 namespace {
@@ -94,7 +95,7 @@ void RenameAll(std::vector<Placing>& placing, const std::vector<SetFile>& files,
     if (PutInPlace(placing[i], files[i].Path, folder) == 0) continue;
     const int err = errno;
     PutBack(placing, files);
-    Refuse("cannot write " + files[i].Path + ": " + std::strerror(err) +
+    Refuse("cannot write " + QuotedName(files[i].Path) + ": " + std::strerror(err) +
            "; the files there before were kept");
   }
 }

@@ -6,7 +6,9 @@ programs. Every symbol the seams' library defines counts, so a seam under a
 new name is found as much as an old one; left out are what any code may
 hold alike (the C++ library's templates and inline functions, weak symbols)
 and names local to a file that the product's own libraries define too (an
-anonymous namespace's Term in the terminal and in its stand-in).
+anonymous namespace's Term in the terminal and in its stand-in, a constant
+of a product header that an unoptimised build keeps in every file, the
+compiler's own static constructors).
 
 Usage: shipped_hooks.py SEAMS_LIBRARY PRODUCT_LIBRARY... -- PROGRAM...
 A planted symbol is refused: shipped_hooks.py --self-test."""
@@ -18,8 +20,9 @@ SHARED_PREFIXES = ("std::", "__gnu_cxx::", "__cxx", "typeinfo", "vtable", "VTT",
                    "guard variable", ".")
 
 
-def defined(nm_lines):
-    """The symbols an nm listing defines, strong ones only."""
+def defined(nm_lines, local=None):
+    """The symbols an nm listing defines, strong ones only; the names local
+    to a file (a lower-case nm type) are also added to local when given."""
     names = set()
     for line in nm_lines:
         parts = line.split(" ", 2)
@@ -28,14 +31,21 @@ def defined(nm_lines):
         name = parts[2]
         if name.startswith(SHARED_PREFIXES):
             continue
-        names.add(name.split(" [clone", 1)[0])
+        name = name.split(" [clone", 1)[0]
+        names.add(name)
+        if local is not None and parts[1].islower():
+            local.add(name)
     return names
 
 
 def seam_symbols(seam_lines, product_lines):
-    """What the seams define and the product does not define by itself."""
+    """What the seams define and the product does not define by itself: a
+    name local to a file of the seams counts only when no file of the
+    product's libraries defines it too."""
     product = defined(product_lines)
-    return {n for n in defined(seam_lines) if not (n.startswith(LOCAL) and n in product)}
+    local = set()
+    seams = defined(seam_lines, local)
+    return {n for n in seams if not ((n in local or n.startswith(LOCAL)) and n in product)}
 
 
 def nm(path):
@@ -47,15 +57,22 @@ def self_test():
     seams = ["0000 T FailHostCall(char const*, int, int)",
              "0000 b (anonymous namespace)::Fault",
              "0000 t (anonymous namespace)::Term",
+             "0000 r SysEntryCount",
+             "0000 r SeamOwnConstant",
+             "0000 T FileCreate(Text const&, Place)",
              "0000 W std::vector<int, std::allocator<int> >::~vector()",
              "0000 T SomeNewSeam()"]
-    product = ["0000 b (anonymous namespace)::Term", "0000 T FileCreate(Text const&, Place)"]
+    product = ["0000 b (anonymous namespace)::Term", "0000 T FileCreate(Text const&, Place)",
+               "0000 r SysEntryCount"]
     symbols = seam_symbols(seams, product)
     program = ["0000 T FileCreate(Text const&, Place)", "0000 b (anonymous namespace)::Term",
                "0000 W std::vector<int, std::allocator<int> >::~vector()",
+               "0000 r SysEntryCount", "0000 r SeamOwnConstant",
                "0000 T SomeNewSeam()", "0000 b (anonymous namespace)::Fault"]
     found = defined(program) & symbols
-    if found != {"SomeNewSeam()", "(anonymous namespace)::Fault"}:
+    # A global the seams define is theirs even when the product has its name.
+    if found != {"SomeNewSeam()", "(anonymous namespace)::Fault", "SeamOwnConstant",
+                 "FileCreate(Text const&, Place)"}:
         print("the check misses or invents seams:", sorted(found))
         return 1
     return 0

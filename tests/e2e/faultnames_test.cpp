@@ -270,7 +270,7 @@ TEST_F(FaultNames, EachFaultIsNamedAndEachInterruptedCallMadeAgain) {
     Clean();
     if (r.Program == std::string("Calcpack") && r.Args[0] == "--show") {
       Detached made = RunWithoutTerminal(BUILD_ROOT "/Calcpack", {"in.dat", "x.89s", "main"},
-                                         DetachedOptions{Dir, "", {}, {}});
+                                         DetachedOptions{Dir, "", {}, {}, false, {}});
       ASSERT_EQ(made.ExitCode, 0) << made.Err;
     }
     // strace counts the calls of the one it fails.
@@ -282,7 +282,7 @@ TEST_F(FaultNames, EachFaultIsNamedAndEachInterruptedCallMadeAgain) {
     Clean();
     if (r.Program == std::string("Calcpack") && r.Args[0] == "--show")
       RunWithoutTerminal(BUILD_ROOT "/Calcpack", {"in.dat", "x.89s", "main"},
-                         DetachedOptions{Dir, "", {}, {}});
+                         DetachedOptions{Dir, "", {}, {}, false, {}});
     const Ran ran = Run(r, "", when);
     EXPECT_EQ(ran.Exit, r.Exit) << ran.Output;
     if (!r.Says.empty()) {
@@ -317,7 +317,7 @@ TEST_F(FaultNames, EachFaultOfASplitKeepsTheOldSet) {
   WriteBytes(Dir + "/two.dat", SplitText(500));
   const Detached made =
       RunWithoutTerminal(BUILD_ROOT "/Calcpack", {"--split", "three.dat", "w.89s", "main"},
-                         DetachedOptions{Dir, "", {}, {}});
+                         DetachedOptions{Dir, "", {}, {}, false, {}});
   ASSERT_EQ(made.ExitCode, 0) << made.Err;
   const std::map<std::string, std::string> older = SetFiles(Dir);
   ASSERT_EQ(older.size(), 4u);

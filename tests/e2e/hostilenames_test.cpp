@@ -3,11 +3,15 @@
 // and in Calcpack's status and refusal lines.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/deckfixtures.h"
 #include "support/detached.h"
 #include "support/tempdir.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // A name that would retitle, clear and colour the terminal.
 const std::string Hostile = "\x1b]0;PWNED\x07\x1b[2J\x1b[31mred";
@@ -77,6 +81,13 @@ TEST_F(HostileNames, FileNamesInPairlistsAndCalcpack) {
   const Detached missing = Run("Calcpack", {"\x1b[2J\nmissing.dat", "fr.89s", "main"});
   EXPECT_EQ(missing.ExitCode, 1);
   EXPECT_NE(missing.Err.find("\\x1b[2J\\x0amissing.dat"), std::string::npos) << missing.Err;
+
+  // An output that may not be replaced is named quoted, as every other name.
+  WriteBytes(Dir / "my fr.89s", "older");
+  fs::permissions(Dir / "my fr.89s", fs::perms::owner_read);
+  const Detached kept = Run("Calcpack", {"in.dat", "my fr.89s", "main"});
+  EXPECT_EQ(kept.ExitCode, 1);
+  EXPECT_NE(kept.Err.find("cannot write 'my fr.89s': "), std::string::npos) << kept.Err;
 }
 
 }  // namespace

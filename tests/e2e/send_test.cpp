@@ -284,7 +284,9 @@ TEST_F(SendRun, EveryFailureIsOneLineAndKeepsTheFiles) {
                   row.Row == std::string("silence") && !port.Usb ? 1 : row.Requests);
         ASSERT_EQ(got.Data.size(), row.Data);
         const std::vector<ReadVariable> shown = ShownVariables(Dir + "/fr.89s");
-        if (row.Data > 0) EXPECT_EQ(Hex(got.Data[0]), Hex(SentBytes(shown[0])));
+        if (row.Data > 0) {
+          EXPECT_EQ(Hex(got.Data[0]), Hex(SentBytes(shown[0])));
+        }
         if (form == Form::Calcpack) EXPECT_EQ(FilesIn(Dir), Before) << "no file changed";
         else EXPECT_FALSE(PathExists(Dir + "/fr.dat"));
       }

@@ -459,12 +459,14 @@ TEST(CardTable, CalculatorLengthOfText) {
     std::string Text;
     std::size_t Max, Bytes;
   } fitting[] = {
-      {"abcdef", 4, 4},      {"ab\u00E9\u00E9", 3, 4},  // é is two bytes and one on the calculator
-      {"abe\u0301x", 3, 5},                             // e and its mark go together
-      {"ab e\u0301x", 3, 3},                            // or not at all
-      {"a\u0153b", 2, 1},                               // oe does not fit in one
-      {"a\u0153b", 3, 3},    {"\u00E9\u00E9\u00E9", 9, 6},  // all of it fits
-      {"a\xFF\xFFb", 2, 2},                                 // a byte that is not UTF-8 counts one
+      {"abcdef", 4, 4},
+      {"ab\u00E9\u00E9", 3, 4},  // é is two bytes and one on the calculator
+      {"abe\u0301x", 3, 5},      // e and its mark go together
+      {"ab e\u0301x", 3, 3},     // or not at all
+      {"a\u0153b", 2, 1},        // oe does not fit in one
+      {"a\u0153b", 3, 3},
+      {"\u00E9\u00E9\u00E9", 9, 6},  // all of it fits
+      {"a\xFF\xFF\x62", 2, 2},       // a byte that is not UTF-8 counts one
   };
   for (const auto& c : fitting)
     EXPECT_EQ(CalcTextFitting(c.Text, c.Max), c.Bytes) << c.Text << " in " << c.Max;
