@@ -2,7 +2,7 @@
 
 #include "calcformat/stringobject.h"
 #include "calctext/calctext.h"
-#include "calctext/packager.h"
+#include "calctext/handoff.h"
 #include "calctext/packoptions.h"
 #include "cmdline/quoting.h"
 #include "cmdline/texts.h"
@@ -65,15 +65,14 @@ void ExportNamedDictionary(Dictionary dict, const DioexportRequest& request) {
   FileClose(dict.File);
   dict.Whole = &whole;
   // The output is named after the dictionary, in the working folder.
-  const std::string name = HostNamePart(request.DictionaryPath);
-  CheckOutputName(name, request.Packing);
-  std::string text;
-  WriteExportHead(text);
-  WriteExportBody(dict, text);
-  FileHandle output = FileCreateHostLocked(name + ".dat");
-  FileWriteWhole(output, text);
-  FileClose(output, Repeat(2));
-  RunPackagerOnHost(name, request.Packing);
+  CalcTextTarget target;
+  target.Given = HostNamePart(request.DictionaryPath);
+  target.Packing = request.Packing;
+  CheckOutputName(target.Given, target.Packing);
+  WriteAndHandOff(target, [&](CalcTextOut text) {
+    WriteExportHead(text);
+    WriteExportBody(dict, text);
+  });
 }
 
 }  // namespace
@@ -128,10 +127,13 @@ void DioexportMain(const DioexportRequest& request) {
   // The file the user picked, where it was picked; it is only read. Opened
   // first, so that a dictionary that cannot be read costs no file.
   dict.File = FileOpen(chosen, FileAccess::ReadOnly);
-  FileHandle output = CreateCalcText(name);
-  WriteExportHead(output);
-  WriteExportBody(dict, output);
-  FileClose(dict.File);
-  FileClose(output, Repeat(2));
-  RunPackager(name);
+  CalcTextTarget target;
+  target.Typed = name;
+  // The dictionary is closed once its last record is written, before
+  // NAME.dat is.
+  WriteAndHandOff(target, [&](CalcTextOut output) {
+    WriteExportHead(output);
+    WriteExportBody(dict, output);
+    FileClose(dict.File);
+  });
 }

@@ -5,7 +5,7 @@
 
 #include "calcformat/stringobject.h"
 #include "calctext/calctext.h"
-#include "calctext/packager.h"
+#include "calctext/handoff.h"
 #include "cmdline/quoting.h"
 #include "decks/package.h"
 #include "pairlists/arguments.h"
@@ -57,57 +57,40 @@ Output TypedOutput() {
   return Output{LineInput(Prompt, Digits | Letters | NoSpace), {}};
 }
 
-FileHandle CreateOutput(const Output& output) {
-  if (output.Given.empty()) return CreateCalcText(output.Typed);
-  return FileCreateHostLocked(output.Given + ".dat");
-}
-
-// charset: a character set the user named for the lists, which the packager
-// is told so that it reads the bytes as they were written. charsSaid: the
-// characters the calculator lacks were said by note or line, and the
-// packager is asked not to say them again by its offsets in NAME.dat.
-void Package(const PairlistsRequest& request, const Output& output, const std::string& charset = "",
-             bool charsSaid = false) {
+// Where NAME.dat goes and how the packager is asked. charset: a character
+// set the user named for the lists, which the packager is told so that it
+// reads the bytes as they were written. charsSaid: the characters the
+// calculator lacks were said by note or line, and the packager is asked not
+// to say them again by its offsets in NAME.dat.
+CalcTextTarget Target(const PairlistsRequest& request, const Output& output,
+                      const std::string& charset = "", bool charsSaid = false) {
+  CalcTextTarget target;
   if (output.Given.empty()) {
-    RunPackager(output.Typed, charset.empty() ? std::vector<std::string>{}
-                                              : std::vector<std::string>{"--charset=" + charset});
-    return;
+    target.Typed = output.Typed;
+    if (!charset.empty()) target.ScreenWords = {"--charset=" + charset};
+    return target;
   }
-  PackOptions packing = request.Packing;
-  packing.Charset = charset;
-  packing.QuietChars = charsSaid;
-  RunPackagerOnHost(output.Given, packing);
-}
-
-// NAME.dat as write makes it: in the screen form each piece written to the
-// file as it is made; in the script form the whole text made in memory first,
-// then the file created and written in one request.
-template <typename Write>
-void WriteCalcTextFile(const Output& output, Write write, std::size_t sizeHint = 0) {
-  if (output.Given.empty()) {
-    FileHandle file = CreateOutput(output);
-    write(CalcTextOut(file));
-    FileClose(file);
-    return;
-  }
-  std::string text;
-  text.reserve(sizeHint);
-  write(CalcTextOut(text));
-  FileHandle file = CreateOutput(output);
-  FileWriteWhole(file, text);
-  FileClose(file);
+  target.Given = output.Given;
+  target.Packing = request.Packing;
+  target.Packing.Charset = charset;
+  target.Packing.QuietChars = charsSaid;
+  return target;
 }
 
 void PairTwoLists(const PairlistsRequest& request, LineReader& first, LineReader& second,
                   const Output& output, const std::string& packagerCharset = "") {
-  WriteCalcTextFile(output, [&](CalcTextOut out) {
-    WriteOpeningAndHeader(out, std::string_view(ListsHeader(request)));
-    PairLines(first, second, out);
-    WriteClosingAndType(out);
-  });
-  ReaderClose(first);
-  ReaderClose(second);
-  Package(request, output, packagerCharset);
+  WriteAndHandOff(
+      Target(request, output, packagerCharset),
+      [&](CalcTextOut out) {
+        WriteOpeningAndHeader(out, std::string_view(ListsHeader(request)));
+        PairLines(first, second, out);
+        WriteClosingAndType(out);
+      },
+      0,
+      [&] {
+        ReaderClose(first);
+        ReaderClose(second);
+      });
 }
 
 [[noreturn]] void RefuseFile(const std::string& fileName, const std::string& reason) {
@@ -205,13 +188,12 @@ void PairGivenLists(const PairlistsRequest& request, const Output& output) {
   const std::string header = ListsHeader(request);
   const bool headsSaid = SayListChars(first, header, strict);
   const bool charsSaid = SayListChars(second, "", strict) || headsSaid;
-  WriteCalcTextFile(output, [&](CalcTextOut out) {
+  WriteAndHandOff(Target(request, output, told, charsSaid), [&](CalcTextOut out) {
     WriteOpeningAndHeader(out, std::string_view(header));
     for (std::size_t k = 0; k < first.Lines.size(); ++k)
       WriteEntry(out, first.Lines[k], k < second.Lines.size() ? second.Lines[k] : "");
     WriteClosingAndType(out);
   });
-  Package(request, output, told, charsSaid);
 }
 
 // The packager's character set for lists picked on the screen: the set the
@@ -258,8 +240,8 @@ void WriteTable(const PairlistsRequest& request, std::string bytes, const std::s
   // marks and fields.
   std::size_t size = 4 + deck.Header.size();
   for (const Card& card : deck.Cards) size += 2 + card.Head.size() + card.Translation.size();
-  WriteCalcTextFile(
-      output,
+  WriteAndHandOff(
+      Target(request, output, "", deck.CharsSaid),
       [&](CalcTextOut out) {
         WriteOpeningAndHeader(out, std::string_view(deck.Header));
         for (const Card& card : deck.Cards) WriteEntry(out, card.Head, card.Translation);
@@ -267,7 +249,6 @@ void WriteTable(const PairlistsRequest& request, std::string bytes, const std::s
         WriteClosingAndType(out);
       },
       size);
-  Package(request, output, "", deck.CharsSaid);
 }
 
 // --list: what a package holds, on standard output; nothing is written.
