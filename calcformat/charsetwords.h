@@ -11,13 +11,12 @@ enum class CalcCharset { Auto, Cp437, Utf8, Windows1252, Raw };
 struct CharsetWord {
   std::string_view Word;
   CalcCharset Set;
-  bool CalcpackOnly;  // pairlists decodes every table, so it takes no raw bytes
 };
 
 inline constexpr CharsetWord CharsetWords[] = {
-    {"auto", CalcCharset::Auto, false}, {"cp437", CalcCharset::Cp437, false},
-    {"utf8", CalcCharset::Utf8, false}, {"windows-1252", CalcCharset::Windows1252, false},
-    {"raw", CalcCharset::Raw, true},
+    {"auto", CalcCharset::Auto}, {"cp437", CalcCharset::Cp437},
+    {"utf8", CalcCharset::Utf8}, {"windows-1252", CalcCharset::Windows1252},
+    {"raw", CalcCharset::Raw},
 };
 
 // The entry of a word, or null for a word that names no set.
@@ -34,19 +33,14 @@ inline std::string_view CharsetWordOf(CalcCharset set) {
   return "auto";
 }
 
-// "invalid argument 'WORD' for '--charset'; use auto, ... or raw (raw in
-// Calcpack only)": every word, and which of them one program alone takes.
+// "invalid argument 'WORD' for '--charset'; use auto, ... or raw": every
+// word of the table.
 inline std::string CharsetRefusal(std::string_view word) {
-  std::string words, only;
+  std::string words;
   const std::size_t count = sizeof CharsetWords / sizeof CharsetWords[0];
   for (std::size_t k = 0; k < count; ++k) {
     if (k > 0) words += k + 1 == count ? " or " : ", ";
     words += CharsetWords[k].Word;
-    if (CharsetWords[k].CalcpackOnly)
-      only += (only.empty() ? "" : ", ") + std::string(CharsetWords[k].Word);
   }
-  std::string refusal =
-      "invalid argument '" + std::string(word) + "' for '--charset'; use " + words;
-  if (!only.empty()) refusal += " (" + only + " in Calcpack only)";
-  return refusal;
+  return "invalid argument '" + std::string(word) + "' for '--charset'; use " + words;
 }

@@ -28,6 +28,7 @@
 #include "calctext/packoptions.h"
 #include "cmdline/quoting.h"
 #include "cmdline/texts.h"
+#include "platform/base/runtime.h"
 #include "platform/base/syscalls.h"
 
 namespace {
@@ -231,10 +232,7 @@ void Pack(const std::string& inPath, const std::string& outPath, const std::stri
 int RunCalcpack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   // A file-size limit must show as a failed write, which removes the
   // temporary file, not as the signal that would end the process.
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  Sys.Sigaction(SIGXFSZ, &ignore, nullptr);
+  SignalDisposition(SIGXFSZ, SIG_IGN);
   try {
     const CalcpackCommand command = ParseCalcpackLine(args);
     const std::vector<std::string>& words = command.Operands;

@@ -7,14 +7,9 @@
 
 # The words that a value-taking option offers.
 _calctools_values() {
-    local program=$1 option=$2
+    local option=$2  # $1, the program: every one takes the same words
     case $option in
-        --charset)
-            if [[ $program == Calcpack ]]; then
-                echo "auto cp437 utf8 windows-1252 raw"
-            else
-                echo "auto cp437 utf8 windows-1252"
-            fi ;;
+        --charset) echo "auto cp437 utf8 windows-1252 raw" ;;
         --model) echo "ti89 ti92plus v200" ;;
         --separator) echo "tab comma semicolon pipe space" ;;
         --row-separator) echo "newline semicolon" ;;

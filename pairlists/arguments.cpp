@@ -29,10 +29,10 @@ std::string RowSeparatorGiven(const std::string& word) {
   return word;
 }
 
-// A set pairlists reads: every word but those Calcpack alone takes.
+// The set the lists or the table are read in.
 CalcCharset CharsetGiven(const std::string& word) {
   const CharsetWord* named = CharsetNamed(word);
-  if (named == nullptr || named->CalcpackOnly) EndWithUsage(CharsetRefusal(word));
+  if (named == nullptr) EndWithUsage(CharsetRefusal(word));
   return named->Set;
 }
 

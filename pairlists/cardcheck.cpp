@@ -14,12 +14,12 @@ struct Field {
 };
 
 // The first field of the card at fault, and how.
-std::pair<CardFault, Field> FirstFault(const Card& card) {
+std::pair<CardFault, Field> FirstFault(const Card& card, bool raw) {
   for (const Field& f : {Field{"head", card.Head}, Field{"translation", card.Translation}}) {
     // No character takes more bytes on the calculator than in UTF-8 (each
     // is one byte, or a near form no longer than its UTF-8, and composing
     // gives no more characters than bytes): a short field needs no count.
-    if (f.Text.size() > CalcFieldMax && CalcTextLength(f.Text) > CalcFieldMax)
+    if (f.Text.size() > CalcFieldMax && CalcFieldLength(f.Text, raw) > CalcFieldMax)
       return {CardFault::TooLong, f};
     if (f.Text.find('|') != std::string_view::npos) return {CardFault::Bar, f};
   }
@@ -30,14 +30,14 @@ std::pair<CardFault, Field> FirstFault(const Card& card) {
 
 }  // namespace
 
-CardFault CardFaultOf(const Card& card) { return FirstFault(card).first; }
+CardFault CardFaultOf(const Card& card, bool raw) { return FirstFault(card, raw).first; }
 
-std::string CardTextProblem(const Card& card) {
-  const auto [fault, field] = FirstFault(card);
+std::string CardTextProblem(const Card& card, bool raw) {
+  const auto [fault, field] = FirstFault(card, raw);
   switch (fault) {
     case CardFault::TooLong:
       return std::string("the ") + field.Name + " is " +
-             std::to_string(CalcTextLength(field.Text)) +
+             std::to_string(CalcFieldLength(field.Text, raw)) +
              " bytes long on the calculator; a field holds at most " + std::to_string(CalcFieldMax);
     case CardFault::Bar:
       return std::string("the ") + field.Name +
@@ -53,11 +53,12 @@ bool DeckFit::Fits() const { return Total <= MaxObjectLength; }
 
 DeckFit FitInOneString(const CardDeck& deck) {
   DeckFit fit;
-  fit.Total = CalcFramingLength + CalcTextLength(deck.Header) + (deck.TrailingBar ? 1 : 0);
+  fit.Total =
+      CalcFramingLength + CalcFieldLength(deck.Header, deck.Raw) + (deck.TrailingBar ? 1 : 0);
   fit.Fit = deck.Cards.size();
   for (std::size_t k = 0; k < deck.Cards.size(); ++k) {
     const Card& card = deck.Cards[k];
-    fit.Total += CalcEntryLength(card.Head, card.Translation);
+    fit.Total += CalcEntryLength(card.Head, card.Translation, deck.Raw);
     if (fit.Total > MaxObjectLength && fit.Fit == deck.Cards.size()) fit.Fit = k;
   }
   return fit;
@@ -85,7 +86,7 @@ DeckFit FitInOneText(const CardDeck& deck) {
   constexpr std::size_t TextFraming = 3, LineFraming = 2;
   DeckFit fit;
   fit.Text = true;
-  std::size_t header = CalcTextLength(deck.Header);
+  std::size_t header = CalcFieldLength(deck.Header, deck.Raw);
   if (deck.Header.starts_with(CalcHeaderStart)) header -= CalcHeaderStart.size();
   header += 2 * static_cast<std::size_t>(std::count(deck.Header.begin(), deck.Header.end(), '\\'));
   fit.Total = TextFraming + LineFraming + header;
@@ -94,7 +95,7 @@ DeckFit FitInOneText(const CardDeck& deck) {
     const Card& card = deck.Cards[k];
     // "|head:translation" becomes a line "head : translation": the command
     // byte and the line end stand for "|" and ":", and " : " adds two more.
-    fit.Total += CalcEntryLength(card.Head, card.Translation) + LineFraming + 1 +
+    fit.Total += CalcEntryLength(card.Head, card.Translation, deck.Raw) + LineFraming + 1 +
                  CommasSpaced(card.Translation);
     if (fit.Total > MaxObjectLength && fit.Fit == deck.Cards.size()) fit.Fit = k;
   }

@@ -7,7 +7,8 @@
 #include "pairlists/carddeck.h"
 
 // The longest field the calculator's text holds, in the calculator's bytes
-// (as CalcTextLength counts them: "é" is one, a near form its length).
+// (as CalcTextLength counts them: "é" is one, a near form its length; a raw
+// field's bytes, each one).
 constexpr std::size_t CalcFieldMax = 255;
 
 // What keeps a card's head or translation from the calculator, by cause; an
@@ -18,11 +19,12 @@ enum class CardFault {
   Bar,        // a "|", which begins the next entry
   HeadColon,  // a ":" in the head, which ends it there
 };
-CardFault CardFaultOf(const Card& card);
+// raw: the card's fields are the calculator's own bytes (CardDeck::Raw).
+CardFault CardFaultOf(const Card& card, bool raw = false);
 
 // Why, in words, with the field and its length: "the head is 300 bytes long
 // on the calculator; a field holds at most 255"; empty for None.
-std::string CardTextProblem(const Card& card);
+std::string CardTextProblem(const Card& card, bool raw = false);
 
 // A deck's length in one calculator string (or, for --text, in one text
 // variable, whose lines Calcpack makes of the string: "head : translation",

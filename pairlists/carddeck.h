@@ -9,8 +9,8 @@
 
 // A card's fields are views into the texts its deck holds.
 struct Card {
-  std::string_view Head;         // UTF-8, 1 to 255 of the calculator's bytes
-  std::string_view Translation;  // UTF-8, 0 to 255 of the calculator's bytes
+  std::string_view Head;         // UTF-8 (or raw), 1 to 255 of the calculator's bytes
+  std::string_view Translation;  // UTF-8 (or raw), 0 to 255 of the calculator's bytes
 };
 
 // Texts that views point into, each where it was made: moving the list moves
@@ -29,6 +29,9 @@ struct CardDeck {
   std::vector<Card> Cards;   // in file order
   bool TrailingBar = false;  // a "|" after the last card, as dioexport ends its text
   bool CharsSaid = false;    // the characters the calculator lacks were said, by card
+  // The fields are the calculator's own bytes (--charset=raw), not UTF-8:
+  // each byte is one byte there.
+  bool Raw = false;
   // What the cards' fields are views into: the table's text, and the fields
   // made anew (quotes undone, line breaks made blanks, HTML made plain).
   HeldTexts Texts;

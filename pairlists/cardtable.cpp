@@ -158,9 +158,9 @@ std::string_view CardText(std::string_view field, bool html, HeldTexts& texts) {
 }
 
 // Why a card cannot go to the calculator; empty when it can.
-std::string CardProblem(const Card& card) {
+std::string CardProblem(const Card& card, bool raw) {
   if (AllBlankText(card.Head)) return "empty head";
-  return CardTextProblem(card);
+  return CardTextProblem(card, raw);
 }
 
 // The cards of the rows in file order, and the line of each; a row that
@@ -173,7 +173,7 @@ void TakeCards(const std::vector<const TableRow*>& rows, const Columns& columns,
   for (const TableRow* row : rows) {
     const Card card{CardText(row->Fields[columns.Head - 1], html, deck.Texts),
                     CardText(row->Fields[columns.Translation - 1], html, deck.Texts)};
-    if (std::string problem = CardProblem(card); !problem.empty()) {
+    if (std::string problem = CardProblem(card, deck.Raw); !problem.empty()) {
       AddRefusal(refusals, row->Line, problem);
       continue;
     }
@@ -276,8 +276,14 @@ CardDeck ReadCardTable(std::string_view bytes, std::string_view fileName,
   TableRefusals refusals;
   refusals.File = fileName;
   CardDeck deck;
+  deck.Raw = options.Charset == CalcCharset::Raw;
   const std::string_view text = Hold(deck.Texts, TableTextUtf8(bytes, refusals, options.Charset));
   const TableHeader header = ReadTableHeader(text, refusals);
+  // HTML's entities and its plain text are Unicode, which raw bytes are not.
+  if (deck.Raw && (header.Html || options.Html))
+    RefuseTable(refusals, 1,
+                "HTML fields, whose entities have no bytes of the calculator's own; --charset=raw "
+                "takes plain text");
   const std::string_view cards = text.substr(header.CardsAt);
   std::string separator = options.Separator;
   if (separator.empty()) separator = header.Separator;
@@ -314,7 +320,8 @@ CardDeck ReadCardTable(std::string_view bytes, std::string_view fileName,
   EndIfRefused(refusals);
   if (deck.Cards.empty())
     RefuseTable(refusals, header.CardsLine, "no cards: the table holds no row with a head");
-  if (options.SayChars)
+  // Raw bytes are all the calculator's own: none is lacking.
+  if (options.SayChars && !deck.Raw)
     deck.CharsSaid = SayUnwrittenChars(deck, refusals.File, options.Strict, [&](std::size_t card) {
       return "line " + std::to_string(lines[card]);
     });

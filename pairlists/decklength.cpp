@@ -11,7 +11,8 @@ bool JoinsNothing(std::string_view field) {
 
 }  // namespace
 
-std::size_t CalcEntryLength(std::string_view head, std::string_view translation) {
+std::size_t CalcEntryLength(std::string_view head, std::string_view translation, bool raw) {
+  if (raw) return CalcEntryMarksLength + head.size() + translation.size();
   // The "|" and ":" are ASCII and no mark follows them: the fields count on
   // their own, without the entry made whole.
   if (JoinsNothing(head) && JoinsNothing(translation))

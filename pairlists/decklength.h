@@ -11,4 +11,11 @@
 // The bytes of one entry, "|head:translation", counted whole: a combining
 // mark at the start of a field joins the "|" or ":" before it, as it does in
 // the written text.
-std::size_t CalcEntryLength(std::string_view head, std::string_view translation);
+// raw: the fields are the calculator's own bytes, each byte one.
+std::size_t CalcEntryLength(std::string_view head, std::string_view translation, bool raw = false);
+
+// A field's bytes on the calculator: CalcTextLength, or its own size when
+// raw.
+inline std::size_t CalcFieldLength(std::string_view text, bool raw) {
+  return raw ? text.size() : CalcTextLength(text);
+}

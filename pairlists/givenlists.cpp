@@ -1,5 +1,7 @@
 #include "pairlists/givenlists.h"
 
+#include <algorithm>
+
 #include "calctext/calclength.h"
 #include "pairlists/cardcheck.h"
 #include "pairlists/unwrittenchars.h"
@@ -25,8 +27,10 @@ std::string AsUtf8(std::string_view line, CalcCharset set) {
 
 // The bytes of the line's longest start that one field holds. In a
 // single-byte set each byte is one character, which takes the calculator's
-// bytes its UTF-8 form takes there (one, or the length of a near form).
+// bytes its UTF-8 form takes there (one, or the length of a near form); a
+// raw byte is one byte there.
 std::size_t FieldFit(std::string_view line, CalcCharset set) {
+  if (set == CalcCharset::Raw) return std::min(line.size(), CalcFieldMax);
   if (set == CalcCharset::Utf8 || set == CalcCharset::Auto)
     return CalcTextFitting(line, CalcFieldMax);
   std::size_t length = 0;
@@ -87,6 +91,8 @@ GivenLines SplitGivenList(std::string_view bytes, CalcCharset set, std::string_v
 }
 
 bool SayListChars(const GivenLines& list, std::string_view header, bool strict) {
+  // Raw bytes are all the calculator's own: none is lacking.
+  if (list.Set == CalcCharset::Raw) return false;
   // The lines as the cards of a deck, each a head alone.
   struct ListText {
     struct Line {

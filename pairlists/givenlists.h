@@ -1,7 +1,8 @@
 // The word lists a script names, taken whole: their lines split as the
 // screen form's line reader splits them, each cut at what one field of the
 // calculator's text holds (255 of the calculator's bytes, counted in the
-// list's character set, so that 200 accented letters of UTF-8 arrive whole),
+// list's character set, so that 200 accented letters of UTF-8 arrive whole;
+// under raw each byte is one),
 // a cut said on the error stream, and the characters the calculator lacks
 // said by the line that holds them.
 #pragma once

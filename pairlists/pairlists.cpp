@@ -132,9 +132,10 @@ bool HighBytes(std::string_view bytes) {
 }
 
 // A word list named on the command line, read whole, and the character set of
-// its bytes: UTF-16 decoded to UTF-8; else the set the user named; else UTF-8
-// when it holds UTF-8, code page 437 when it holds other bytes from 0x80 up,
-// and Auto (any set) when it is ASCII.
+// its bytes: under Raw its bytes as they are; else UTF-16 decoded to UTF-8;
+// else the set the user named; else UTF-8 when it holds UTF-8, code page 437
+// when it holds other bytes from 0x80 up, and Auto (any set) when it is
+// ASCII.
 struct GivenList {
   std::string Bytes;
   CalcCharset Set = CalcCharset::Auto;
@@ -142,6 +143,7 @@ struct GivenList {
 
 GivenList ReadGivenList(const std::string& path, const PairlistsRequest& request) {
   GivenList list{ReadGivenFile(path, TextLimit), request.Reading.Charset};
+  if (list.Set == CalcCharset::Raw) return list;
   TableRefusals refusals;
   refusals.File = ShownName(path);
   std::string decoded;
@@ -236,12 +238,15 @@ CardDeck ReadCards(const PairlistsRequest& request, std::string& bytes,
 void WriteTable(const PairlistsRequest& request, std::string bytes, const std::string& fileName,
                 const Output& output) {
   CardDeck deck = ReadCards(request, bytes, fileName);
+  // A table read raw holds the calculator's own bytes, which the packager is
+  // told to write as they are; any other deck is UTF-8, its own guess.
+  const std::string charset = deck.Raw ? std::string(CharsetWordOf(CalcCharset::Raw)) : "";
   // The text's room made once: the framing, the header and each entry's
   // marks and fields.
   std::size_t size = 4 + deck.Header.size();
   for (const Card& card : deck.Cards) size += 2 + card.Head.size() + card.Translation.size();
   WriteAndHandOff(
-      Target(request, output, "", deck.CharsSaid),
+      Target(request, output, charset, deck.CharsSaid),
       [&](CalcTextOut out) {
         WriteOpeningAndHeader(out, std::string_view(deck.Header));
         for (const Card& card : deck.Cards) WriteEntry(out, card.Head, card.Translation);

@@ -95,7 +95,7 @@ bool HoldsUtf8(std::string_view bytes) {
 
 std::string TableTextUtf8(std::string_view bytes, TableRefusals& refusals, CalcCharset charset) {
   std::string decoded;
-  if (Utf16Decoded(bytes, decoded, refusals)) {
+  if (charset != CalcCharset::Raw && Utf16Decoded(bytes, decoded, refusals)) {
     bytes = decoded;
     charset = CalcCharset::Utf8;
   }
@@ -107,7 +107,7 @@ std::string TableTextUtf8(std::string_view bytes, TableRefusals& refusals, CalcC
   switch (charset) {
     case CalcCharset::Cp437: return Cp437ToUtf8(bytes);
     case CalcCharset::Windows1252: return Windows1252ToUtf8(bytes);
-    case CalcCharset::Raw:  // refused on the command line; held to UTF-8 if it came
+    case CalcCharset::Raw: return std::string(bytes);
     case CalcCharset::Utf8:
       if (invalid != std::string_view::npos)
         RefuseTable(refusals, LineAt(bytes, invalid), "a byte that is not UTF-8 (--charset=utf8)");

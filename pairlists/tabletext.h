@@ -11,8 +11,9 @@
 #include "pairlists/tablerefusals.h"
 
 // A file's bytes 0x80 to 0xFF are read in a CalcCharset: Auto detects them
-// (the rule differs for a table and a word list), the others say. Raw never
-// reaches here: the command line refuses it.
+// (the rule differs for a table and a word list), the others say. Raw
+// decodes nothing: every byte is the calculator's own, and the text after
+// this file is those bytes, not UTF-8.
 
 // A file that begins with a UTF-16 byte-order mark (LE or BE), decoded to
 // UTF-8 into text (true); false, text untouched, for any other. A file whose
@@ -29,8 +30,9 @@ bool StartsAsUtf16(std::string_view bytes);
 // anything else read as Windows-1252; a table holding both valid multi-byte
 // sequences and bytes that are not UTF-8 is refused with the line of the
 // first such byte. Utf8 refuses a byte that is not UTF-8; Cp437 and
-// Windows1252 convert. A 0x00 byte, which would end the calculator's text,
-// is refused.
+// Windows1252 convert. Raw keeps every byte before a Ctrl-Z as it is (no
+// UTF-16, no byte-order mark dropped). A 0x00 byte, which would end the
+// calculator's text, is refused.
 std::string TableTextUtf8(std::string_view bytes, TableRefusals& refusals,
                           CalcCharset charset = CalcCharset::Auto);
 

@@ -112,7 +112,7 @@ TEST_F(Completion, OffersTheWordsOfAValueThatTheProgramTakes) {
     std::vector<std::string> Run;  // the program and its words before the value
   } cases[] = {
       {"pairlists --charset=",
-       {"auto", "cp437", "utf8", "windows-1252"},
+       {"auto", "cp437", "utf8", "windows-1252", "raw"},
        {"pairlists", "--table", "none.txt", "n", "--charset="}},
       {"pairlists --table --charset=u", {"utf8"}, {}},
       {"Calcpack --charset=",

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "support/hex.h"
 #include "support/pty.h"
 #include "support/tempdir.h"
+#include "support/tifiles_read.h"
 
 namespace {
 
@@ -446,6 +448,66 @@ std::string Times(const char* s, int n) {
   std::string out;
   for (int k = 0; k < n; ++k) out += s;
   return out;
+}
+
+// With our Calcpack and --charset=raw: the bytes of a table and of two lists
+// reach the string object as they are, those from 0x80 up the calculator's
+// own letters (0xC3 0xA9 two of them, not one "\u00E9"); a field's length is
+// its bytes, and a "|" or a head's ":" is still refused.
+TEST_F(ScriptRun, RawBytesThroughCalcpack) {
+  const std::string head = "ab\x80\xFF", translation = "c\xE9\xC3\xA9";
+  const std::string head2 = "\x8A\x8B", translation2 = "x\xBF";
+  WriteBytes(Dir + "/cards.txt",
+             head + ";" + translation + "\n" + head2 + ";" + translation2 + "\n");
+  WriteBytes(Dir + "/heads.txt", head + "\r\n" + head2 + "\r\n");
+  WriteBytes(Dir + "/translations.txt", translation + "\n" + translation2 + "\n");
+  const std::string text =
+      "T89:Francais\\English|" + head + ":" + translation + "|" + head2 + ":" + translation2;
+  DetachedOptions d;
+  d.WorkDir = Dir;
+  d.Unset = {"COMSPEC"};
+  d.Env = {{"PATH", BUILD_ROOT ":/usr/bin:/bin"}};
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--table", "--charset=raw", "cards.txt", "x"},
+        {"--charset=raw", "heads.txt", "translations.txt", "x"}}) {
+    Detached run = RunWithoutTerminal(BUILD_ROOT "/pairlists", args, d);
+    ASSERT_EQ(run.ExitCode, 0) << args[1] << run.Err;
+    EXPECT_NE(run.Out.find("text read as raw bytes"), std::string::npos) << run.Out;
+    const TiRead file = ReadWithTifiles(Dir + "/x.89s");
+    ASSERT_EQ(file.Result, 0);
+    // The length word and the 0x00 before the text; the 0x00 and the tag after.
+    ASSERT_EQ(file.Data.size(), 3 + text.size() + 2) << args[1];
+    EXPECT_EQ(Hex(std::string(file.Data.begin() + 3, file.Data.end() - 2)), Hex(text)) << args[1];
+    std::remove((Dir + "/x.89s").c_str());
+  }
+
+  // 150 pairs 0xC3 0xA9: 150 letters as UTF-8, 300 bytes raw.
+  const std::string pairs = Times("\xC3\xA9", 150);
+  WriteBytes(Dir + "/bad.txt", "a;" + pairs + "\nb|c;d\ne:f;g\n");
+  Detached bad = Run("pairlists", {"-t", "--charset=raw", "bad.txt", "x"});
+  EXPECT_EQ(bad.ExitCode, 1);
+  EXPECT_EQ(bad.Err,
+            "pairlists: bad.txt:1: the translation is 300 bytes long on the calculator; a field "
+            "holds at most 255\n"
+            "pairlists: bad.txt:2: the head holds \"|\", which separates the calculator's entries\n"
+            "pairlists: bad.txt:3: the head holds \":\", which ends a head in the calculator's "
+            "text\n");
+  WriteBytes(Dir + "/long.txt", pairs + "\n");
+  Detached cut = Run("pairlists", {"--charset=raw", "long.txt", "translations.txt", "x"});
+  EXPECT_EQ(cut.ExitCode, 0) << cut.Err;
+  EXPECT_EQ(cut.Err,
+            "pairlists: long.txt: 1 line cut at the 255 bytes a field holds on the calculator; "
+            "the first: line 1\n");
+  EXPECT_EQ(Recorded(), "/C\nCalcpack\n--charset=raw\nx.dat\nx.89s\nmain\n");
+  EXPECT_EQ(Hex(ReadBytes(Record + "/copy.dat")),
+            Hex(std::string(1, '\0') + "T89:Francais\\English|" + pairs.substr(0, 255) + ":" +
+                translation + std::string("\0-", 2)));
+
+  // A table's HTML is Unicode text, which raw bytes are not.
+  WriteBytes(Dir + "/html.txt", "#html:true\na;b\n");
+  Detached html = Run("pairlists", {"-t", "--charset=raw", "html.txt", "x"});
+  EXPECT_EQ(html.ExitCode, 1);
+  EXPECT_NE(html.Err.find("--charset=raw takes plain text"), std::string::npos) << html.Err;
 }
 
 // A list's line is cut at the 255 bytes of the calculator a field holds (an

@@ -102,12 +102,7 @@ TEST(Usage, CommandLineTable) {
       {"pairlists",
        {"--charset=latin1"},
        "pairlists: invalid argument 'latin1' for '--charset'; use auto, cp437, utf8, "
-       "windows-1252 or raw (raw in Calcpack only)\n",
-       2},
-      {"pairlists",
-       {"--charset=raw"},
-       "pairlists: invalid argument 'raw' for '--charset'; use auto, cp437, utf8, windows-1252 "
-       "or raw (raw in Calcpack only)\n",
+       "windows-1252 or raw\n",
        2},
       {"pairlists",
        {"-t", "--columns=0,2"},
@@ -148,12 +143,12 @@ TEST(Usage, CommandLineTable) {
       {"Calcpack",
        {"--charset=latin1", "in.dat", "fr.89s", "main"},
        "Calcpack: invalid argument 'latin1' for '--charset'; use auto, cp437, utf8, windows-1252 "
-       "or raw (raw in Calcpack only)\n",
+       "or raw\n",
        2},
       {"Calcpack",
        {"--charset=", "in.dat", "fr.89s", "main"},
        "Calcpack: invalid argument '' for '--charset'; use auto, cp437, utf8, windows-1252 or "
-       "raw (raw in Calcpack only)\n",
+       "raw\n",
        2},
       {"Calcpack",
        {"in.dat", "fr.89s", "main", "--charset"},
