@@ -7,9 +7,9 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "calcformat/calcchars.h"
+#include "calcformat/calclength.h"
 #include "calcpack/refusal.h"
-#include "calctext/calcchars.h"
-#include "calctext/calclength.h"
 #include "cmdline/quoting.h"
 #include "platform/base/codepage.h"
 #include "platform/base/windows1252.h"

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <vector>
 
+#include "calcformat/calcchars.h"
 #include "calcpack/groupreader.h"
 #include "calcpack/objectfile.h"
 #include "calcpack/refusal.h"
@@ -11,7 +12,6 @@
 #include "calcpack/tableform.h"
 #include "calcpack/textlines.h"
 #include "calcpack/varreader.h"
-#include "calctext/calcchars.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "calcformat/calcchars.h"
 #include "calcformat/stringobject.h"
 #include "calcpack/refusal.h"
-#include "calctext/calcchars.h"
 
 namespace {
 

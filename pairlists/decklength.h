@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "calcformat/calclength.h"
 #include "calcformat/stringobject.h"
-#include "calctext/calclength.h"
 
 // The bytes of one entry, "|head:translation", counted whole: a combining
 // mark at the start of a field joins the "|" or ":" before it, as it does in

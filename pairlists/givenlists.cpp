@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "calctext/calclength.h"
+#include "calcformat/calclength.h"
 #include "pairlists/cardcheck.h"
 #include "pairlists/unwrittenchars.h"
 #include "platform/base/codepage.h"

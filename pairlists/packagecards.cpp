@@ -4,8 +4,8 @@
 #include <span>
 #include <unordered_map>
 
+#include "calcformat/calclength.h"
 #include "calcformat/stringobject.h"
-#include "calctext/calclength.h"
 #include "cmdline/quoting.h"
 #include "decks/casefold.h"
 #include "pairlists/cardcheck.h"

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "calctext/calclength.h"
+#include "calcformat/calclength.h"
 #include "cmdline/quoting.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "calctext/calcchars.h"
-#include "calctext/calclength.h"
+#include "calcformat/calcchars.h"
+#include "calcformat/calclength.h"
 
 std::string CharInWords(char32_t cp) {
   if (cp < 0xA0 || IsBlankChar(cp)) {

@@ -11,7 +11,7 @@
 
 #include <zlib.h>
 
-#include "calctext/calclength.h"
+#include "calcformat/calclength.h"
 #include "decks/packagereader.h"
 #include "pairlists/packagecards.h"
 #include "pairlists/pairlists.h"

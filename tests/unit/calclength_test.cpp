@@ -8,7 +8,7 @@
 
 #include <glib.h>
 
-#include "calctext/calclength.h"
+#include "calcformat/calclength.h"
 
 TEST(CalcRuns, SameCharactersAsOneByOne) {
   const std::string texts[] = {"",

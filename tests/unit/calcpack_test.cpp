@@ -32,6 +32,7 @@
 
 #include "support/tifiles_read.h"
 
+#include "calcformat/calcchars.h"
 #include "calcformat/nearforms.h"
 #include "calcpack/charset.h"
 #include "calcpack/names.h"
@@ -39,7 +40,6 @@
 #include "calcpack/refusal.h"
 #include "calcpack/tableform.h"
 #include "calcpack/varfile.h"
-#include "calctext/calcchars.h"
 #include "cmdline/quoting.h"
 #include "platform/base/codepage.h"
 

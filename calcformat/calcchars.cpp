@@ -1,13 +1,13 @@
-#include "calctext/calcchars.h"
+#include "calcformat/calcchars.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <utility>
 
+#include "calcformat/calclength.h"
 #include "calcformat/nearforms.h"
 #include "calcformat/utf8.h"
-#include "calctext/calclength.h"
 
 namespace {
 

@@ -8,6 +8,22 @@
 
 #include "calcformat/utf8.h"
 
+// The Unicode calls the count composes with. The count needs the combining
+// classes and the NFC form, which come from the host's Unicode library; the
+// layer that knows how to load it hands the calls down here, and each call
+// may load the library the first time it is made.
+struct ComposingCalls {
+  // The combining class of a code point; 0 for a character that is no mark.
+  int (*CombiningClass)(char32_t cp);
+  // The NFC form of `length` bytes of UTF-8, ended by a 0, to be given back
+  // through Free; null when the library refuses the bytes.
+  char* (*Composed)(const char* utf8, std::size_t length);
+  void (*Free)(char* text);
+};
+// Sets the calls every count and composing below makes. It is set before
+// any text above ASCII is counted (calctext does it as the program loads).
+void SetComposingCalls(const ComposingCalls* calls);
+
 // The bytes of the combining marks (characters of a nonzero combining class)
 // at the start of s.
 std::size_t CombiningMarksAt(std::string_view s);

@@ -1,48 +1,27 @@
-#include "calctext/calclength.h"
-
-#include <glib.h>
+#include "calcformat/calclength.h"
 
 #include <algorithm>
 
 #include "calcformat/nearforms.h"
-#include "platform/base/sharedlibrary.h"
 
 namespace {
 
-// glib's Unicode tables, loaded the first time a text holds a byte above
-// ASCII: most runs of the programs never count such a text, and those that
-// do not pay for glib's loading and start-up. Only glib.h's declarations are
-// used here, never its symbols, so that nothing links glib for the count.
-struct UnicodeTables {
-  decltype(&g_unichar_combining_class) CombiningClass;
-  decltype(&g_utf8_normalize) Normalize;
-  decltype(&g_free) Free;
-};
-
-const UnicodeTables& Glib() {
-  static const UnicodeTables tables = [] {
-    constexpr const char* soname = "libglib-2.0.so.0";
-    return UnicodeTables{
-        reinterpret_cast<decltype(&g_unichar_combining_class)>(
-            SharedLibrarySymbol(soname, "g_unichar_combining_class")),
-        reinterpret_cast<decltype(&g_utf8_normalize)>(
-            SharedLibrarySymbol(soname, "g_utf8_normalize")),
-        reinterpret_cast<decltype(&g_free)>(SharedLibrarySymbol(soname, "g_free"))};
-  }();
-  return tables;
-}
+const ComposingCalls* Calls = nullptr;
 
 }  // namespace
+
+void SetComposingCalls(const ComposingCalls* calls) { Calls = calls; }
 
 std::size_t CombiningMarksAt(std::string_view s) {
   std::size_t length = 0;
   // ASCII holds no mark: most texts leave here at once. No character below
   // U+0300 (the first combining mark) has a combining class either, so the
-  // accented letters of Latin-1 and Latin Extended-A never load glib.
+  // accented letters of Latin-1 and Latin Extended-A never load the Unicode
+  // library.
   while (length < s.size() && static_cast<unsigned char>(s[length]) >= 0x80) {
     char32_t mark;
     const std::size_t n = DecodeUtf8(s.substr(length), mark);
-    if (n == 0 || mark < 0x300 || Glib().CombiningClass(mark) == 0) break;
+    if (n == 0 || mark < 0x300 || Calls->CombiningClass(mark) == 0) break;
     length += n;
   }
   return length;
@@ -50,7 +29,7 @@ std::size_t CombiningMarksAt(std::string_view s) {
 
 std::u32string ComposedForm(std::string_view utf8) {
   std::u32string out;
-  gchar* nfc = Glib().Normalize(utf8.data(), static_cast<gssize>(utf8.size()), G_NORMALIZE_NFC);
+  char* nfc = Calls->Composed(utf8.data(), utf8.size());
   const std::string_view text = nfc != nullptr ? std::string_view(nfc) : utf8;
   for (std::size_t i = 0; i < text.size();) {
     char32_t cp;
@@ -59,7 +38,7 @@ std::u32string ComposedForm(std::string_view utf8) {
     out.push_back(cp);
     i += n;
   }
-  Glib().Free(nfc);
+  Calls->Free(nfc);
   return out;
 }
 
