@@ -5,9 +5,9 @@
 #include <iterator>
 #include <utility>
 
+#include "calcformat/nearforms.h"
+#include "calcformat/utf8.h"
 #include "calctext/calclength.h"
-#include "calctext/nearforms.h"
-#include "platform/base/codepage.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "calctext/nearforms.h"
+#include "calcformat/nearforms.h"
 #include "platform/base/sharedlibrary.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/base/codepage.h"
+#include "calcformat/utf8.h"
 
 // The bytes of the combining marks (characters of a nonzero combining class)
 // at the start of s.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "calcformat/utf8.h"
 #include "decks/casefoldtable.h"
-#include "platform/base/codepage.h"
 
 std::string FoldCase(std::string_view utf8) {
   std::string out;

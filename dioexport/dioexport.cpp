@@ -1,6 +1,7 @@
 #include "dioexport/dioexport.h"
 
 #include "calcformat/stringobject.h"
+#include "calcformat/utf8.h"
 #include "calctext/calctext.h"
 #include "calctext/handoff.h"
 #include "calctext/packoptions.h"
@@ -9,7 +10,6 @@
 #include "dioexport/arguments.h"
 #include "dioexport/export.h"
 #include "dioexport/records.h"
-#include "platform/base/codepage.h"
 #include "platform/base/runtime.h"
 #include "platform/console/video.h"
 #include "platform/dosfs/files.h"

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "calcformat/utf8.h"
 #include "pairlists/htmlentities.h"
-#include "platform/base/codepage.h"
 
 namespace {
 

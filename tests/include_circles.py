@@ -38,8 +38,9 @@ ALL_PLATFORM = set(PLATFORM)
 
 # The layers each layer may include, besides itself. The programs stand on
 # the shared layers; Calcpack on calctext and the host layer; the shared
-# command-line library (cmdline) and the calculator's format (calcformat)
-# need nothing of ours, so the layers above may use them; the readers of
+# command-line library (cmdline) and the calculator's format with UTF-8
+# (calcformat) need nothing of ours, so every layer above, the host layer
+# included, may use them; the readers of
 # flash-card packages (decks), a library pairlists loads when it meets one,
 # use the host layer and the format at most; the sending library
 # (linksend), which Calcpack loads to send, includes nothing of ours but its
@@ -48,10 +49,10 @@ ALL_PLATFORM = set(PLATFORM)
 LAYERS = {
     "cmdline": set(),
     "calcformat": set(),
-    "platform/base": {"cmdline"},
-    "platform/dosfs": {"platform/base", "cmdline"},
-    "platform/console": {"platform/base", "cmdline"},
-    "platform/start": {"platform/base", "platform/dosfs", "platform/console", "cmdline"},
+    "platform/base": {"calcformat", "cmdline"},
+    "platform/dosfs": {"platform/base", "calcformat", "cmdline"},
+    "platform/console": {"platform/base", "calcformat", "cmdline"},
+    "platform/start": {"platform/base", "platform/dosfs", "platform/console", "calcformat", "cmdline"},
     "textui": ALL_PLATFORM | {"cmdline"},
     "calctext": ALL_PLATFORM | {"calcformat", "cmdline"},
     "decks": ALL_PLATFORM | {"calcformat"},

@@ -1,6 +1,6 @@
 #include "platform/base/windows1252.h"
 
-#include "platform/base/codepage.h"
+#include "calcformat/utf8.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
+#include "calcformat/utf8.h"
 #include "calcpack/groupfile.h"
 #include "calcpack/packager.h"
 #include "calcpack/varfile.h"
-#include "platform/base/codepage.h"
 #include "scratch.h"
 
 namespace {

@@ -32,6 +32,7 @@
 
 #include "support/tifiles_read.h"
 
+#include "calcformat/nearforms.h"
 #include "calcpack/charset.h"
 #include "calcpack/names.h"
 #include "calcpack/objectfile.h"
@@ -39,7 +40,6 @@
 #include "calcpack/tableform.h"
 #include "calcpack/varfile.h"
 #include "calctext/calcchars.h"
-#include "calctext/nearforms.h"
 #include "cmdline/quoting.h"
 #include "platform/base/codepage.h"
 

@@ -1,4 +1,4 @@
-#include "calctext/nearforms.h"
+#include "calcformat/nearforms.h"
 
 namespace {
 
