@@ -67,13 +67,13 @@ DeckFit FitInOneString(const CardDeck& deck) {
 namespace {
 
 // The commas of a translation that Calcpack puts a blank after: those that
-// neither end it nor stand before a blank (a no-break space is written as
-// one).
-std::size_t CommasSpaced(std::string_view translation) {
+// neither end it nor stand before a blank (a no-break space of UTF-8 is
+// written as one; raw bytes are written as they are).
+std::size_t CommasSpaced(std::string_view translation, bool raw) {
   std::size_t n = 0;
   for (std::size_t k = 0; k + 1 < translation.size(); ++k)
     if (translation[k] == ',' && translation[k + 1] != ' ' &&
-        translation.substr(k + 1, 2) != "\xC2\xA0")
+        (raw || translation.substr(k + 1, 2) != "\xC2\xA0"))
       ++n;
   return n;
 }
@@ -96,7 +96,7 @@ DeckFit FitInOneText(const CardDeck& deck) {
     // "|head:translation" becomes a line "head : translation": the command
     // byte and the line end stand for "|" and ":", and " : " adds two more.
     fit.Total += CalcEntryLength(card.Head, card.Translation, deck.Raw) + LineFraming + 1 +
-                 CommasSpaced(card.Translation);
+                 CommasSpaced(card.Translation, deck.Raw);
     if (fit.Total > MaxObjectLength && fit.Fit == deck.Cards.size()) fit.Fit = k;
   }
   return fit;

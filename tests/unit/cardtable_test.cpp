@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "pairlists/cardcheck.h"
 #include "pairlists/cardtable.h"
 #include "pairlists/decklength.h"
 #include "pairlists/htmlclean.h"
@@ -269,6 +270,9 @@ TEST(CardTable, CharsetNamed) {
       {"\xE9t\xE9,\x80\n", CalcCharset::Windows1252, {{"\u00E9t\u00E9", "\u20AC"}}},
       {"\xC3\xA9,e\n", CalcCharset::Windows1252, {{"\u00C3\u00A9", "e"}}},
       {"\xC3\xA9,e\n", CalcCharset::Utf8, {{"\u00E9", "e"}}},
+      // Raw: the bytes as they are, a UTF-8 mark among them.
+      {"\xC3\xA9,\x82\xFF\n", CalcCharset::Raw, {{"\xC3\xA9", "\x82\xFF"}}},
+      {"\xEF\xBB\xBF\xE9,b\n", CalcCharset::Raw, {{"\xEF\xBB\xBF\xE9", "b"}}},
   };
   for (const auto& c : cases) {
     TableRead read = Read(c.Bytes, charset(c.Set));
@@ -394,6 +398,20 @@ TEST(CardTable, DeckLimitCountsTheCalculatorsBytes) {
   TableRead fits = Read(accented);
   EXPECT_EQ(fits.Code, 0) << fits.Errors;
   EXPECT_EQ(fits.Deck.Cards.size(), 300u);
+  // Read raw, the same bytes are each one of the calculator's.
+  TableOptions raw;
+  raw.Charset = CalcCharset::Raw;
+  EXPECT_EQ(Read(accented, raw).Errors,
+            "pairlists: t.csv:217: the deck would take 90623 bytes, past the 65518 a calculator "
+            "string holds; the first 216 cards fit; --split writes the deck as several strings\n");
+  // In a text variable a comma before a UTF-8 no-break space gets no blank;
+  // before the same two raw bytes it does, and they are two bytes.
+  CardDeck deck;
+  deck.Header = "T89:a\\b";
+  deck.Cards = {{"h", "a,\xC2\xA0z"}};
+  const std::size_t unicode = FitInOneText(deck).Total;
+  deck.Raw = true;
+  EXPECT_EQ(FitInOneText(deck).Total, unicode + 2);
 }
 
 // A field's 255 bytes are the calculator's: an accented letter is one there,
