@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "calcpack/refusal.h"
-#include "calctext/calcname.h"
+#include "calctext/hostcalcname.h"
 #include "cmdline/quoting.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Calcpack's checks of the calculator names it writes (the rules are
-// calctext/calcname.h's): the variable name taken from OUT's file name, the
+// calcformat/calcname.h's): the variable name taken from OUT's file name, the
 // folder name, and the form OUT's extension asks for.
 #pragma once
 #include <string>

@@ -24,7 +24,7 @@
 #include "calcpack/textlines.h"
 #include "calcpack/textvar.h"
 #include "calcpack/varfile.h"
-#include "calctext/calcname.h"
+#include "calctext/hostcalcname.h"
 #include "calctext/packoptions.h"
 #include "cmdline/quoting.h"
 #include "cmdline/texts.h"

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "calcformat/calcname.h"
 #include "calcformat/stringobject.h"
-#include "calctext/calcname.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "calctext/cables.h"
-#include "calctext/calcname.h"
+#include "calctext/hostcalcname.h"
 #include "platform/base/runtime.h"
 #include "platform/dosfs/files.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "calcformat/calcname.h"
 #include "calcpack/groupfile.h"
 #include "calcpack/groupreader.h"
 #include "calcpack/refusal.h"
 #include "calcpack/split.h"
-#include "calctext/calcname.h"
 #include "scratch.h"
 
 namespace {

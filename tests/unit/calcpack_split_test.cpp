@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "calcpack/groupfile.h"
-#include "calctext/calcname.h"
+#include "calctext/hostcalcname.h"
 #include "support/detached.h"
 #include "support/tempdir.h"
 #include "support/tifiles_read.h"

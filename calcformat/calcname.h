@@ -4,6 +4,7 @@
 // before they write anything, and Calcpack with the same rules when it packs.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,10 +12,11 @@
 constexpr std::size_t CalcNameMax = 8;
 
 // The calculator name of raw (UTF-8 when it is valid UTF-8 holding a
-// multi-byte character, code page 437 otherwise): accented letters folded to
-// plain ones (é to e, œ to oe, ß to ss), capitals lowered, every character
-// but a-z, 0-9 and "_" dropped, cut to CalcNameMax characters.
-std::string CalcNameOf(std::string_view raw);
+// multi-byte character; otherwise a character a byte, byteChar giving the
+// character of a byte above 0x7F in the host's own set): accented letters
+// folded to plain ones (é to e, œ to oe, ß to ss), capitals lowered, every
+// character but a-z, 0-9 and "_" dropped, cut to CalcNameMax characters.
+std::string CalcNameOf(std::string_view raw, char32_t (*byteChar)(std::uint8_t code));
 
 // A name the calculator keeps for its own variables (see calcname.cpp).
 // isFolder: "main" is the calculator's own folder and may be named as one.

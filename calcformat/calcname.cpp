@@ -1,6 +1,6 @@
-#include "calctext/calcname.h"
+#include "calcformat/calcname.h"
 
-#include "platform/base/codepage.h"
+#include "calcformat/utf8.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ std::string NameFault(std::string_view name, bool isFolder) {
 
 }  // namespace
 
-std::string CalcNameOf(std::string_view raw) {
+std::string CalcNameOf(std::string_view raw, char32_t (*byteChar)(std::uint8_t code)) {
   const bool utf8 = ReadsAsUtf8(raw);
   std::string out;
   auto keep = [&](char c) {
@@ -111,7 +111,7 @@ std::string CalcNameOf(std::string_view raw) {
     char32_t cp = static_cast<unsigned char>(raw[i]);
     std::size_t n = 1;
     if (utf8) n = DecodeUtf8(raw.substr(i), cp);
-    else if (cp >= 0x80) cp = Cp437CodePoint(static_cast<std::uint8_t>(cp));
+    else if (cp >= 0x80) cp = byteChar(static_cast<std::uint8_t>(cp));
     i += n;
     if (cp < 0x80) keep(static_cast<char>(cp));
     else
