@@ -1,12 +1,25 @@
 #include "calcformat/calclength.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "calcformat/nearforms.h"
 
 namespace {
 
 const ComposingCalls* Calls = nullptr;
+
+// The calls as set; a program that counts a text above ASCII without having
+// set them is built wrong, and ends here with that said rather than through
+// a null pointer.
+const ComposingCalls& Composing() {
+  if (Calls == nullptr) {
+    std::fputs("the calculator count was used before its composing calls were set\n", stderr);
+    std::abort();
+  }
+  return *Calls;
+}
 
 }  // namespace
 
@@ -21,7 +34,7 @@ std::size_t CombiningMarksAt(std::string_view s) {
   while (length < s.size() && static_cast<unsigned char>(s[length]) >= 0x80) {
     char32_t mark;
     const std::size_t n = DecodeUtf8(s.substr(length), mark);
-    if (n == 0 || mark < 0x300 || Calls->CombiningClass(mark) == 0) break;
+    if (n == 0 || mark < 0x300 || Composing().CombiningClass(mark) == 0) break;
     length += n;
   }
   return length;
@@ -29,7 +42,7 @@ std::size_t CombiningMarksAt(std::string_view s) {
 
 std::u32string ComposedForm(std::string_view utf8) {
   std::u32string out;
-  char* nfc = Calls->Composed(utf8.data(), utf8.size());
+  char* nfc = Composing().Composed(utf8.data(), utf8.size());
   const std::string_view text = nfc != nullptr ? std::string_view(nfc) : utf8;
   for (std::size_t i = 0; i < text.size();) {
     char32_t cp;
@@ -38,7 +51,7 @@ std::u32string ComposedForm(std::string_view utf8) {
     out.push_back(cp);
     i += n;
   }
-  Calls->Free(nfc);
+  Composing().Free(nfc);
   return out;
 }
 

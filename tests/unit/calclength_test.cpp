@@ -51,3 +51,15 @@ TEST(CalcMarks, NoneBelowTheFirstCombiningMark) {
   EXPECT_EQ(CombiningMarksAt("\u00E9\u00E8x"), 0u);
   EXPECT_EQ(CombiningMarksAt("\u0301\u0327x"), 4u);
 }
+
+// A program that counts a mark without the composing calls set ends saying
+// so, not through a null pointer.
+TEST(CalcMarksDeathTest, CountWithoutComposingCallsEndsSayingSo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        SetComposingCalls(nullptr);
+        CalcTextLength("e\u0301");
+      },
+      "composing calls were set");
+}
