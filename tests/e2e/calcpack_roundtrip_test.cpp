@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/framed.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -31,10 +32,6 @@ bool PairlistsReadsTables() {
 }
 
 // A string object as pairlists writes its UTF-8 fields: 0x00, the text, 0x00 0x2D.
-std::string Framed(const std::string& text) {
-  return std::string(1, '\0') + text + std::string("\0-", 2);
-}
-
 TEST(CalcpackRoundTrip, ShowTableThenPairlistsGivesTheSameFile) {
   if (!PairlistsReadsTables()) GTEST_SKIP() << "pairlists does not take --table yet";
   // Fields that need quoting in the table (a quote, a leading "#", blanks at

@@ -12,16 +12,9 @@
 #include "calcpack/refusal.h"
 #include "calcpack/textlines.h"
 #include "calcpack/textvar.h"
+#include "support/framed.h"
 
 namespace {
-
-Bytes Framed(const std::string& text) {
-  Bytes b{0x00};
-  b.insert(b.end(), text.begin(), text.end());
-  b.push_back(0x00);
-  b.push_back(0x2D);
-  return b;
-}
 
 bool Refused(const auto& f) {
   try {
@@ -40,12 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (char& c : text)
     if (c == '\0') c = '\x01';
   std::vector<std::string> lines;
-  const bool refused = Refused([&] { lines = WordListLines(Framed(text), "x"); });
+  const bool refused = Refused([&] { lines = WordListLines(FramedBytes(text), "x"); });
   if (refused != (text.find('\r') != std::string::npos)) std::abort();
   if (!refused) {
     for (const std::string& line : lines)
       if (line.find_first_of(std::string("\r\0", 2)) != std::string::npos) std::abort();
-    if (WordListLines(Framed(WordListTextOfLines(lines)), "x") != lines) std::abort();
+    if (WordListLines(FramedBytes(WordListTextOfLines(lines)), "x") != lines) std::abort();
     if (TextObjectLength(lines) <= MaxObjectLength) {
       const Bytes object = BuildTextObject(lines);
       if (object.size() != TextObjectLength(lines)) std::abort();

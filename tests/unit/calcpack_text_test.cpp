@@ -12,6 +12,7 @@
 #include "calcpack/textlines.h"
 #include "calcpack/textvar.h"
 #include "support/detached.h"
+#include "support/framed.h"
 #include "support/tempdir.h"
 #include "support/tifiles_read.h"
 
@@ -27,15 +28,6 @@ Detached Calcpack(const std::string& dir, const std::vector<std::string>& args) 
 template <std::size_t N>
 std::string Literal(const char (&bytes)[N]) {
   return std::string(bytes, N - 1);
-}
-
-// A string object of the text: 0x00, the text, 0x00, 0x2D.
-Bytes Framed(const std::string& text) {
-  Bytes b{0x00};
-  b.insert(b.end(), text.begin(), text.end());
-  b.push_back(0x00);
-  b.push_back(0x2D);
-  return b;
 }
 
 template <typename F>
@@ -132,13 +124,13 @@ TEST(CalcpackTextLines, WordListsBecomeLinesAndBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
-    EXPECT_EQ(WordListLines(Framed(c.Text), "x.dat"), c.Lines);
+    EXPECT_EQ(WordListLines(FramedBytes(c.Text), "x.dat"), c.Lines);
     const std::string back = WordListTextOfLines(c.Lines);
-    EXPECT_EQ(WordListLines(Framed(back), "x.dat"), c.Lines) << back;
+    EXPECT_EQ(WordListLines(FramedBytes(back), "x.dat"), c.Lines) << back;
   }
   EXPECT_EQ(WordListTextOfLines({"Francais : English", "ami : friend, boyfriend"}),
             "T89:Francais\\English|ami:friend,boyfriend");
-  EXPECT_EQ(RefusalOf([] { WordListLines(Framed("T89:a\\b|x:y|z:1\r2"), "x.dat"); }),
+  EXPECT_EQ(RefusalOf([] { WordListLines(FramedBytes("T89:a\\b|x:y|z:1\r2"), "x.dat"); }),
             "x.dat: entry 2 holds the byte 0x0D, a line end, which would cut its line in a text "
             "variable; nothing written");
 }

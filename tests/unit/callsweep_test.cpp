@@ -23,6 +23,7 @@
 #include "dioexport/help.h"
 #include "pairlists/help.h"
 #include "platform/base/syscalls.h"
+#include "support/framed.h"
 #include "support/packagerpath.h"
 #include "support/seams/callfaults.h"
 #include "support/seams/capture.h"
@@ -156,10 +157,6 @@ Outcome CalcpackRun(const std::vector<std::string>& args) {
   o.Out = out.str();
   o.Err = err.str();
   return o;
-}
-
-std::string Framed(const std::string& text) {
-  return std::string(1, '\0') + text + std::string("\0-", 2);
 }
 
 std::string Shown() {

@@ -31,6 +31,7 @@
 #include "platform/console/video.h"
 #include "platform/dosfs/drives.h"
 #include "platform/dosfs/drivetable.h"
+#include "support/framed.h"
 #include "support/packagerpath.h"
 #include "support/seams/capture.h"
 #include "support/seams/keyscript.h"
@@ -71,10 +72,6 @@ struct Scenario {
   std::map<std::string, std::string> Inputs;
   std::function<int(std::string& said)> Run;
 };
-
-std::string Framed(const std::string& text) {
-  return std::string(1, '\0') + text + std::string("\0-", 2);
-}
 
 int ProgramRun(const std::vector<std::string>& args, const ProgramInfo& program,
                std::string& said) {

@@ -8,6 +8,7 @@
 #include "calcpack/packager.h"
 #include "calcpack/safeprint.h"
 #include "calcpack/varfile.h"
+#include "support/framed.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -37,13 +38,6 @@ TEST(PrintableText, EscapesWhatATerminalWouldObey) {
     EXPECT_EQ(PrintableText(c.In, c.Breaks), c.Out) << PrintableText(c.In, LineBreaks::Escaped);
 }
 
-Bytes Framed(const std::string& text) {
-  Bytes b(text.size() + 3, 0x00);
-  std::copy(text.begin(), text.end(), b.begin() + 1);
-  b.back() = 0x2D;
-  return b;
-}
-
 struct Shown {
   int Code;
   std::string Out, Err;
@@ -69,7 +63,7 @@ TEST(CalcpackShow, HostileNamesAndTextAreShownEscaped) {
   // control characters in its set as in ours.
   const std::string text = "T89:fr\\en|bell\x07:x\x01y|tab\t:cr\r\x0c|li\nne:z";
   const Shown s =
-      Show(dir, BuildVarFile(Framed(text), "\x1b(0", "\x1b[?25l", CalcForm::Ti89), false);
+      Show(dir, BuildVarFile(FramedBytes(text), "\x1b(0", "\x1b[?25l", CalcForm::Ti89), false);
   EXPECT_EQ(s.Code, 0) << s.Err;
   EXPECT_NE(s.Out.find("\nfolder: \u2B06(0\nvariable: \u2B06[?25l\n"), std::string::npos) << s.Out;
   EXPECT_TRUE(s.Out.ends_with("\nT89:fr\\en|bell\\x07:x\\x01y|tab\t:cr\\x0d\\x0c|li\nne:z\n"))
@@ -78,13 +72,13 @@ TEST(CalcpackShow, HostileNamesAndTextAreShownEscaped) {
 
   // A name with a control character of the calculator's own set.
   const Shown n =
-      Show(dir, BuildVarFile(Framed("T89:a\\b"), "ma\x01n", "x\x0dy", CalcForm::Ti89), false);
+      Show(dir, BuildVarFile(FramedBytes("T89:a\\b"), "ma\x01n", "x\x0dy", CalcForm::Ti89), false);
   EXPECT_EQ(n.Code, 0) << n.Err;
   EXPECT_NE(n.Out.find("\nfolder: ma\\x01n\nvariable: x\\x0dy\n"), std::string::npos) << n.Out;
   ExpectPrintable(n.Out + n.Err);
 
   // The name is in the refusal of a variable of another type as well.
-  Bytes program = BuildVarFile(Framed("T89:a\\b"), "main", "\x01p", CalcForm::Ti89);
+  Bytes program = BuildVarFile(FramedBytes("T89:a\\b"), "main", "\x01p", CalcForm::Ti89);
   program[0x48] = 0x12;
   const Shown p = Show(dir, program, false);
   EXPECT_EQ(p.Code, 1);
@@ -105,7 +99,8 @@ TEST(CalcpackShowTable, ControlCharactersAreRefusedNamingTheirEntry) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
-    const Shown s = Show(dir, BuildVarFile(Framed(c.Text), "main", "fr", CalcForm::Ti89), true);
+    const Shown s =
+        Show(dir, BuildVarFile(FramedBytes(c.Text), "main", "fr", CalcForm::Ti89), true);
     ExpectPrintable(s.Out + s.Err);
     if (!c.Says) {
       EXPECT_EQ(s.Code, 0) << s.Err;
