@@ -4,6 +4,7 @@
 
 #include "calctext/cables.h"
 #include "calctext/hostcalcname.h"
+#include "cmdline/quoting.h"
 #include "platform/base/runtime.h"
 #include "platform/dosfs/files.h"
 
@@ -66,17 +67,19 @@ PackOptions TakePackOptions(const CommandLine& line, bool withScreen) {
 void CheckOutputName(const std::string& name, const PackOptions& options) {
   const std::size_t slash = name.rfind('/');
   const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-  if (last.empty()) EndWithUsage("the output name '" + name + "' ends in '/'; it names no file");
+  if (last.empty())
+    EndWithUsage("the output name " + QuotedName(name) + " ends in '/'; it names no file");
   if (slash != std::string::npos) {
     const std::string folder = slash == 0 ? "/" : name.substr(0, slash);
     if (!FolderExistsHost(folder))
-      EndWithUsage("the folder '" + folder + "' of the output name '" + name + "' is not there");
+      EndWithUsage("the folder " + QuotedName(folder) + " of the output name " + QuotedName(name) +
+                   " is not there");
   }
   const std::string& raw = options.Variable.empty() ? last : options.Variable;
   const std::string variable = CalcNameOf(raw);
   const std::string fault = CalcNameFault(variable);
   if (fault.empty()) return;
-  const std::string from = options.Variable.empty() ? "the output name '" + name + "'"
+  const std::string from = options.Variable.empty() ? "the output name " + QuotedName(name)
                                                     : "--variable='" + options.Variable + "'";
   EndWithUsage("the calculator variable name '" + variable + "' made of " + from + " " + fault);
 }

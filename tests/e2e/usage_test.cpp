@@ -82,7 +82,7 @@ TEST(Usage, CommandLineTable) {
       {"pairlists", {"a", "--tab", "b", "c"}, "pairlists: extra operand c\n", 2},
       {"pairlists",
        {"a", "b", "x/y"},
-       "pairlists: the folder 'x' of the output name 'x/y' is not there\n",
+       "pairlists: the folder x of the output name x/y is not there\n",
        2},
       {"pairlists", {"a", "b", ""}, "pairlists: the output name is empty\n", 2},
       {"pairlists",
